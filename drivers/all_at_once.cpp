@@ -1,0 +1,97 @@
+#include "drivers/all_at_once.h"
+
+#include "drivers/coefficient_block.h"
+#include "drivers/smearing.h"
+#include "drivers/thread_rule.h"
+#include "drivers/worker_team.h"
+#include "host/num_cpus.h"
+#include "host/result_codes.h"
+#include "kernels/layer_model.h"
+
+namespace {
+
+struct Model {
+    int64_t header;
+    int backgroundIndex;
+    WorkerEntry entry;
+};
+
+const Model kModels[2] = {
+    {tessan::real_layout::kHeader, tessan::real_layout::kBackground, TessanThreadWorker},
+    {tessan::absorbing_layout::kHeader, tessan::absorbing_layout::kBackground,
+     TessanImagThreadWorker},
+};
+
+}  // namespace
+
+int TessanAllWrapper(FitParamsAll* params, int mode) {
+    using namespace tessan;
+    const Model& model = kModels[mode == 1 ? 1 : 0];
+
+    if (igorVersion < kThreadSafeHostVersion && !RunningInMainThread()) return kNotFromThisThread;
+    if (params->coefWave == nullptr || params->yWave == nullptr || params->xWave == nullptr) {
+        SetNaN64(&params->result);
+        return kNullWave;
+    }
+    if (WaveType(params->coefWave) != TESSAN_WAVE_FLOAT64 ||
+        WaveType(params->yWave) != TESSAN_WAVE_FLOAT64 ||
+        WaveType(params->xWave) != TESSAN_WAVE_FLOAT64) {
+        SetNaN64(&params->result);
+        return kWrongWaveType;
+    }
+
+    const int64_t coefCount = WavePoints(params->coefWave);
+    const int64_t outputs = WavePoints(params->yWave);
+    const int64_t qCount = WavePoints(params->xWave);
+    bool smearing = false;
+    int32_t gaussPoints = 17;
+    int64_t points = 0;
+    if (qCount == outputs) {
+        points = outputs;
+    } else if (qCount == 2 * outputs) {
+        smearing = true;
+        gaussPoints = readGaussPoints();
+    } else if (qCount < outputs) {
+        points = qCount;
+    } else {
+        SetNaN64(&params->result);
+        return kWaveLengthMismatch;
+    }
+
+    const double* coefs = static_cast<const double*>(WaveData(params->coefWave));
+    int64_t layers = 0;
+    MultilayerBlock block;
+    if (!resolveBlock(coefs, coefCount, model.header, &layers, &block)) return kBadCoefficientCount;
+    const double background = coefs[model.backgroundIndex];
+
+    const double* qValues = static_cast<const double*>(WaveData(params->xWave));
+    double* output = static_cast<double*>(WaveData(params->yWave));
+    SmearingPlan plan;
+    if (smearing) {
+        if (prepareSmearing(qValues, outputs, gaussPoints, coefs, coefCount,
+                            model.backgroundIndex, &plan) != 0)
+            return kOutOfMemory;
+        points = plan.nodes.size();
+        coefs = plan.coefs.data();
+        qValues = plan.nodes.data();
+    }
+
+    SlicedJob job{model.entry,
+                  WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep, coefs,
+                             smearing ? plan.values.data() : output, qValues}};
+    const int64_t threads = threadCount(static_cast<const double*>(WaveData(params->coefWave))[0],
+                                        points, NUM_CPUS);
+    const int code = runSliced(&job, 1, threads, true);
+    if (code != 0) return code;
+
+    if (smearing) foldSmearing(plan, background, output);
+    WaveHandleModified(params->yWave);
+    params->result = 0;
+    return 0;
+}
+
+int TessanAll(FitParamsAll* params) { return TessanAllWrapper(params, 0); }
+
+int Tessan_imagAll(FitParamsAll* params) { return TessanAllWrapper(params, 1); }
+
+int smearedTessanAll(FitParamsAll* params) { return TessanAllWrapper(params, 0); }

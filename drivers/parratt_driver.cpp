@@ -1,0 +1,56 @@
+#include "drivers/parratt_driver.h"
+
+#include "drivers/coefficient_block.h"
+#include "drivers/thread_rule.h"
+#include "drivers/worker_team.h"
+#include "host/num_cpus.h"
+#include "host/result_codes.h"
+#include "kernels/buffer.h"
+#include "kernels/layer_model.h"
+
+int parrattReflectance(FitParamsAll* params) {
+    using namespace tessan;
+    if (params->coefWave == nullptr || params->yWave == nullptr || params->xWave == nullptr) {
+        SetNaN64(&params->result);
+        return kNullWave;
+    }
+    if (WaveType(params->coefWave) != TESSAN_WAVE_FLOAT64 ||
+        WaveType(params->yWave) != TESSAN_WAVE_FLOAT64 ||
+        WaveType(params->xWave) != TESSAN_WAVE_FLOAT64) {
+        SetNaN64(&params->result);
+        return kWrongWaveType;
+    }
+    const int64_t points = WavePoints(params->yWave);
+    if (points != WavePoints(params->xWave)) {
+        SetNaN64(&params->result);
+        return kWaveLengthMismatch;
+    }
+
+    // Private copies: the workers never touch the host's waves.
+    const int64_t coefCount = WavePoints(params->coefWave);
+    Buffer<double> coefs, qValues, output;
+    if (!coefs.allocate(coefCount) || !qValues.allocate(points) || !output.allocate(points))
+        return kOutOfMemory;
+    int code = MDGetDPDataFromNumericWave(params->coefWave, coefs.data());
+    if (code == 0) code = MDGetDPDataFromNumericWave(params->yWave, output.data());
+    if (code == 0) code = MDGetDPDataFromNumericWave(params->xWave, qValues.data());
+    if (code != 0) return code;
+
+    // The block only decides which lengths are accepted; the recursion ignores it.
+    int64_t layers = 0;
+    MultilayerBlock block;
+    if (!resolveBlock(coefs.data(), coefCount, real_layout::kHeader, &layers, &block))
+        return kBadCoefficientCount;
+
+    const SlicedJob job{realReflectanceThreadWorker,
+                        WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
+                                   coefs.data(), output.data(), qValues.data()}};
+    code = runSliced(&job, 1, threadCount(coefs[0], points, NUM_CPUS), true);
+    if (code != 0) return code;
+
+    code = MDStoreDPDataInNumericWave(params->yWave, output.data());
+    if (code != 0) return code;
+    WaveHandleModified(params->yWave);
+    params->result = 0;
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "drivers/polarised.h"
+
+#include <algorithm>
+
+#include "drivers/coefficient_block.h"
+#include "drivers/worker_team.h"
+#include "host/num_cpus.h"
+#include "host/result_codes.h"
+#include "kernels/buffer.h"
+#include "kernels/layer_model.h"
+
+namespace {
+
+// Magnetic layout: the absorbing layout's shape with a magnetic SLD in place of each
+// imaginary SLD. Spin up sees sld + msld, spin down sld - msld.
+namespace magnetic {
+constexpr int64_t kHeader = 8;
+constexpr int kScale = 1, kSldFronting = 2, kMsldFronting = 3, kSldBacking = 4, kMsldBacking = 5,
+              kBackground = 6, kRoughnessBacking = 7;
+}  // namespace magnetic
+
+// Translates into the real-SLD layout for one spin state (sign +1 or -1). Block layers
+// follow the ordinary layers in both layouts and map the same way.
+void fillSpinState(const double* c, int64_t layers, int64_t groups, double sign, double* out) {
+    namespace real = tessan::real_layout;
+    namespace abs = tessan::absorbing_layout;
+    out[real::kLayerCount] = static_cast<double>(layers);
+    out[real::kScale] = c[magnetic::kScale];
+    out[real::kSldFronting] = c[magnetic::kSldFronting] + sign * c[magnetic::kMsldFronting];
+    out[real::kSldBacking] = c[magnetic::kSldBacking] + sign * c[magnetic::kMsldBacking];
+    out[real::kBackground] = c[magnetic::kBackground];
+    out[real::kRoughnessBacking] = c[magnetic::kRoughnessBacking];
+    for (int64_t k = 1; k <= groups; ++k) {
+        out[real::thickness(k)] = c[abs::thickness(k)];
+        out[real::sld(k)] = c[abs::sld(k)] + sign * c[abs::isld(k)];
+        out[real::solvent(k)] = 0;
+        out[real::roughness(k)] = c[abs::roughness(k)];
+    }
+}
+
+}  // namespace
+
+int Tessan_bmagAll(FitParamsAll* params) {
+    using namespace tessan;
+    if (params->coefWave == nullptr || params->yWave == nullptr || params->xWave == nullptr) {
+        SetNaN64(&params->result);
+        return kNullWave;
+    }
+    if (WaveType(params->coefWave) != TESSAN_WAVE_FLOAT64 ||
+        WaveType(params->yWave) != TESSAN_WAVE_COMPLEX128 ||
+        WaveType(params->xWave) != TESSAN_WAVE_FLOAT64) {
+        SetNaN64(&params->result);
+        return kWrongWaveType;
+    }
+    const int64_t points = WavePoints(params->yWave);
+    if (points != WavePoints(params->xWave)) {
+        SetNaN64(&params->result);
+        return kWaveLengthMismatch;
+    }
+
+    const int64_t coefCount = WavePoints(params->coefWave);
+    const double* coefs = static_cast<const double*>(WaveData(params->coefWave));
+    int64_t layers = 0;
+    MultilayerBlock block;
+    if (!resolveBlock(coefs, coefCount, magnetic::kHeader, &layers, &block))
+        return kBadCoefficientCount;
+    const int64_t groups = (coefCount - magnetic::kHeader) / 4;
+
+    Buffer<double> upCoefs, downCoefs, upResults, downResults;
+    if (!upCoefs.allocate(coefCount - 2) || !downCoefs.allocate(coefCount - 2) ||
+        !upResults.allocate(points) || !downResults.allocate(points))
+        return kOutOfMemory;
+    fillSpinState(coefs, layers, groups, +1.0, upCoefs.data());
+    fillSpinState(coefs, layers, groups, -1.0, downCoefs.data());
+
+    const double* qValues = static_cast<const double*>(WaveData(params->xWave));
+    const SlicedJob jobs[2] = {
+        {TessanThreadWorker, WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
+                                        upCoefs.data(), upResults.data(), qValues}},
+        {TessanThreadWorker, WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
+                                        downCoefs.data(), downResults.data(), qValues}},
+    };
+    // Half the processors per spin state, and at least one.
+    const int64_t threadsPerState = std::max<int64_t>(1, NUM_CPUS / 2);
+    const int code = runSliced(jobs, 2, threadsPerState, false);
+    if (code != 0) return code;
+
+    double* output = static_cast<double*>(WaveData(params->yWave));
+    for (int64_t j = 0; j < points; ++j) {
+        output[2 * j] = upResults[j];
+        output[2 * j + 1] = downResults[j];
+    }
+    WaveHandleModified(params->yWave);
+    params->result = 0;
+    return 0;
+}

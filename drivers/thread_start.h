@@ -1,0 +1,23 @@
+// Starting a worker thread. One place, so that test builds can make starts fail.
+#ifndef TESSAN_DRIVERS_THREAD_START_H
+#define TESSAN_DRIVERS_THREAD_START_H
+
+#include <pthread.h>
+
+namespace tessan {
+
+#ifdef TESSAN_FAULT_INJECTION
+bool threadStartPermitted();
+#else
+inline bool threadStartPermitted() { return true; }
+#endif
+
+// pthread_create with default attributes; false when the thread could not be started.
+inline bool startThread(pthread_t* thread, void* (*entry)(void*), void* argument) {
+    if (!threadStartPermitted()) return false;
+    return pthread_create(thread, nullptr, entry, argument) == 0;
+}
+
+}  // namespace tessan
+
+#endif
