@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -17,10 +18,16 @@ public:
 class GaussWeights {
 public:
     // Copies the complete n-point rule on [-1, 1] (ascending abscissae) into the
-    // caller's vectors, computing and caching it on first request. Serialised by
-    // changeWeightsMutex. Throws std::bad_alloc when memory runs out; the lock is then
-    // released and the cache holds the complete entry or none.
+    // caller's vectors, replacing their contents, computing and caching it on first
+    // request. Serialised by changeWeightsMutex. Orders 0 and -1 give (and cache) empty
+    // vectors; orders below -1 give empty vectors and are not cached. Throws
+    // std::bad_alloc when memory runs out; the lock is then released and the cache
+    // holds the complete entry or none. Test builds count computing a rule, inserting
+    // it and filling the caller's vectors as one allocation each.
     void getGaussWeight(int n, std::vector<double>& abscissae, std::vector<double>& weights);
+
+    // Number of orders cached so far; for diagnostics.
+    std::size_t cachedOrderCount() const;
 
 private:
     std::map<int, GaussWeight> weightsMap;
