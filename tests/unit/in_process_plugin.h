@@ -1,0 +1,56 @@
+// A fixture that runs the plug-in linked into the test program under the stand-in
+// host, so tests can also reach inside it (NUM_CPUS, fault injection).
+#ifndef TESSAN_TESTS_UNIT_IN_PROCESS_PLUGIN_H
+#define TESSAN_TESTS_UNIT_IN_PROCESS_PLUGIN_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/num_cpus.h"
+#include "host/xop_abi.h"
+#include "standin/declarations.h"
+#include "standin/standin_host.h"
+
+extern "C" int XOPMain(XOPRecord* record);
+
+class InProcessPlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedCpus = NUM_CPUS;
+        attach();
+    }
+    void TearDown() override {
+        plugin.reset();
+        NUM_CPUS = savedCpus;
+    }
+
+    // Loads the plug-in (again): XOPMain, entry points; the previous copy is cleaned up first.
+    void attach() {
+        plugin.reset();
+        std::string error;
+        standin::Declarations declarations;
+        ASSERT_TRUE(standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres",
+                                                  &declarations, &error))
+            << error;
+        plugin = standin::Plugin::attach(host, XOPMain, declarations);
+        ASSERT_TRUE(plugin);
+    }
+
+    TessanWaveHandle wave(const std::vector<double>& values) { return host.makeWave(values); }
+
+    // Calls an all-at-once function on (coef, y, x); result starts at `initial`.
+    standin::CallResult callAll(const std::string& name, TessanWaveHandle coef,
+                                TessanWaveHandle y, TessanWaveHandle x, double initial = 42.0) {
+        using standin::Arg;
+        return plugin->call(name, {Arg::wave(coef), Arg::wave(y), Arg::wave(x)}, initial);
+    }
+
+    standin::Host host;
+    std::unique_ptr<standin::Plugin> plugin;
+    int32_t savedCpus = 1;
+};
+
+#endif
