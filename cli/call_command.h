@@ -1,0 +1,17 @@
+// `tessan-host call`: one raw call of a plug-in function through the stand-in host.
+#ifndef TESSAN_CLI_CALL_COMMAND_H
+#define TESSAN_CLI_CALL_COMMAND_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tessan_cli {
+
+// Runs the command with the arguments after "call"; returns the exit status.
+int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+const char* callCommandUsage();
+
+}  // namespace tessan_cli
+
+#endif

@@ -1,0 +1,54 @@
+// tessan-host: runs the plug-in inside the stand-in host from the command line.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/call_command.h"
+#include "cli/exit_codes.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+const Command kCommands[] = {
+    {"call", "call one plug-in function with waves read from files", tessan_cli::runCallCommand},
+};
+
+void printUsage(std::ostream& out) {
+    out << "usage: tessan-host COMMAND [ARGUMENTS]\n\ncommands:\n";
+    for (const Command& command : kCommands) out << "  " << command.name << "  " << command.summary << '\n';
+    out << "\n'tessan-host COMMAND --help' describes a command.\n"
+           "example:\n  tessan-host call Tessan --coef film.txt --q 0.05\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printUsage(std::cerr);
+        return tessan_cli::kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        printUsage(std::cout);
+        return tessan_cli::kExitSuccess;
+    }
+    for (const Command& command : kCommands) {
+        if (args[0] != command.name) continue;
+        try {
+            return command.run(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
+                               std::cerr);
+        } catch (const std::exception& failure) {
+            std::cerr << "tessan-host: " << failure.what() << '\n';
+            return tessan_cli::kExitUsage;
+        }
+    }
+    std::cerr << "tessan-host: unknown command '" << args[0] << "'\n";
+    printUsage(std::cerr);
+    return tessan_cli::kExitUsage;
+}

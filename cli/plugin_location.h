@@ -1,0 +1,16 @@
+// Where tessan-host finds the plug-in when no --plugin is given.
+#ifndef TESSAN_CLI_PLUGIN_LOCATION_H
+#define TESSAN_CLI_PLUGIN_LOCATION_H
+
+#include <string>
+
+namespace tessan_cli {
+
+// The module in the program's own directory, else in its parent (in the build tree
+// the module sits at the root and the program in cli/). Empty with *error when
+// neither exists.
+std::string defaultPluginPath(std::string* error);
+
+}  // namespace tessan_cli
+
+#endif

@@ -1,0 +1,42 @@
+// What a stand-in Host owns. Private to the stand-in library and its tests.
+#ifndef TESSAN_STANDIN_HOST_STATE_H
+#define TESSAN_STANDIN_HOST_STATE_H
+
+#include <pthread.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/xop_abi.h"
+#include "standin/standin_host.h"
+#include "standin/wave.h"
+
+namespace standin {
+
+struct Host::State {
+    pthread_t mainThread = pthread_self();
+    std::atomic<int> version{900};
+    std::atomic<int> getConversionFailure{0};
+    std::atomic<int> storeConversionFailure{0};
+    XOPHostCallbacks callbacks{};
+
+    // The maps are guarded by `mutex`; the waves' elements are not, just as a host
+    // hands out a wave's data to a function without locking it.
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<TessanWave>> waves;
+    std::map<std::string, double> globals;
+
+    TessanWaveHandle addWave(int type, int64_t points);
+    bool fetchGlobal(const std::string& name, double* value) const;
+};
+
+// The table of host operations handed to plug-ins; host_context is the Host.
+XOPHostCallbacks hostCallbacks();
+
+}  // namespace standin
+
+#endif
