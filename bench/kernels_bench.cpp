@@ -1,0 +1,76 @@
+// The batch kernels on realistic films: N rough nickel/titanium-like layers on
+// silicon, Q from 0.005 to 0.3 1/A (the substrate's and nickel's critical edges lie
+// inside). Reports the time per layer and Q point.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "kernels/batch.h"
+
+namespace {
+
+std::vector<double> realFilm(int layers) {
+    std::vector<double> c = {double(layers), 1.0, 0.0, 2.07, 1e-7, 3.0};
+    for (int k = 1; k <= layers; ++k) {
+        const bool nickel = k % 2 == 1;
+        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, k % 3 == 0 ? 10.0 : 0.0,
+                           3.0 + 0.1 * (k % 7)});
+    }
+    return c;
+}
+
+std::vector<double> absorbingFilm(int layers) {
+    std::vector<double> c = {double(layers), 1.0, 0.0, 0.0, 2.07, 4.7e-9, 1e-7, 3.0};
+    for (int k = 1; k <= layers; ++k) {
+        const bool nickel = k % 2 == 1;
+        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, nickel ? 2.9e-8 : 1.6e-7,
+                           3.0 + 0.1 * (k % 7)});
+    }
+    return c;
+}
+
+std::vector<double> qRange(int64_t points) {
+    std::vector<double> q(points);
+    for (int64_t i = 0; i < points; ++i) q[i] = 0.005 + 0.295 * double(i) / double(points - 1);
+    return q;
+}
+
+using BatchKernel = int (*)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
+
+void runBatch(benchmark::State& state, BatchKernel kernel, std::vector<double> (*film)(int)) {
+    const int layers = int(state.range(0));
+    const int64_t points = state.range(1);
+    const std::vector<double> coefs = film(layers);
+    const std::vector<double> q = qRange(points);
+    std::vector<double> out(points);
+    for (auto _ : state) {
+        if (kernel(coefs.data(), out.data(), q.data(), points, -1, 0, 0) != 0) {
+            state.SkipWithError("kernel failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    // Seconds per (layer x Q point); shown with an SI prefix, e.g. "25n" for 25 ns.
+    state.counters["ns_per_layer_q"] = benchmark::Counter(
+        double(layers) * double(points),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_TessanCalcAll(benchmark::State& state) { runBatch(state, TessanCalcAll, realFilm); }
+void BM_TessanCalc_ImagAll(benchmark::State& state) {
+    runBatch(state, TessanCalc_ImagAll, absorbingFilm);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"layers", "points"});
+    for (int layers : {10, 100})
+        for (int points : {1000, 100000}) b->Args({layers, points});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_TessanCalcAll)->Apply(sizes);
+BENCHMARK(BM_TessanCalc_ImagAll)->Apply(sizes);
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The pieces of the characteristic-matrix method shared by every kernel: the
+// roughness-damped interface factor, the phase factor of a layer, and the 2x2
+// complex matrices multiplied from the fronting medium down.
+//
+// A medium above an interface, with wave vector k, thickness d and factor r of the
+// interface below it, contributes
+//     C = [[beta, r beta], [r / beta, 1 / beta]],  beta = exp(i k d),
+// and the reflectivity of the stack is |P10|^2 / |P00|^2 of P = C_0 C_1 ... C_N.
+#ifndef TESSAN_KERNELS_CHAR_MATRIX_H
+#define TESSAN_KERNELS_CHAR_MATRIX_H
+
+#include <cmath>
+
+#include "kernels/my_complex.h"
+
+namespace tessan {
+
+using MyComplexNumber::MyComplex;
+
+// -2 sigma^2 (1/Angstrom^2 times Angstrom^2 of k ka kb): the exponent's constant of
+// the roughness term, formed once per interface.
+inline double roughnessExponent(double sigma) { return (-2.0 * sigma) * sigma; }
+
+// (ka - kb) / (ka + kb) * exp(gamma ka kb) with gamma = -2 sigma^2, in complex
+// arithmetic.
+inline MyComplex interfaceFactor(MyComplex ka, MyComplex kb, double gamma) {
+    const MyComplex damping = MyComplexNumber::exp((ka * kb) * gamma);
+    return ((ka - kb) * damping) / (ka + kb);
+}
+
+// The same for two real wave vectors: one real exponential, imaginary part 0.
+inline double realInterfaceFactor(double ka, double kb, double gamma) {
+    return ((ka - kb) / (ka + kb)) * std::exp(ka * kb * gamma);
+}
+
+// Interface factor that takes the real form exactly when both wave vectors are real.
+inline MyComplex interfaceFactorWithShortcut(MyComplex ka, MyComplex kb, double gamma) {
+    if (ka.im == 0.0 && kb.im == 0.0) return {realInterfaceFactor(ka.re, kb.re, gamma), 0.0};
+    return interfaceFactor(ka, kb, gamma);
+}
+
+// beta = exp(i k d) = e^(-d Im k) (cos(d Re k) + i sin(d Re k)), d >= 0 in Angstrom.
+// For a real k the magnitude is exactly 1, so its exponential is skipped.
+inline MyComplex phaseFactor(MyComplex k, double d) {
+    const double angle = d * k.re;
+    if (k.im == 0.0) return {std::cos(angle), std::sin(angle)};
+    const double magnitude = std::exp(-d * k.im);
+    return {magnitude * std::cos(angle), magnitude * std::sin(angle)};
+}
+
+struct CharMatrix {
+    MyComplex m00, m01, m10, m11;
+};
+
+inline CharMatrix identityMatrix() { return {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}}; }
+
+// The fronting medium's matrix (beta = 1), which opens every product.
+inline CharMatrix frontingMatrix(MyComplex r) { return {{1.0, 0.0}, r, r, {1.0, 0.0}}; }
+
+// P <- P C(beta, r). Written as P C = [[A + r B, r A + B], ...] with A = P_x0 beta and
+// B = P_x1 / beta for each row x: four complex products and four products with r.
+inline void appendMedium(CharMatrix& p, MyComplex beta, MyComplex r) {
+    const MyComplex inverse = MyComplexNumber::reciprocal(beta);
+    const MyComplex a0 = p.m00 * beta, b0 = p.m01 * inverse;
+    const MyComplex a1 = p.m10 * beta, b1 = p.m11 * inverse;
+    p.m00 = a0 + r * b0;
+    p.m01 = r * a0 + b0;
+    p.m10 = a1 + r * b1;
+    p.m11 = r * a1 + b1;
+}
+
+// P <- P U for a general matrix U.
+inline void appendMatrix(CharMatrix& p, const CharMatrix& u) {
+    const CharMatrix q = p;
+    p.m00 = q.m00 * u.m00 + q.m01 * u.m10;
+    p.m01 = q.m00 * u.m01 + q.m01 * u.m11;
+    p.m10 = q.m10 * u.m00 + q.m11 * u.m10;
+    p.m11 = q.m10 * u.m01 + q.m11 * u.m11;
+}
+
+// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P.
+inline double reflectivityOf(const CharMatrix& p) {
+    return MyComplexNumber::norm(p.m10) / MyComplexNumber::norm(p.m00);
+}
+
+}  // namespace tessan
+
+#endif

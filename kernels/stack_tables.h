@@ -1,0 +1,88 @@
+// The per-call tables of the batch kernels: everything about the stack that does not
+// depend on Q, formed once before the first Q so that the per-Q work is a function of
+// q and these tables alone (for the scalar loop and for any vector twin alike).
+#ifndef TESSAN_KERNELS_STACK_TABLES_H
+#define TESSAN_KERNELS_STACK_TABLES_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "kernels/buffer.h"
+#include "kernels/char_matrix.h"
+#include "kernels/coefficient_models.h"
+#include "kernels/layer_model.h"
+
+namespace tessan {
+
+template <class Potential>
+struct StackMedium {
+    Potential potential;  // V relative to the fronting medium, 1/Angstrom^2
+    double thickness;     // |d|, Angstrom; 0 for the fronting and backing media
+    double exponent;      // -2 sigma^2 of the interface below this medium, Angstrom^2
+};
+
+template <class Potential>
+struct StackTables {
+    int64_t layers = 0;       // N; -1 leaves no interface at all
+    double scale = 0.0;       // with its sign
+    double background = 0.0;  // already its absolute value
+    // Media 0..N+1. The backing medium's exponent is unused.
+    Buffer<StackMedium<Potential>> media;
+
+    // The block, present whenever it is requested. Inserted after layer blockAt,
+    // or never (blockAt = -1) when it lies outside the stack.
+    int64_t blockAt = -1;
+    int64_t blockLayers = 0;  // M
+    int64_t blockCopies = 0;  // R
+    // B_0..B_(M-1); B_j's exponent belongs to the interface below it inside the repeat
+    // unit (towards B_(j+1), and from B_(M-1) back to B_0), so the entry into B_0 from
+    // medium a also uses block[M-1].exponent. The exit from the last copy into medium
+    // a + 1 is ordinary interface a and uses media[a].exponent.
+    Buffer<StackMedium<Potential>> block;
+};
+
+// Fills the tables, or returns false when one cannot be obtained. Nothing beyond
+// entry 0 is read before every table is in hand.
+template <class Model>
+bool buildStackTables(const double* coefs, MultilayerBlock block,
+                      StackTables<typename Model::Potential>& tables) {
+    using Potential = typename Model::Potential;
+    const int64_t n = layerCountOf(coefs);
+    int64_t media = 0;
+    if (!mediaCountFor(n, &media) || !tables.media.allocate(media)) return false;
+    const bool requested = block.requested();
+    if (requested && !tables.block.allocate(block.mullayers)) return false;
+
+    tables.layers = n;
+    tables.scale = Model::scale(coefs);
+    tables.background = std::fabs(Model::background(coefs));
+
+    StackMedium<Potential>* medium = tables.media.data();
+    medium[0].potential = Potential(0.0);
+    for (int64_t i = 1; i <= n; ++i) {
+        medium[i].potential = Model::layerPotential(coefs, i);
+        medium[i].thickness = std::fabs(Model::thickness(coefs, i));
+    }
+    medium[n + 1].potential = Model::backingPotential(coefs);
+    // Interface i takes the roughness of layer i + 1, the last one the backing's.
+    for (int64_t i = 0; i < n; ++i) medium[i].exponent = roughnessExponent(Model::roughness(coefs, i + 1));
+    if (n >= 0) medium[n].exponent = roughnessExponent(Model::roughnessBacking(coefs));
+
+    if (!requested) return true;
+    const int64_t m = block.mullayers;
+    StackMedium<Potential>* layer = tables.block.data();
+    for (int64_t j = 0; j < m; ++j) {
+        layer[j].potential = Model::layerPotential(coefs, n + 1 + j);
+        layer[j].thickness = std::fabs(Model::thickness(coefs, n + 1 + j));
+        const int64_t below = j + 1 < m ? j + 1 : 0;
+        layer[j].exponent = roughnessExponent(Model::roughness(coefs, n + 1 + below));
+    }
+    tables.blockLayers = m;
+    tables.blockCopies = block.mulrep;
+    tables.blockAt = block.insertedInto(n) ? block.appendlayer : -1;
+    return true;
+}
+
+}  // namespace tessan
+
+#endif
