@@ -60,6 +60,31 @@ Shape shapeOf(const standin::FunctionDeclaration& function) {
     return Shape::Unsupported;
 }
 
+// What is wrong with the options for a function of this shape; empty when nothing is.
+std::string misuseFor(Shape shape, const CallOptions& options) {
+    switch (shape) {
+        case Shape::Point:
+            if (!options.xFile.empty() || options.hasPoints || !options.yFile.empty() ||
+                options.yComplex) {
+                return " is a point function: it takes --q, not --x, --points, --y or --y-complex";
+            }
+            return options.hasQ ? "" : " is a point function: give --q NUMBER";
+        case Shape::AllAtOnce:
+            if (options.hasQ) return " is an all-at-once function: give --x FILE, not --q";
+            return options.xFile.empty() ? " is an all-at-once function: give --x FILE" : "";
+        case Shape::Unsupported:
+            break;
+    }
+    return " takes parameters this command cannot supply";
+}
+
+// One line: the function, its result code and the plug-in's text for it.
+int reportFailure(const std::string& name, int code, const standin::Declarations& declarations,
+                  std::ostream& err) {
+    err << name << ": code " << code << ": " << declarations.messageFor(code) << '\n';
+    return kExitFunctionFailed;
+}
+
 // The output wave: zeros, or the contents of --y.
 bool makeOutputWave(standin::Host& host, const CallOptions& options, int64_t qPoints,
                     TessanWaveHandle* wave, std::string* error) {
@@ -92,8 +117,6 @@ void printWave(const standin::Host& host, TessanWaveHandle wave, std::ostream& o
 
 }  // namespace
 
-const char* callCommandUsage() { return kUsage; }
-
 int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CallOptions options;
     std::string error;
@@ -124,7 +147,8 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (index < 0) {
         std::string known;
         for (const auto& function : declarations.functions) known += " " + function.name;
-        return usageError(err, "unknown function '" + options.function + "'; the plug-in declares" + known);
+        return usageError(
+            err, "unknown function '" + options.function + "'; the plug-in declares" + known);
     }
     if (plugin->entryPoint(index) == nullptr) {
         err << options.function << " is not available in this plug-in\n";
@@ -132,42 +156,29 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     Shape shape = shapeOf(declarations.functions[static_cast<size_t>(index)]);
-    TessanWaveHandle coefWave = host.makeWave(coefficients);
-    standin::CallResult outcome;
-    TessanWaveHandle outputWave = nullptr;
-    if (shape == Shape::Point) {
-        if (!options.xFile.empty() || options.hasPoints || !options.yFile.empty() || options.yComplex) {
-            return usageError(err, options.function +
-                                       " is a point function: it takes --q, not --x, --points, --y or --y-complex");
-        }
-        if (!options.hasQ) return usageError(err, options.function + " is a point function: give --q NUMBER");
-        outcome = plugin->call(options.function,
-                               {standin::Arg::wave(coefWave), standin::Arg::number(options.q)});
-    } else if (shape == Shape::AllAtOnce) {
-        if (options.hasQ) return usageError(err, options.function + " is an all-at-once function: give --x FILE, not --q");
-        if (options.xFile.empty()) return usageError(err, options.function + " is an all-at-once function: give --x FILE");
-        TessanWaveHandle qWave = host.makeWave(qValues);
-        if (!makeOutputWave(host, options, host.wavePoints(qWave), &outputWave, &error)) {
-            err << error << '\n';
-            return kExitUsage;
-        }
-        outcome = plugin->call(options.function, {standin::Arg::wave(coefWave),
-                                                  standin::Arg::wave(outputWave),
-                                                  standin::Arg::wave(qWave)});
-    } else {
-        return usageError(err, options.function + " takes parameters this command cannot supply");
-    }
+    std::string misuse = misuseFor(shape, options);
+    if (!misuse.empty()) return usageError(err, options.function + misuse);
 
-    if (outcome.code != 0) {
-        err << options.function << ": code " << outcome.code << ": "
-            << declarations.messageFor(outcome.code) << '\n';
-        return kExitFunctionFailed;
-    }
+    TessanWaveHandle coefWave = host.makeWave(coefficients);
     if (shape == Shape::Point) {
+        standin::CallResult outcome = plugin->call(
+            options.function, {standin::Arg::wave(coefWave), standin::Arg::number(options.q)});
+        if (outcome.code != 0)
+            return reportFailure(options.function, outcome.code, declarations, err);
         out << formatNumber(outcome.result) << '\n';
-    } else {
-        printWave(host, outputWave, out);
+        return kExitSuccess;
     }
+    TessanWaveHandle qWave = host.makeWave(qValues);
+    TessanWaveHandle outputWave = nullptr;
+    if (!makeOutputWave(host, options, host.wavePoints(qWave), &outputWave, &error)) {
+        err << error << '\n';
+        return kExitUsage;
+    }
+    standin::CallResult outcome = plugin->call(
+        options.function,
+        {standin::Arg::wave(coefWave), standin::Arg::wave(outputWave), standin::Arg::wave(qWave)});
+    if (outcome.code != 0) return reportFailure(options.function, outcome.code, declarations, err);
+    printWave(host, outputWave, out);
     return kExitSuccess;
 }
 

@@ -10,7 +10,6 @@ namespace tessan_cli {
 
 // Runs the command with the arguments after "call"; returns the exit status.
 int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-const char* callCommandUsage();
 
 }  // namespace tessan_cli
 

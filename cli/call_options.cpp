@@ -6,7 +6,8 @@ namespace tessan_cli {
 
 namespace {
 
-bool parseGlobal(const std::string& text, std::pair<std::string, double>* global, std::string* error) {
+bool parseGlobal(const std::string& text, std::pair<std::string, double>* global,
+                 std::string* error) {
     size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
         *error = "--set needs NAME=VALUE, not '" + text + "'";

@@ -14,14 +14,14 @@ struct CallOptions {
     std::string function;
     std::string coefFile;
     bool hasQ = false;
-    double q = 0.0;                // Å⁻¹, for a point function
-    std::string xFile;             // the Q wave of an all-at-once function
+    double q = 0.0;     // Å⁻¹, for a point function
+    std::string xFile;  // the Q wave of an all-at-once function
     bool hasPoints = false;
-    int64_t points = 0;            // output length; default: the Q wave's
-    std::string yFile;             // initial output contents
+    int64_t points = 0;  // output length; default: the Q wave's
+    std::string yFile;   // initial output contents
     bool yComplex = false;
     std::vector<std::pair<std::string, double>> globals;  // --set, in the order given
-    std::string pluginPath;        // empty: the module beside the program
+    std::string pluginPath;                               // empty: the module beside the program
 };
 
 // Parses the arguments after "call". Whether --q or --x is needed depends on the

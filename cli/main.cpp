@@ -21,7 +21,8 @@ const Command kCommands[] = {
 
 void printUsage(std::ostream& out) {
     out << "usage: tessan-host COMMAND [ARGUMENTS]\n\ncommands:\n";
-    for (const Command& command : kCommands) out << "  " << command.name << "  " << command.summary << '\n';
+    for (const Command& command : kCommands)
+        out << "  " << command.name << "  " << command.summary << '\n';
     out << "\n'tessan-host COMMAND --help' describes a command.\n"
            "example:\n  tessan-host call Tessan --coef film.txt --q 0.05\n";
 }

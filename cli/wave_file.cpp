@@ -24,7 +24,8 @@ bool parseWaveText(const std::string& text, const std::string& sourceName,
         while (tokens >> token) {
             double value = 0.0;
             if (!parseNumber(token, &value)) {
-                *error = sourceName + ":" + std::to_string(lineNumber) + ": not a number: '" + token + "'";
+                *error = sourceName + ":" + std::to_string(lineNumber) + ": not a number: '" +
+                         token + "'";
                 return false;
             }
             parsed.push_back(value);

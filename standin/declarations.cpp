@@ -46,23 +46,27 @@ bool parseParameter(const std::string& token, Parameter* parameter) {
 bool parseFunction(std::istringstream& fields, int line, Declarations* out, std::string* error) {
     std::string indexText, name, returnKind, threadMode;
     if (!(fields >> indexText >> name >> returnKind >> threadMode)) {
-        return fail(error, line, "a function needs an index, a name, a return kind and a thread mode");
+        return fail(error, line,
+                    "a function needs an index, a name, a return kind and a thread mode");
     }
     FunctionDeclaration function;
     int expected = static_cast<int>(out->functions.size());
     if (!parseInt(indexText, &function.index) || function.index != expected) {
         return fail(error, line,
-                    "function index '" + indexText + "' out of order, expected " + std::to_string(expected));
+                    "function index '" + indexText + "' out of order, expected " +
+                        std::to_string(expected));
     }
     if (out->indexOf(name) >= 0) return fail(error, line, "function '" + name + "' declared twice");
     function.name = name;
     // The parameter record ends in one double for the result, so only numbers can be returned.
-    if (returnKind != "number") return fail(error, line, "unsupported return kind '" + returnKind + "'");
+    if (returnKind != "number")
+        return fail(error, line, "unsupported return kind '" + returnKind + "'");
     function.returnsNumber = true;
     if (threadMode == "threadsafe") {
         function.threadSafe = true;
     } else if (threadMode != "mainthread") {
-        return fail(error, line, "thread mode must be threadsafe or mainthread, not '" + threadMode + "'");
+        return fail(error, line,
+                    "thread mode must be threadsafe or mainthread, not '" + threadMode + "'");
     }
     std::string token;
     while (fields >> token) {
@@ -104,12 +108,16 @@ std::string Declarations::messageFor(int code) const {
     auto found = messages.find(code);
     if (found != messages.end()) return found->second;
     switch (code) {
-        case 1: return "Out of memory.";
-        case 163: return "This plug-in needs host version 7.00 or later.";
+        case 1:
+            return "Out of memory.";
+        case 163:
+            return "This plug-in needs host version 7.00 or later.";
         case 978:
-            return "This function cannot be called from a thread other than the main thread on this "
+            return "This function cannot be called from a thread other than the main thread on "
+                   "this "
                    "host version.";
-        default: return "Unknown error.";
+        default:
+            return "Unknown error.";
     }
 }
 

@@ -34,7 +34,8 @@ int Host::version() const { return state_->version; }
 TessanWaveHandle Host::makeWave(int type, int64_t points) { return state_->addWave(type, points); }
 
 TessanWaveHandle Host::makeWave(const std::vector<double>& values) {
-    TessanWaveHandle wave = state_->addWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(values.size()));
+    TessanWaveHandle wave =
+        state_->addWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(values.size()));
     storeDoubles(*wave, values.data());
     return wave;
 }
@@ -71,9 +72,9 @@ std::vector<std::complex<double>> Host::complexWaveValues(TessanWaveHandle wave)
 
 void Host::setWaveValues(TessanWaveHandle wave, const std::vector<double>& values) {
     if (static_cast<int64_t>(values.size()) != wave->doubleCount()) {
-        throw std::invalid_argument("a wave of " + std::to_string(wave->points) + " elements takes " +
-                                    std::to_string(wave->doubleCount()) + " values, not " +
-                                    std::to_string(values.size()));
+        throw std::invalid_argument("a wave of " + std::to_string(wave->points) +
+                                    " elements takes " + std::to_string(wave->doubleCount()) +
+                                    " values, not " + std::to_string(values.size()));
     }
     storeDoubles(*wave, values.data());
 }

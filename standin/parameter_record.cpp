@@ -25,15 +25,15 @@ std::string signature(const FunctionDeclaration& function) {
 void checkArguments(const FunctionDeclaration& function, const std::vector<Arg>& args) {
     if (args.size() != function.parameters.size()) {
         throw std::invalid_argument(signature(function) + " takes " +
-                                    std::to_string(function.parameters.size()) + " arguments, given " +
-                                    std::to_string(args.size()));
+                                    std::to_string(function.parameters.size()) +
+                                    " arguments, given " + std::to_string(args.size()));
     }
     for (size_t i = 0; i < args.size(); ++i) {
         const Parameter& parameter = function.parameters[i];
         if (args[i].isWave != (parameter.kind == ParamKind::Wave)) {
-            throw std::invalid_argument(signature(function) + ": argument " + std::to_string(i + 1) +
-                                        " (" + parameter.name + ") must be a " +
-                                        kindName(parameter.kind));
+            throw std::invalid_argument(signature(function) + ": argument " +
+                                        std::to_string(i + 1) + " (" + parameter.name +
+                                        ") must be a " + kindName(parameter.kind));
         }
     }
 }

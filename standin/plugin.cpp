@@ -54,11 +54,12 @@ void start(Plugin::Impl& p, XOPMainFn xopMain) {
     p.mainReturn = xopMain(&p.record);
     p.mainAnswer = p.record.result;
     p.entryPoints.assign(p.declarations.functions.size(), nullptr);
-    // A plug-in that refuses the host is not asked for its functions.
-    if (p.mainReturn != 0) return;
+    // A host would unload a plug-in that refuses it; the stand-in keeps it and asks for
+    // its functions anyway, so that their own host-version checks can be exercised.
     for (const FunctionDeclaration& function : p.declarations.functions) {
         intptr_t answer = send(p, TESSAN_XOP_MSG_FUNCADDRS, {function.index});
-        p.entryPoints[static_cast<size_t>(function.index)] = reinterpret_cast<XOPExternalFn>(answer);
+        p.entryPoints[static_cast<size_t>(function.index)] =
+            reinterpret_cast<XOPExternalFn>(answer);
     }
 }
 
@@ -97,10 +98,12 @@ std::unique_ptr<Plugin> Plugin::load(Host& host, const std::string& path, std::s
 
 std::unique_ptr<Plugin> Plugin::attach(Host& host, XOPMainFn xopMain,
                                        const Declarations& declarations) {
-    if (!host.onMainThread()) throw std::logic_error("plug-ins are attached on the host's main thread");
+    if (!host.onMainThread())
+        throw std::logic_error("plug-ins are attached on the host's main thread");
     for (size_t i = 0; i < declarations.functions.size(); ++i) {
         if (declarations.functions[i].index != static_cast<int>(i)) {
-            throw std::invalid_argument("declared functions must be listed in table order from index 0");
+            throw std::invalid_argument(
+                "declared functions must be listed in table order from index 0");
         }
     }
     auto impl = std::make_unique<Impl>(host);
@@ -123,7 +126,8 @@ intptr_t Plugin::mainAnswer() const { return impl_->mainAnswer; }
 const Declarations& Plugin::declarations() const { return impl_->declarations; }
 
 intptr_t Plugin::sendMessage(int message, const std::vector<intptr_t>& items) {
-    if (!impl_->host.onMainThread()) throw std::logic_error("messages are sent on the host's main thread");
+    if (!impl_->host.onMainThread())
+        throw std::logic_error("messages are sent on the host's main thread");
     return send(*impl_, message, items);
 }
 

@@ -12,18 +12,24 @@ namespace {
 
 int64_t bytesPerElement(int type) {
     switch (type) {
-        case TESSAN_WAVE_FLOAT32: return 4;
-        case TESSAN_WAVE_FLOAT64: return 8;
-        case TESSAN_WAVE_COMPLEX128: return 16;
-        case TESSAN_WAVE_INT32: return 4;
-        default: throw std::invalid_argument("unsupported wave type " + std::to_string(type));
+        case TESSAN_WAVE_FLOAT32:
+            return 4;
+        case TESSAN_WAVE_FLOAT64:
+            return 8;
+        case TESSAN_WAVE_COMPLEX128:
+            return 16;
+        case TESSAN_WAVE_INT32:
+            return 4;
+        default:
+            throw std::invalid_argument("unsupported wave type " + std::to_string(type));
     }
 }
 
 void* zeroedStorage(int type, int64_t points) {
     int64_t elementBytes = bytesPerElement(type);
     if (points < 0) throw std::invalid_argument("a wave cannot have a negative length");
-    if (static_cast<uint64_t>(points) > SIZE_MAX / static_cast<uint64_t>(elementBytes)) throw std::bad_alloc();
+    if (static_cast<uint64_t>(points) > SIZE_MAX / static_cast<uint64_t>(elementBytes))
+        throw std::bad_alloc();
     size_t bytes = static_cast<size_t>(points) * static_cast<size_t>(elementBytes);
     void* memory = std::calloc(bytes > 0 ? bytes : 1, 1);
     if (memory == nullptr) throw std::bad_alloc();

@@ -32,7 +32,9 @@ std::string numbersText(const std::vector<double>& values) {
 
 class CliCall : public HostFixture {
 protected:
-    ProgramRun run(const std::vector<std::string>& args) { return runProgram(TESSAN_HOST_PROGRAM, args); }
+    ProgramRun run(const std::vector<std::string>& args) {
+        return runProgram(TESSAN_HOST_PROGRAM, args);
+    }
 
     ScratchDirectory files;
     std::string film = files.write("film.txt", kFilmText);
@@ -70,7 +72,8 @@ TEST_F(CliCall, AComplexOutputWavePrintsRealTabImaginary) {
         expected += g17(value.real()) + "\t" + g17(value.imag()) + "\n";
     }
     std::string magnetic = files.write("magnetic.txt", numbersText(kMagneticFilm));
-    ProgramRun program = run({"call", "Tessan_bmagAll", "--coef", magnetic, "--x", q, "--y-complex"});
+    ProgramRun program =
+        run({"call", "Tessan_bmagAll", "--coef", magnetic, "--x", q, "--y-complex"});
     EXPECT_EQ(program.exitCode, 0) << program.err;
     EXPECT_EQ(program.out, expected);
 }
@@ -84,10 +87,11 @@ TEST_F(CliCall, ANonzeroCodeIsOneLineWithTheMessageText) {
     EXPECT_EQ(program.err, "Tessan: code " + std::to_string(10004) + ": " +
                                plugin->declarations().messageFor(10004) + "\n");
 
-    std::string complexQ = files.write("q3.txt", "0.01 0.02 0.03 0.04");
-    program = run({"call", "TessanAll", "--coef", film, "--x", complexQ, "--points", "3"});
+    std::string tooLongQ = files.write("long_q.txt", "0.01 0.02 0.03 0.04");
+    program = run({"call", "TessanAll", "--coef", film, "--x", tooLongQ, "--points", "3"});
     EXPECT_EQ(program.exitCode, 1);
-    EXPECT_EQ(program.err, "TessanAll: code 10005: " + plugin->declarations().messageFor(10005) + "\n");
+    EXPECT_EQ(program.err,
+              "TessanAll: code 10005: " + plugin->declarations().messageFor(10005) + "\n");
 }
 
 TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
@@ -105,7 +109,8 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--bogus"}, "unknown option '--bogus'"},
         {{"call", "Tessan", "--coef", film, "--q"}, "--q needs a value"},
         {{"call", "Tessan", "--coef", film, "--q", "zero"}, "--q: not a number: 'zero'"},
-        {{"call", "Tessan", "--coef", film, "--q", "0.1", "--set", "Vmulrep"}, "--set needs NAME=VALUE"},
+        {{"call", "Tessan", "--coef", film, "--q", "0.1", "--set", "Vmulrep"},
+         "--set needs NAME=VALUE"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--x", q}, "either --q or --x"},
         {{"call", "Nope", "--coef", film, "--q", "0.1"}, "unknown function 'Nope'"},
         {{"call", "Tessan", "--coef", missing, "--q", "0.1"}, "cannot read '" + missing + "'"},
@@ -113,10 +118,12 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
         {{"call", "Tessan", "--coef", film}, "give --q NUMBER"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--points", "3"}, "is a point function"},
         {{"call", "TessanAll", "--coef", film, "--q", "0.1"}, "give --x FILE, not --q"},
-        {{"call", "TessanAll", "--coef", film, "--x", q, "--points", "-1"}, "--points: not a count"},
+        {{"call", "TessanAll", "--coef", film, "--x", q, "--points", "-1"},
+         "--points: not a count"},
         {{"call", "TessanAll", "--coef", film, "--x", q, "--y", shortY},
          "holds 2 numbers; the output wave of 3 points needs 3"},
-        {{"call", "Tessan", "--coef", film, "--q", "0.1", "--plugin", missing}, "cannot load module"},
+        {{"call", "Tessan", "--coef", film, "--q", "0.1", "--plugin", missing},
+         "cannot load module"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -141,7 +148,8 @@ TEST_F(CliCall, HelpShowsUsageWithAnExample) {
         ProgramRun program = run(args);
         EXPECT_EQ(program.exitCode, 0);
         EXPECT_NE(program.out.find("usage: tessan-host"), std::string::npos) << program.out;
-        EXPECT_NE(program.out.find("tessan-host call Tessan --coef film.txt --q 0.05"), std::string::npos);
+        EXPECT_NE(program.out.find("tessan-host call Tessan --coef film.txt --q 0.05"),
+                  std::string::npos);
         EXPECT_EQ(program.err, "");
     }
 }

@@ -35,8 +35,9 @@ TEST(ModuleLoading, DeclaresTheSixFunctionsAndAnswersEveryEntryPoint) {
     ASSERT_TRUE(plugin) << error;
     EXPECT_EQ(plugin->mainReturn(), 0);
     EXPECT_EQ(plugin->mainAnswer(), 0);
-    const std::vector<std::string> table = {"Tessan",         "Tessan_imag",        "TessanAll",
-                                            "Tessan_imagAll", "parrattReflectance", "Tessan_bmagAll"};
+    const std::vector<std::string> table = {
+        "Tessan",         "Tessan_imag",        "TessanAll",
+        "Tessan_imagAll", "parrattReflectance", "Tessan_bmagAll"};
     ASSERT_EQ(plugin->declarations().functions.size(), table.size());
     for (int index = 0; index < 6; ++index) {
         EXPECT_EQ(plugin->declarations().functions[index].name, table[index]);
@@ -52,7 +53,6 @@ TEST(ModuleLoading, AHostOlderThanSevenIsRefused) {
     ASSERT_TRUE(plugin) << error;
     EXPECT_EQ(plugin->mainReturn(), 1);
     EXPECT_EQ(plugin->mainAnswer(), 163);
-    EXPECT_EQ(plugin->entryPoint(0), nullptr);
 }
 
 TEST(ModuleLoading, FilesThatAreNotPluginsAreRefusedWithTheReason) {

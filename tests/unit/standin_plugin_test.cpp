@@ -51,9 +51,10 @@ int fakeXOPMain(XOPRecord* record) {
 standin::Declarations fakeDeclarations() {
     standin::Declarations declarations;
     std::string error;
-    EXPECT_TRUE(standin::parseDeclarations("function 0 Point number threadsafe w:wave x:number\n"
-                                           "function 1 Absent number threadsafe w:wave\n",
-                                           &declarations, &error))
+    EXPECT_TRUE(
+        standin::parseDeclarations("function 0 Point number threadsafe w:wave x:number\n"
+                                   "function 1 Absent number threadsafe w:wave\n",
+                                   &declarations, &error))
         << error;
     return declarations;
 }
@@ -93,16 +94,15 @@ TEST_F(StandinPlugin, StartsWithARecordAndAsksForEveryFunction) {
     EXPECT_TRUE(fakeMessages[2].items.empty());
 }
 
-TEST_F(StandinPlugin, ARefusingPluginIsNotAskedForFunctionsButIsCleanedUp) {
+TEST_F(StandinPlugin, ARefusingPluginStillAnswersAndIsCleanedUp) {
     host.setVersion(650);
     auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     EXPECT_EQ(plugin->mainReturn(), 1);
     EXPECT_EQ(plugin->mainAnswer(), 163);
-    EXPECT_TRUE(fakeMessages.empty());
-    EXPECT_EQ(plugin->entryPoint(0), nullptr);
+    EXPECT_EQ(plugin->entryPoint(0), &captureRecord);
     plugin.reset();
-    ASSERT_EQ(fakeMessages.size(), 1u);
-    EXPECT_EQ(fakeMessages[0].code, TESSAN_XOP_MSG_CLEANUP);
+    ASSERT_EQ(fakeMessages.size(), 3u);
+    EXPECT_EQ(fakeMessages[2].code, TESSAN_XOP_MSG_CLEANUP);
 }
 
 TEST_F(StandinPlugin, RecordHoldsParametersReversedThenAZeroSlotThenTheResult) {
@@ -149,7 +149,8 @@ TEST_F(StandinPlugin, CallsFromSeveralThreadsKeepTheirOwnRecords) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int repeat = 0; repeat < 200; ++repeat) {
-                auto outcome = plugin->call("Point", {standin::Arg::wave(wave), standin::Arg::number(t)});
+                auto outcome =
+                    plugin->call("Point", {standin::Arg::wave(wave), standin::Arg::number(t)});
                 if (outcome.result != t * 10.0) return;
             }
             results[t] = t * 10.0;
