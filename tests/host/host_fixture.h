@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <complex>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
