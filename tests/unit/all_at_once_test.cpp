@@ -36,6 +36,11 @@ std::vector<double> direct(const Model& m, const Coefs& coefs, const std::vector
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+void expectSameBits(const std::vector<double>& expected, const std::vector<double>& got) {
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_TRUE(sameBits(expected[i], got[i])) << i;
+}
+
 class AllAtOnce : public InProcessPlugin, public ::testing::WithParamInterface<Model> {};
 
 TEST_P(AllAtOnce, RefusesBadArgumentsWithTheirCodes) {
@@ -99,15 +104,20 @@ TEST_P(AllAtOnce, BlockGlobalsMustAccountForTheExtraEntries) {
     const Case cases[] = {{NAN, 10004}, {2, 10004}, {0, 10004}, {-1, 10004}, {1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mullayers);
-        if (std::isnan(c.mullayers)) host.removeGlobal("Vmullayers");
-        else host.setGlobal("Vmullayers", c.mullayers);
+        if (std::isnan(c.mullayers)) {
+            host.removeGlobal("Vmullayers");
+        } else {
+            host.setGlobal("Vmullayers", c.mullayers);
+        }
         host.setGlobal("Vmulrep", 3);
         host.setGlobal("Vappendlayer", 1);
         TessanWaveHandle y = wave(std::vector<double>(q.size(), 0.0));
         const standin::CallResult r = callAll(m.function, wave(withBlock), y, wave(q));
         EXPECT_EQ(c.code, r.code);
         EXPECT_EQ(c.code == 0 ? 0.0 : 42.0, r.result);
-        if (c.code == 0) EXPECT_EQ(direct(m, withBlock, q, 1, 1, 3), host.waveValues(y));
+        if (c.code == 0) {
+            EXPECT_EQ(direct(m, withBlock, q, 1, 1, 3), host.waveValues(y));
+        }
         EXPECT_EQ(c.code == 0 ? 1 : 0, host.modifiedCount(y));
     }
 }
@@ -151,8 +161,7 @@ TEST_P(AllAtOnce, ResultsDoNotDependOnTheProcessorCount) {
                 ASSERT_EQ(0, r.code);
                 EXPECT_EQ(0.0, r.result);
                 EXPECT_EQ(1, host.modifiedCount(y));
-                const std::vector<double> got = host.waveValues(y);
-                for (size_t i = 0; i < q.size(); ++i) ASSERT_TRUE(sameBits(expected[i], got[i])) << i;
+                expectSameBits(expected, host.waveValues(y));
             }
         }
     }
@@ -165,7 +174,7 @@ TEST_P(AllAtOnce, FewerPointsThanThreadsAreAllComputed) {
     NUM_CPUS = 16;
     TessanWaveHandle y = wave(std::vector<double>(q.size(), -1.0));
     ASSERT_EQ(0, callAll(m.function, wave(film), y, wave(q)).code);
-    EXPECT_EQ(direct(m, film, q), host.waveValues(y));
+    expectSameBits(direct(m, film, q), host.waveValues(y));
 }
 
 TEST_P(AllAtOnce, ShorterQWaveFillsOnlyItsPoints) {

@@ -150,7 +150,7 @@ TEST_F(Polarised, ThreadsThatCannotStartAreComputedByTheCaller) {
     tessan::fault_injection::failThreadStarts(0, 0);
 }
 
-class Parratt : public InProcessPlugin {};
+class ParrattDriver : public InProcessPlugin {};
 
 std::vector<double> parrattKernel(const Coefs& c, const std::vector<double>& q) {
     std::vector<double> out(q.size());
@@ -158,7 +158,7 @@ std::vector<double> parrattKernel(const Coefs& c, const std::vector<double>& q) 
     return out;
 }
 
-TEST_F(Parratt, EqualsTheKernelForAnyProcessorCount) {
+TEST_F(ParrattDriver, EqualsTheKernelForAnyProcessorCount) {
     const Coefs film = samples::realFilm(12);
     const std::vector<double> q = samples::qRange(1001, -0.05, 0.25);
     const auto expected = parrattKernel(film, q);
@@ -174,7 +174,7 @@ TEST_F(Parratt, EqualsTheKernelForAnyProcessorCount) {
     }
 }
 
-TEST_F(Parratt, AcceptsButIgnoresAMultilayerBlock) {
+TEST_F(ParrattDriver, AcceptsButIgnoresAMultilayerBlock) {
     const Coefs film = samples::realFilm(3);
     Coefs withBlock = film;
     withBlock.insert(withBlock.end(), {50, 4.0, 0, 3});
@@ -186,13 +186,13 @@ TEST_F(Parratt, AcceptsButIgnoresAMultilayerBlock) {
     EXPECT_EQ(parrattKernel(film, q), host.waveValues(y));
 }
 
-TEST_F(Parratt, BareDenserBackingReflectsMinusOneAtZeroQ) {
+TEST_F(ParrattDriver, BareDenserBackingReflectsMinusOneAtZeroQ) {
     TessanWaveHandle y = wave({0.0});
     ASSERT_EQ(0, callAll("parrattReflectance", wave({0, 1, 0, 2.07, 0, 3}), y, wave({0.0})).code);
     EXPECT_EQ(-1.0, host.waveValues(y)[0]);
 }
 
-TEST_F(Parratt, RefusesBadArgumentsAndPassesOnConversionFailures) {
+TEST_F(ParrattDriver, RefusesBadArgumentsAndPassesOnConversionFailures) {
     const Coefs film = samples::realFilm(2);
     auto q = [&] { return wave(samples::qRange(4)); };
     auto y = [&] { return wave({9, 9, 9, 9}); };
@@ -229,7 +229,7 @@ TEST_F(Parratt, RefusesBadArgumentsAndPassesOnConversionFailures) {
     }
 }
 
-TEST_F(Parratt, StoringFailsWithoutMarkingTheWave) {
+TEST_F(ParrattDriver, StoringFailsWithoutMarkingTheWave) {
     TessanWaveHandle y = wave({9, 9, 9});
     host.failStoreConversions(77);
     const standin::CallResult r = callAll("parrattReflectance", wave(samples::realFilm(2)), y,

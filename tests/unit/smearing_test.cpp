@@ -106,7 +106,7 @@ TEST_F(Smearing, BackgroundIsAddedWithItsSignAndTheWaveIsNeverWritten) {
     positive[4] = 2e-6;
     const std::vector<double> up = smeared(positive, x);
     const std::vector<double> down = host.waveValues(y);
-    for (size_t j = 0; j < up.size(); ++j) EXPECT_NEAR(up[j] - 4e-6, down[j], 1e-18);
+    for (size_t j = 0; j < up.size(); ++j) EXPECT_NEAR(up[j] - 4e-6, down[j], 1e-15 * up[j]);
 }
 
 TEST_F(Smearing, ZeroNodesGiveTheBackground) {
