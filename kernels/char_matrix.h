@@ -39,14 +39,26 @@ inline MyComplex interfaceFactorWithShortcut(MyComplex ka, MyComplex kb, double 
     return interfaceFactor(ka, kb, gamma);
 }
 
-// beta = exp(i k d) = e^(-d Im k) (cos(d Re k) + i sin(d Re k)), d >= 0 in Angstrom.
-// For a real k the magnitude is exactly 1, so its exponential is skipped.
-inline MyComplex phaseFactor(MyComplex k, double d) {
+// beta = exp(i k d) = e^(-d Im k) (cos(d Re k) + i sin(d Re k)) and its inverse
+// e^(d Im k) (cos(d Re k) - i sin(d Re k)), d >= 0 in Angstrom. The inverse is formed
+// from the magnitude, not as conj(beta) / |beta|^2, whose square underflows once
+// d Im k exceeds ~354 while beta itself is still representable. For a real k the
+// magnitude is exactly 1 and its exponential is skipped.
+struct PhaseFactor {
+    MyComplex beta, inverse;
+};
+
+inline PhaseFactor phaseFactor(MyComplex k, double d) {
     const double angle = d * k.re;
-    if (k.im == 0.0) return {std::cos(angle), std::sin(angle)};
+    const double c = std::cos(angle), s = std::sin(angle);
+    if (k.im == 0.0) return {{c, s}, {c, -s}};
     const double magnitude = std::exp(-d * k.im);
-    return {magnitude * std::cos(angle), magnitude * std::sin(angle)};
+    const double inverseMagnitude = 1.0 / magnitude;
+    return {{magnitude * c, magnitude * s}, {inverseMagnitude * c, -(inverseMagnitude * s)}};
 }
+
+// The fronting medium has no phase.
+constexpr PhaseFactor kNoPhase{{1.0, 0.0}, {1.0, 0.0}};
 
 struct CharMatrix {
     MyComplex m00, m01, m10, m11;
@@ -59,10 +71,9 @@ inline CharMatrix frontingMatrix(MyComplex r) { return {{1.0, 0.0}, r, r, {1.0, 
 
 // P <- P C(beta, r). Written as P C = [[A + r B, r A + B], ...] with A = P_x0 beta and
 // B = P_x1 / beta for each row x: four complex products and four products with r.
-inline void appendMedium(CharMatrix& p, MyComplex beta, MyComplex r) {
-    const MyComplex inverse = MyComplexNumber::reciprocal(beta);
-    const MyComplex a0 = p.m00 * beta, b0 = p.m01 * inverse;
-    const MyComplex a1 = p.m10 * beta, b1 = p.m11 * inverse;
+inline void appendMedium(CharMatrix& p, const PhaseFactor& phase, MyComplex r) {
+    const MyComplex a0 = p.m00 * phase.beta, b0 = p.m01 * phase.inverse;
+    const MyComplex a1 = p.m10 * phase.beta, b1 = p.m11 * phase.inverse;
     p.m00 = a0 + r * b0;
     p.m01 = r * a0 + b0;
     p.m10 = a1 + r * b1;
@@ -78,8 +89,16 @@ inline void appendMatrix(CharMatrix& p, const CharMatrix& u) {
     p.m11 = q.m10 * u.m01 + q.m11 * u.m11;
 }
 
-// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P.
+// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P. The elements
+// grow as e^(kappa d) through thick layers below their critical edge; beyond 2^500
+// both are scaled by the same power of two (exact), so the squares do not overflow
+// while the elements themselves are still finite.
 inline double reflectivityOf(const CharMatrix& p) {
+    const double larger = std::fmax(std::fmax(std::fabs(p.m00.re), std::fabs(p.m00.im)),
+                                    std::fmax(std::fabs(p.m10.re), std::fabs(p.m10.im)));
+    if (larger > 0x1p500) {
+        return MyComplexNumber::norm(p.m10 * 0x1p-600) / MyComplexNumber::norm(p.m00 * 0x1p-600);
+    }
     return MyComplexNumber::norm(p.m10) / MyComplexNumber::norm(p.m00);
 }
 

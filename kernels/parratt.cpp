@@ -29,12 +29,10 @@ enum class PotentialOrigin { kFronting, kVacuum };
 // (Im k > 0) |P| = e^(2 d Im k) grows without bound, so the ratio is taken with
 // numerator and denominator divided by P, using the bounded 1/P = exp(2ikd).
 MyComplex throughLayer(MyComplex r, MyComplex below, MyComplex k, double d) {
-    if (k.im > 0.0) {
-        const MyComplex inverse = tessan::phaseFactor(k, 2.0 * d);
-        return (r * inverse + below) / (inverse + r * below);
-    }
-    const MyComplex phase = MyComplexNumber::conj(tessan::phaseFactor(MyComplexNumber::conj(k), 2.0 * d));
-    return (r + below * phase) / (MyComplex(1.0) + r * below * phase);
+    // beta = exp(2ikd) = 1/P, inverse = P.
+    const tessan::PhaseFactor twice = tessan::phaseFactor(k, 2.0 * d);
+    if (k.im > 0.0) return (r * twice.beta + below) / (twice.beta + r * below);
+    return (r + below * twice.inverse) / (MyComplex(1.0) + r * below * twice.inverse);
 }
 
 // Reflection amplitude at one Q, from the backing medium up to the fronting medium.

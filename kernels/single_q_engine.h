@@ -66,8 +66,8 @@ int singleQReflectivity(const double* coefs, double q, MultilayerBlock block, do
 
     CharMatrix product = identityMatrix();
     for (int64_t i = 0; i <= n; ++i) {
-        const MyComplex beta =
-            i == 0 ? MyComplex(1.0) : phaseFactor(k[i], std::fabs(Model::thickness(coefs, i)));
+        const PhaseFactor beta =
+            i == 0 ? kNoPhase : phaseFactor(k[i], std::fabs(Model::thickness(coefs, i)));
         // Roughness of interface i: that of layer i + 1, or the backing's below layer N.
         const double ordinaryExponent = roughnessExponent(
             i < n ? Model::roughness(coefs, i + 1) : Model::roughnessBacking(coefs));

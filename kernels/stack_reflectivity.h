@@ -13,16 +13,17 @@
 namespace tessan {
 
 // Per-Q values of block layer B_j, shared by the repeat unit and the last copy:
-// wave vector, phase factor, and factor of the interface below it inside the unit.
+// wave vector, factor of the interface below it inside the unit, phase factor.
 struct BlockLayerWaves {
-    MyComplex k, beta, factor;
+    MyComplex k, factor;
+    PhaseFactor phase;
 };
 
 // Appends the block inserted under medium a, whose wave vector is ka and phase factor
 // beta; kNext is the wave vector of medium a + 1. Block interfaces are complex.
 template <class Model>
 void appendBlock(CharMatrix& product, const StackTables<typename Model::Potential>& t, double h,
-                 MyComplex ka, MyComplex beta, MyComplex kNext, BlockLayerWaves* waves) {
+                 MyComplex ka, const PhaseFactor& beta, MyComplex kNext, BlockLayerWaves* waves) {
     const int64_t m = t.blockLayers;
     const auto* layer = t.block.data();
     for (int64_t j = 0; j < m; ++j) waves[j].k = Model::waveVector(h, layer[j].potential);
@@ -31,13 +32,13 @@ void appendBlock(CharMatrix& product, const StackTables<typename Model::Potentia
     CharMatrix unit = identityMatrix();
     for (int64_t j = 0; j < m; ++j) {
         const MyComplex kBelow = waves[j + 1 < m ? j + 1 : 0].k;
-        waves[j].beta = phaseFactor(waves[j].k, layer[j].thickness);
+        waves[j].phase = phaseFactor(waves[j].k, layer[j].thickness);
         waves[j].factor = interfaceFactor(waves[j].k, kBelow, layer[j].exponent);
-        appendMedium(unit, waves[j].beta, waves[j].factor);
+        appendMedium(unit, waves[j].phase, waves[j].factor);
     }
     for (int64_t copy = 1; copy < t.blockCopies; ++copy) appendMatrix(product, unit);
-    for (int64_t j = 0; j < m - 1; ++j) appendMedium(product, waves[j].beta, waves[j].factor);
-    appendMedium(product, waves[m - 1].beta,
+    for (int64_t j = 0; j < m - 1; ++j) appendMedium(product, waves[j].phase, waves[j].factor);
+    appendMedium(product, waves[m - 1].phase,
                  interfaceFactor(waves[m - 1].k, kNext, t.media[t.blockAt].exponent));
 }
 
@@ -52,7 +53,7 @@ double stackReflectivity(const StackTables<typename Model::Potential>& t, double
     MyComplex ka = Model::waveVector(h, medium[0].potential);
     for (int64_t m = 0; m <= t.layers; ++m) {
         const MyComplex kb = Model::waveVector(h, medium[m + 1].potential);
-        const MyComplex beta = m == 0 ? MyComplex(1.0) : phaseFactor(ka, medium[m].thickness);
+        const PhaseFactor beta = m == 0 ? kNoPhase : phaseFactor(ka, medium[m].thickness);
         if (m == t.blockAt) {
             appendBlock<Model>(product, t, h, ka, beta, kb, blockWaves);
         } else {
