@@ -81,7 +81,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
                              smearing ? plan.values.data() : output, qValues}};
     const int64_t threads = threadCount(static_cast<const double*>(WaveData(params->coefWave))[0],
                                         points, NUM_CPUS);
-    const int code = runSliced(&job, 1, threads, true);
+    const int code = runSliced(&job, 1, threads);
     if (code != 0) return code;
 
     if (smearing) foldSmearing(plan, background, output);

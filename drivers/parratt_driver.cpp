@@ -45,7 +45,7 @@ int parrattReflectance(FitParamsAll* params) {
     const SlicedJob job{realReflectanceThreadWorker,
                         WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
                                    coefs.data(), output.data(), qValues.data()}};
-    code = runSliced(&job, 1, threadCount(coefs[0], points, NUM_CPUS), true);
+    code = runSliced(&job, 1, threadCount(coefs[0], points, NUM_CPUS));
     if (code != 0) return code;
 
     code = MDStoreDPDataInNumericWave(params->yWave, output.data());

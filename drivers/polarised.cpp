@@ -1,7 +1,5 @@
 #include "drivers/polarised.h"
 
-#include <algorithm>
-
 #include "drivers/coefficient_block.h"
 #include "drivers/worker_team.h"
 #include "host/num_cpus.h"
@@ -80,9 +78,8 @@ int Tessan_bmagAll(FitParamsAll* params) {
         {TessanThreadWorker, WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
                                         downCoefs.data(), downResults.data(), qValues}},
     };
-    // Half the processors per spin state, and at least one.
-    const int64_t threadsPerState = std::max<int64_t>(1, NUM_CPUS / 2);
-    const int code = runSliced(jobs, 2, threadsPerState, false);
+    // Both spin states share every processor.
+    const int code = runSliced(jobs, 2, NUM_CPUS);
     if (code != 0) return code;
 
     double* output = static_cast<double*>(WaveData(params->yWave));

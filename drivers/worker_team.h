@@ -14,15 +14,22 @@ struct SlicedJob {
     WorkerArgs whole;
 };
 
-// Cuts every job into `slicesPerJob` equal slices (the last one also takes the
-// remainder) and computes them all. With `callerTakesLastSlice` the calling thread
-// computes the last slice of each job itself and every other slice goes to a worker
-// thread; otherwise every slice goes to a worker and the caller only waits.
-// A slice whose worker cannot be started is computed on the calling thread. Returns
-// when every slice is finished: 0, or the first nonzero kernel code (the calling
-// thread's first, then the workers' in start order), or 1 when the thread table cannot
-// be obtained (nothing is computed then).
-int runSliced(const SlicedJob* jobs, int jobCount, int64_t slicesPerJob, bool callerTakesLastSlice);
+// Computes every job spread over `threads` threads: the calling thread and the
+// process-wide workers. With threads = 1 and one job the calling thread computes it
+// alone. Otherwise each job is cut into chunks (a few per thread, consecutive ranges)
+// taken from a shared counter by the calling thread and by up to NUM_CPUS - 1 worker
+// threads, started on first need. Several callers may run at once; workers serve
+// them in turn. When no worker can be started the calling thread computes everything.
+// Returns when every chunk is finished: 0, the first nonzero kernel code, or 1 when
+// the chunk table cannot be obtained (nothing is computed then).
+//
+// Kernels compute each Q independently of its neighbours, so the results do not
+// depend on the cut, the number of threads or who computed what.
+int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads);
+
+// Joins every worker thread. Called at the clean-up message, before the module can be
+// unloaded; no call may be running. Workers start again on the next need.
+void stopWorkerPool();
 
 }  // namespace tessan
 

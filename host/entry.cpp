@@ -1,4 +1,5 @@
 // The plug-in's face to the host: the one exported function and the message entry.
+#include "drivers/worker_team.h"
 #include "host/function_table.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
@@ -13,6 +14,7 @@ void XOPEntry() {
     intptr_t answer = 0;
     switch (GetXOPMessage()) {
         case TESSAN_XOP_MSG_CLEANUP:
+            tessan::stopWorkerPool();
             delete pinstance;
             pinstance = nullptr;
             break;

@@ -232,6 +232,31 @@ TEST_P(AllAtOnce, WorkersThatCannotStartLeaveTheirSlicesToTheCaller) {
     tessan::fault_injection::failThreadStarts(0, 0);
 }
 
+TEST_P(AllAtOnce, ConcurrentCallersShareTheWorkersAndAgree) {
+    const Model& m = GetParam();
+    const Coefs film = m.film(8, 2e-7);
+    const std::vector<double> q = samples::qRange(2000);
+    const std::vector<double> expected = direct(m, film, q);
+    NUM_CPUS = 4;
+    TessanWaveHandle coef = wave(film), x = wave(q);
+    std::vector<TessanWaveHandle> outputs;
+    for (int t = 0; t < 8; ++t) outputs.push_back(wave(std::vector<double>(q.size())));
+    std::vector<std::thread> callers;
+    std::vector<int> codes(outputs.size(), 0);
+    for (size_t t = 0; t < outputs.size(); ++t)
+        callers.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                const int code = callAll(m.function, coef, outputs[t], x).code;
+                if (code != 0) codes[t] = code;
+            }
+        });
+    for (auto& c : callers) c.join();
+    for (size_t t = 0; t < outputs.size(); ++t) {
+        EXPECT_EQ(0, codes[t]);
+        expectSameBits(expected, host.waveValues(outputs[t]));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModels, AllAtOnce, ::testing::ValuesIn(kModels),
                          [](const auto& info) { return std::string(info.param.function); });
 
