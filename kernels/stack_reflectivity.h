@@ -1,6 +1,10 @@
 // The per-Q work of the batch kernels: |P10|^2 / |P00|^2 of the characteristic-matrix
-// product for one q, from the per-call tables alone. Wave vectors are formed as the
-// product walks down the stack, so no per-Q table is written except the block's.
+// product for one q, from the per-call tables alone.
+//
+// Two passes per Q: first every wave vector, phase factor and interface factor (the
+// square roots, exponentials, sines and cosines, independent of one another), then
+// the chain of matrix products, which depends on nothing else and so runs without
+// library calls in between.
 #ifndef TESSAN_KERNELS_STACK_REFLECTIVITY_H
 #define TESSAN_KERNELS_STACK_REFLECTIVITY_H
 
@@ -12,71 +16,101 @@
 
 namespace tessan {
 
-// Per-Q values of block layer B_j, shared by the repeat unit and the last copy:
-// wave vector, factor of the interface below it inside the unit, phase factor.
-struct BlockLayerWaves {
-    MyComplex k, factor;
+// What ordinary medium m contributes at one Q: its phase factor and the factor of
+// the interface below it (into B_0 when the block is inserted under it).
+struct MediumTerms {
     PhaseFactor phase;
+    MyComplex factor;
 };
 
-// Appends the block inserted under medium a, whose wave vector is ka and phase factor
-// beta; kNext is the wave vector of medium a + 1. Block interfaces are complex.
+// The same for block layer B_j, with its wave vector; the factor belongs to the
+// interface below it inside the repeat unit.
+struct BlockLayerTerms {
+    MyComplex k;
+    PhaseFactor phase;
+    MyComplex factor;
+};
+
+// Per-Q scratch, obtained once per call and rewritten for every Q.
+struct StackScratch {
+    Buffer<MediumTerms> media;     // 0..N
+    Buffer<BlockLayerTerms> block;  // 0..M-1 when the block is requested
+};
+
+template <class Potential>
+bool allocateScratch(const StackTables<Potential>& t, MultilayerBlock block, StackScratch& s) {
+    return s.media.allocate(t.layers + 1) &&
+           (!block.requested() || s.block.allocate(block.mullayers));
+}
+
+// Terms of the inserted block's layers. Block interfaces are always complex.
 template <class Model>
-void appendBlock(CharMatrix& product, const StackTables<typename Model::Potential>& t, double h,
-                 MyComplex ka, const PhaseFactor& beta, MyComplex kNext, BlockLayerWaves* waves) {
+void blockTerms(const StackTables<typename Model::Potential>& t, double h, BlockLayerTerms* b) {
     const int64_t m = t.blockLayers;
     const auto* layer = t.block.data();
-    for (int64_t j = 0; j < m; ++j) waves[j].k = Model::waveVector(h, layer[j].potential);
-    appendMedium(product, beta, interfaceFactor(ka, waves[0].k, layer[m - 1].exponent));
-
-    CharMatrix unit = identityMatrix();
+    for (int64_t j = 0; j < m; ++j) b[j].k = Model::waveVector(h, layer[j].potential);
     for (int64_t j = 0; j < m; ++j) {
-        const MyComplex kBelow = waves[j + 1 < m ? j + 1 : 0].k;
-        waves[j].phase = phaseFactor(waves[j].k, layer[j].thickness);
-        waves[j].factor = interfaceFactor(waves[j].k, kBelow, layer[j].exponent);
-        appendMedium(unit, waves[j].phase, waves[j].factor);
+        b[j].phase = phaseFactor(b[j].k, layer[j].thickness);
+        b[j].factor = interfaceFactor(b[j].k, b[j + 1 < m ? j + 1 : 0].k, layer[j].exponent);
     }
-    for (int64_t copy = 1; copy < t.blockCopies; ++copy) appendMatrix(product, unit);
-    for (int64_t j = 0; j < m - 1; ++j) appendMedium(product, waves[j].phase, waves[j].factor);
-    appendMedium(product, waves[m - 1].phase,
-                 interfaceFactor(waves[m - 1].k, kNext, t.media[t.blockAt].exponent));
+}
+
+// R copies of the block: the repeat unit once, R - 1 products with it, and the last
+// copy layer by layer, its last interface (exitFactor) leading to medium a + 1.
+inline void appendBlock(CharMatrix& product, const BlockLayerTerms* b, int64_t layers,
+                        int64_t copies, MyComplex exitFactor) {
+    CharMatrix unit = identityMatrix();
+    for (int64_t j = 0; j < layers; ++j) appendMedium(unit, b[j].phase, b[j].factor);
+    for (int64_t copy = 1; copy < copies; ++copy) appendMatrix(product, unit);
+    for (int64_t j = 0; j < layers - 1; ++j) appendMedium(product, b[j].phase, b[j].factor);
+    appendMedium(product, b[layers - 1].phase, exitFactor);
 }
 
 template <class Model>
 double stackReflectivity(const StackTables<typename Model::Potential>& t, double q,
-                         BlockLayerWaves* blockWaves) {
-    const double h = q * q * 0.25;
-    const auto* medium = t.media.data();
+                         StackScratch& scratch) {
     CharMatrix product = identityMatrix();
     if (t.layers < 0) return reflectivityOf(product);
+    const double h = q * q * 0.25;
+    const auto* medium = t.media.data();
+    MediumTerms* terms = scratch.media.data();
+    BlockLayerTerms* block = scratch.block.data();
+    MyComplex exitFactor;
+    if (t.blockAt >= 0) blockTerms<Model>(t, h, block);
 
     MyComplex ka = Model::waveVector(h, medium[0].potential);
     for (int64_t m = 0; m <= t.layers; ++m) {
         const MyComplex kb = Model::waveVector(h, medium[m + 1].potential);
-        const PhaseFactor beta = m == 0 ? kNoPhase : phaseFactor(ka, medium[m].thickness);
+        terms[m].phase = m == 0 ? kNoPhase : phaseFactor(ka, medium[m].thickness);
         if (m == t.blockAt) {
-            appendBlock<Model>(product, t, h, ka, beta, kb, blockWaves);
+            terms[m].factor = interfaceFactor(ka, block[0].k, t.block[t.blockLayers - 1].exponent);
+            exitFactor = interfaceFactor(block[t.blockLayers - 1].k, kb, medium[m].exponent);
         } else {
-            appendMedium(product, beta, interfaceFactorWithShortcut(ka, kb, medium[m].exponent));
+            terms[m].factor = interfaceFactorWithShortcut(ka, kb, medium[m].exponent);
         }
         ka = kb;
+    }
+
+    for (int64_t m = 0; m <= t.layers; ++m) {
+        appendMedium(product, terms[m].phase, terms[m].factor);
+        if (m == t.blockAt) appendBlock(product, block, t.blockLayers, t.blockCopies, exitFactor);
     }
     return reflectivityOf(product);
 }
 
-// The whole batch: tables once, then every Q. Returns 0, or 1 with nothing written
-// when a table cannot be obtained.
+// The whole batch: tables and scratch once, then every Q. Returns 0, or 1 with
+// nothing written when a table cannot be obtained.
 template <class Model>
 int batchReflectivity(const double* coefs, double* results, const double* qValues,
                       int64_t points, MultilayerBlock block) {
     StackTables<typename Model::Potential> tables;
-    Buffer<BlockLayerWaves> blockWaves;
-    if (!buildStackTables<Model>(coefs, block, tables)) return 1;
-    if (block.requested() && !blockWaves.allocate(block.mullayers)) return 1;
+    StackScratch scratch;
+    if (!buildStackTables<Model>(coefs, block, tables) || !allocateScratch(tables, block, scratch)) {
+        return 1;
+    }
     for (int64_t i = 0; i < points; ++i) {
-        results[i] =
-            stackReflectivity<Model>(tables, qValues[i], blockWaves.data()) * tables.scale +
-            tables.background;
+        results[i] = stackReflectivity<Model>(tables, qValues[i], scratch) * tables.scale +
+                     tables.background;
     }
     return 0;
 }
