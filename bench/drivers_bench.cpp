@@ -1,0 +1,73 @@
+// TessanAll through the stand-in host, as a fitting program calls it: a typical fit
+// call (10 layers, 200 points smeared with 17 nodes) and a large one (100 layers,
+// 100 000 points), on one thread and on every processor.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/num_cpus.h"
+#include "standin/declarations.h"
+#include "standin/standin_host.h"
+
+extern "C" int XOPMain(XOPRecord* record);
+
+namespace {
+
+std::vector<double> film(int layers) {
+    std::vector<double> c = {double(layers), 1.0, 0.0, 2.07, 1e-7, 3.0};
+    for (int k = 1; k <= layers; ++k) {
+        const bool nickel = k % 2 == 1;
+        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, k % 3 == 0 ? 10.0 : 0.0,
+                           3.0 + 0.1 * (k % 7)});
+    }
+    return c;
+}
+
+// Q from 0.005 to 0.3 1/A, followed by 5 % FWHM resolutions when smeared.
+std::vector<double> qWave(int64_t points, bool smeared) {
+    std::vector<double> x(points);
+    for (int64_t i = 0; i < points; ++i) x[i] = 0.005 + 0.295 * double(i) / double(points - 1);
+    if (smeared)
+        for (int64_t i = 0; i < points; ++i) x.push_back(0.05 * x[i]);
+    return x;
+}
+
+// args: layers, output points, smeared (0/1), all processors (0/1)
+void TessanAllCall(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    const int64_t points = state.range(1);
+    const bool smeared = state.range(2) != 0;
+    standin::Host host;
+    standin::Declarations declarations;
+    std::string error;
+    if (!standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres", &declarations, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::unique_ptr<standin::Plugin> plugin = standin::Plugin::attach(host, XOPMain, declarations);
+    if (state.range(3) == 0) NUM_CPUS = 1;
+    const std::vector<standin::Arg> args = {standin::Arg::wave(host.makeWave(film(layers))),
+                                            standin::Arg::wave(host.makeWave(TESSAN_WAVE_FLOAT64, points)),
+                                            standin::Arg::wave(host.makeWave(qWave(points, smeared)))};
+    for (auto _ : state) {
+        if (plugin->call("TessanAll", args).code != 0) {
+            state.SkipWithError("TessanAll failed");
+            break;
+        }
+    }
+    state.counters["threads"] = NUM_CPUS;
+}
+
+BENCHMARK(TessanAllCall)
+    ->ArgNames({"layers", "points", "smeared", "all_cpus"})
+    ->Args({10, 200, 0, 0})
+    ->Args({10, 200, 1, 0})
+    ->Args({10, 200, 1, 1})
+    ->Args({100, 100000, 0, 0})
+    ->Args({100, 100000, 0, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+}  // namespace
