@@ -37,9 +37,8 @@ struct StackScratch {
     Buffer<BlockLayerTerms> block;  // 0..M-1 when the block is requested
 };
 
-template <class Potential>
-bool allocateScratch(const StackTables<Potential>& t, MultilayerBlock block, StackScratch& s) {
-    return s.media.allocate(t.layers + 1) &&
+inline bool allocateScratch(int64_t layerCount, MultilayerBlock block, StackScratch& s) {
+    return s.media.allocate(layerCount + 1) &&
            (!block.requested() || s.block.allocate(block.mullayers));
 }
 
@@ -99,15 +98,16 @@ double stackReflectivity(const StackTables<typename Model::Potential>& t, double
 }
 
 // The whole batch: tables and scratch once, then every Q. Returns 0, or 1 with
-// nothing written when a table cannot be obtained.
+// nothing written when a table cannot be obtained; nothing beyond entry 0 is read
+// before every table is in hand.
 template <class Model>
 int batchReflectivity(const double* coefs, double* results, const double* qValues,
                       int64_t points, MultilayerBlock block) {
     StackTables<typename Model::Potential> tables;
     StackScratch scratch;
-    if (!buildStackTables<Model>(coefs, block, tables) || !allocateScratch(tables, block, scratch)) {
-        return 1;
-    }
+    const int64_t n = layerCountOf(coefs);
+    if (!allocateStackTables(n, block, tables) || !allocateScratch(n, block, scratch)) return 1;
+    fillStackTables<Model>(coefs, block, tables);
     for (int64_t i = 0; i < points; ++i) {
         results[i] = stackReflectivity<Model>(tables, qValues[i], scratch) * tables.scale +
                      tables.background;

@@ -41,19 +41,23 @@ struct StackTables {
     Buffer<StackMedium<Potential>> block;
 };
 
-// Fills the tables, or returns false when one cannot be obtained. Nothing beyond
-// entry 0 is read before every table is in hand.
-template <class Model>
-bool buildStackTables(const double* coefs, MultilayerBlock block,
-                      StackTables<typename Model::Potential>& tables) {
-    using Potential = typename Model::Potential;
-    const int64_t n = layerCountOf(coefs);
+// Obtains the tables for N = layerCount, or returns false when one cannot be obtained
+// (N < -1, or a size that cannot be represented, counts as such).
+template <class Potential>
+bool allocateStackTables(int64_t layerCount, MultilayerBlock block, StackTables<Potential>& tables) {
     int64_t media = 0;
-    if (!mediaCountFor(n, &media) || !tables.media.allocate(media)) return false;
-    const bool requested = block.requested();
-    if (requested && !tables.block.allocate(block.mullayers)) return false;
+    if (!mediaCountFor(layerCount, &media) || !tables.media.allocate(media)) return false;
+    if (block.requested() && !tables.block.allocate(block.mullayers)) return false;
+    tables.layers = layerCount;
+    return true;
+}
 
-    tables.layers = n;
+// Fills tables obtained for this coefficient array and block.
+template <class Model>
+void fillStackTables(const double* coefs, MultilayerBlock block,
+                     StackTables<typename Model::Potential>& tables) {
+    using Potential = typename Model::Potential;
+    const int64_t n = tables.layers;
     tables.scale = Model::scale(coefs);
     tables.background = std::fabs(Model::background(coefs));
 
@@ -68,7 +72,7 @@ bool buildStackTables(const double* coefs, MultilayerBlock block,
     for (int64_t i = 0; i < n; ++i) medium[i].exponent = roughnessExponent(Model::roughness(coefs, i + 1));
     if (n >= 0) medium[n].exponent = roughnessExponent(Model::roughnessBacking(coefs));
 
-    if (!requested) return true;
+    if (!block.requested()) return;
     const int64_t m = block.mullayers;
     StackMedium<Potential>* layer = tables.block.data();
     for (int64_t j = 0; j < m; ++j) {
@@ -80,7 +84,6 @@ bool buildStackTables(const double* coefs, MultilayerBlock block,
     tables.blockLayers = m;
     tables.blockCopies = block.mulrep;
     tables.blockAt = block.insertedInto(n) ? block.appendlayer : -1;
-    return true;
 }
 
 }  // namespace tessan
