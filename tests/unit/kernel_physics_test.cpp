@@ -57,6 +57,24 @@ TEST(Physics, SmoothInterfaceIsFresnel) {
     }
 }
 
+// A rough interface: the Fresnel coefficient damped by exp(-2 sigma^2 k0 k1); fres is
+// that factor for any pair of complex wave vectors.
+TEST(Physics, RoughInterfaceIsDampedFresnel) {
+    for (double sigma : {0.0, 3.0, -8.0}) {
+        Film film = smooth(2.07, 0.0);
+        film.roughnessBacking = sigma;
+        for (double q : {0.005, 0.02, 0.1, 0.25}) {
+            const Complex k0 = waveVector(q, 0, 0), k1 = waveVector(q, 2.07, 0);
+            expectReflectivity(film, q, std::norm(fresnel(k0, k1) * std::exp(-2 * sigma * sigma * k0 * k1)));
+        }
+    }
+    const Complex ka(0.03, -2e-4), kb(0.011, 0.007);
+    const Complex expected = fresnel(ka, kb) * std::exp(-2.0 * 4.5 * 4.5 * ka * kb);
+    const MyComplexNumber::MyComplex r = fres({ka.real(), ka.imag()}, {kb.real(), kb.imag()}, 4.5);
+    EXPECT_NEAR(r.re, expected.real(), 1e-15);
+    EXPECT_NEAR(r.im, expected.imag(), 1e-15);
+}
+
 // r = (r01 + r12 e^(2 i k1 d)) / (1 + r01 r12 e^(2 i k1 d)), across the film's critical
 // edge and the substrate's, for plain and absorbing films. Under an absorbing film
 // the substrate carries a trace of absorption, which puts its wave vector below the
