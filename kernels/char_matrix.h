@@ -17,8 +17,8 @@ namespace tessan {
 
 using MyComplexNumber::MyComplex;
 
-// -2 sigma^2 (1/Angstrom^2 times Angstrom^2 of k ka kb): the exponent's constant of
-// the roughness term, formed once per interface.
+// gamma = -2 sigma^2 (Angstrom^2), the constant of the roughness exponent gamma ka kb;
+// formed once per interface.
 inline double roughnessExponent(double sigma) { return (-2.0 * sigma) * sigma; }
 
 // (ka - kb) / (ka + kb) * exp(gamma ka kb) with gamma = -2 sigma^2, in complex
@@ -65,9 +65,6 @@ struct CharMatrix {
 };
 
 inline CharMatrix identityMatrix() { return {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}}; }
-
-// The fronting medium's matrix (beta = 1), which opens every product.
-inline CharMatrix frontingMatrix(MyComplex r) { return {{1.0, 0.0}, r, r, {1.0, 0.0}}; }
 
 // P <- P C(beta, r). Written as P C = [[A + r B, r A + B], ...] with A = P_x0 beta and
 // B = P_x1 / beta for each row x: four complex products and four products with r.
