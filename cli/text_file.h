@@ -1,0 +1,15 @@
+// Whole input files read into memory.
+#ifndef TESSAN_CLI_TEXT_FILE_H
+#define TESSAN_CLI_TEXT_FILE_H
+
+#include <string>
+
+namespace tessan_cli {
+
+// The file's bytes; an unreadable file (missing, a directory, no permission) gives
+// false with "cannot read 'PATH': reason" in *error.
+bool readTextFile(const std::string& path, std::string* text, std::string* error);
+
+}  // namespace tessan_cli
+
+#endif
