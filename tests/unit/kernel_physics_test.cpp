@@ -76,12 +76,12 @@ TEST(Physics, RoughInterfaceIsDampedFresnel) {
 }
 
 // r = (r01 + r12 e^(2 i k1 d)) / (1 + r01 r12 e^(2 i k1 d)), across the film's critical
-// edge and the substrate's, for plain and absorbing films. Under an absorbing film
-// the substrate carries a trace of absorption, which puts its wave vector below the
-// critical edge on the decaying branch.
+// edge and the substrate's, for plain and absorbing films. Under an absorbing film a
+// non-absorbing substrate below its edge must take the decaying wave, exactly as a
+// substrate with a trace of absorption does.
 TEST(Physics, SmoothFilmIsTheAirySum) {
     const struct { double sld, isld, d, isldBacking; } films[] = {
-        {9.41, 0.0, 120.0, 0.0}, {-1.95, 0.0, 80.0, 0.0}, {6.0, 4e-6, 150.0, 1e-15}, {2.0, 1e-7, 400.0, 1e-15}};
+        {9.41, 0.0, 120.0, 0.0}, {-1.95, 0.0, 80.0, 0.0}, {6.0, 4e-6, 150.0, 0.0}, {6.0, 4e-6, 150.0, 1e-15}, {2.0, 1e-7, 400.0, 0.0}};
     for (const auto& f : films) {
         const Film film = smooth(2.07, f.isldBacking, {{f.d, f.sld, f.isld, 0.0, 0.0}});
         for (double q = 0.002; q < 0.3; q *= 1.07) {
