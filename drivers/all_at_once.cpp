@@ -3,6 +3,7 @@
 #include "drivers/coefficient_block.h"
 #include "drivers/smearing.h"
 #include "drivers/thread_rule.h"
+#include "drivers/wave_checks.h"
 #include "drivers/worker_team.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
@@ -29,16 +30,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
     const Model& model = kModels[mode == 1 ? 1 : 0];
 
     if (igorVersion < kThreadSafeHostVersion && !RunningInMainThread()) return kNotFromThisThread;
-    if (params->coefWave == nullptr || params->yWave == nullptr || params->xWave == nullptr) {
-        SetNaN64(&params->result);
-        return kNullWave;
-    }
-    if (WaveType(params->coefWave) != TESSAN_WAVE_FLOAT64 ||
-        WaveType(params->yWave) != TESSAN_WAVE_FLOAT64 ||
-        WaveType(params->xWave) != TESSAN_WAVE_FLOAT64) {
-        SetNaN64(&params->result);
-        return kWrongWaveType;
-    }
+    if (const int code = checkWaves(params, TESSAN_WAVE_FLOAT64); code != 0) return code;
 
     const int64_t coefCount = WavePoints(params->coefWave);
     const int64_t outputs = WavePoints(params->yWave);
@@ -54,8 +46,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
     } else if (qCount < outputs) {
         points = qCount;
     } else {
-        SetNaN64(&params->result);
-        return kWaveLengthMismatch;
+        return lengthMismatch(params);
     }
 
     const double* coefs = static_cast<const double*>(WaveData(params->coefWave));

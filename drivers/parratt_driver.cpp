@@ -2,6 +2,7 @@
 
 #include "drivers/coefficient_block.h"
 #include "drivers/thread_rule.h"
+#include "drivers/wave_checks.h"
 #include "drivers/worker_team.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
@@ -10,20 +11,10 @@
 
 int parrattReflectance(FitParamsAll* params) {
     using namespace tessan;
-    if (params->coefWave == nullptr || params->yWave == nullptr || params->xWave == nullptr) {
-        SetNaN64(&params->result);
-        return kNullWave;
-    }
-    if (WaveType(params->coefWave) != TESSAN_WAVE_FLOAT64 ||
-        WaveType(params->yWave) != TESSAN_WAVE_FLOAT64 ||
-        WaveType(params->xWave) != TESSAN_WAVE_FLOAT64) {
-        SetNaN64(&params->result);
-        return kWrongWaveType;
-    }
+    if (const int code = checkWaves(params, TESSAN_WAVE_FLOAT64); code != 0) return code;
     const int64_t points = WavePoints(params->yWave);
     if (points != WavePoints(params->xWave)) {
-        SetNaN64(&params->result);
-        return kWaveLengthMismatch;
+        return lengthMismatch(params);
     }
 
     // Private copies: the workers never touch the host's waves.

@@ -1,6 +1,7 @@
 #include "drivers/polarised.h"
 
 #include "drivers/coefficient_block.h"
+#include "drivers/wave_checks.h"
 #include "drivers/worker_team.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
@@ -40,20 +41,10 @@ void fillSpinState(const double* c, int64_t layers, int64_t groups, double sign,
 
 int Tessan_bmagAll(FitParamsAll* params) {
     using namespace tessan;
-    if (params->coefWave == nullptr || params->yWave == nullptr || params->xWave == nullptr) {
-        SetNaN64(&params->result);
-        return kNullWave;
-    }
-    if (WaveType(params->coefWave) != TESSAN_WAVE_FLOAT64 ||
-        WaveType(params->yWave) != TESSAN_WAVE_COMPLEX128 ||
-        WaveType(params->xWave) != TESSAN_WAVE_FLOAT64) {
-        SetNaN64(&params->result);
-        return kWrongWaveType;
-    }
+    if (const int code = checkWaves(params, TESSAN_WAVE_COMPLEX128); code != 0) return code;
     const int64_t points = WavePoints(params->yWave);
     if (points != WavePoints(params->xWave)) {
-        SetNaN64(&params->result);
-        return kWaveLengthMismatch;
+        return lengthMismatch(params);
     }
 
     const int64_t coefCount = WavePoints(params->coefWave);

@@ -7,6 +7,7 @@
 
 #include "kernels/batch.h"
 #include "kernels/fault_injection.h"
+#include "code_cases.h"
 #include "sample_models.h"
 #include "in_process_plugin.h"
 
@@ -53,15 +54,9 @@ TEST_P(AllAtOnce, RefusesBadArgumentsWithTheirCodes) {
     Coefs nanCount = film;
     nanCount[0] = NAN;
 
-    struct Case {
-        const char* what;
-        std::function<standin::CallResult()> call;
-        int code;
-        bool resultNaN;
-    };
     auto q = [&](int n) { return wave(samples::qRange(n)); };
     auto y = [&](int n) { return wave(std::vector<double>(n, 0.0)); };
-    const Case cases[] = {
+    expectCodes({
         {"no coefficients", [&] { return callAll(m.function, nullptr, y(3), q(3)); }, 10002, true},
         {"no output", [&] { return callAll(m.function, wave(film), nullptr, q(3)); }, 10002, true},
         {"no Q", [&] { return callAll(m.function, wave(film), y(3), nullptr); }, 10002, true},
@@ -81,14 +76,7 @@ TEST_P(AllAtOnce, RefusesBadArgumentsWithTheirCodes) {
         {"negative layer count", [&] { return callAll(m.function, wave(negativeCount), y(3), q(3)); },
          10004, false},
         {"NaN layer count", [&] { return callAll(m.function, wave(nanCount), y(3), q(3)); }, 10004, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const standin::CallResult r = c.call();
-        EXPECT_EQ(c.code, r.code);
-        if (c.resultNaN) EXPECT_TRUE(std::isnan(r.result));
-        else EXPECT_EQ(42.0, r.result);
-    }
+    });
 }
 
 TEST_P(AllAtOnce, BlockGlobalsMustAccountForTheExtraEntries) {

@@ -6,6 +6,7 @@
 #include "kernels/batch.h"
 #include "kernels/fault_injection.h"
 #include "kernels/parratt.h"
+#include "code_cases.h"
 #include "sample_models.h"
 #include "in_process_plugin.h"
 
@@ -103,13 +104,7 @@ TEST_F(Polarised, RefusesBadArgumentsWithTheirCodes) {
     Coefs shortFilm = film;
     shortFilm[0] = 3;  // fits only with a negative block
     auto q = wave(samples::qRange(4));
-    struct Case {
-        const char* what;
-        std::function<standin::CallResult()> call;
-        int code;
-        bool resultNaN;
-    };
-    const Case cases[] = {
+    expectCodes({
         {"no coefficients", [&] { return callAll("Tessan_bmagAll", nullptr, complexOutput(4), q); }, 10002, true},
         {"real output", [&] { return callAll("Tessan_bmagAll", wave(film), wave({0, 0, 0, 0}), q); }, 10006, true},
         {"complex Q",
@@ -125,14 +120,7 @@ TEST_F(Polarised, RefusesBadArgumentsWithTheirCodes) {
              return callAll("Tessan_bmagAll", wave(shortFilm), complexOutput(4), q);
          },
          10004, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const standin::CallResult r = c.call();
-        EXPECT_EQ(c.code, r.code);
-        if (c.resultNaN) EXPECT_TRUE(std::isnan(r.result));
-        else EXPECT_EQ(42.0, r.result);
-    }
+    });
 }
 
 TEST_F(Polarised, ThreadsThatCannotStartAreComputedByTheCaller) {
@@ -196,13 +184,7 @@ TEST_F(ParrattDriver, RefusesBadArgumentsAndPassesOnConversionFailures) {
     const Coefs film = samples::realFilm(2);
     auto q = [&] { return wave(samples::qRange(4)); };
     auto y = [&] { return wave({9, 9, 9, 9}); };
-    struct Case {
-        const char* what;
-        std::function<standin::CallResult()> call;
-        int code;
-        bool resultNaN;
-    };
-    const Case cases[] = {
+    expectCodes({
         {"no Q", [&] { return callAll("parrattReflectance", wave(film), y(), nullptr); }, 10002, true},
         {"float output",
          [&] { return callAll("parrattReflectance", wave(film), host.makeWave(TESSAN_WAVE_FLOAT32, 4), q()); },
@@ -219,14 +201,7 @@ TEST_F(ParrattDriver, RefusesBadArgumentsAndPassesOnConversionFailures) {
              return r;
          },
          4321, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const standin::CallResult r = c.call();
-        EXPECT_EQ(c.code, r.code);
-        if (c.resultNaN) EXPECT_TRUE(std::isnan(r.result));
-        else EXPECT_EQ(42.0, r.result);
-    }
+    });
 }
 
 TEST_F(ParrattDriver, StoringFailsWithoutMarkingTheWave) {
