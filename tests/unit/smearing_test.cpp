@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "drivers/all_at_once.h"
 #include "drivers/smearing.h"
 #include "kernels/batch.h"
 #include "quadrature/gauss_weights.h"
@@ -146,6 +147,16 @@ TEST_F(Smearing, UnusableNodeCountsAreOutOfMemoryAndTouchNothing) {
         EXPECT_EQ((std::vector<double>{5, 5}), host.waveValues(y));
         EXPECT_EQ(0, host.modifiedCount(y));
     }
+}
+
+TEST_F(Smearing, UnlistedSmearedEntryBehavesLikeTessanAll) {
+    const Coefs film = samples::realFilm(5);
+    const std::vector<double> x = withResolution(samples::qRange(60), 0.05);
+    TessanWaveHandle y = wave(std::vector<double>(60));
+    FitParamsAll params{wave(x), y, wave(film), nullptr, 42.0};
+    ASSERT_EQ(0, smearedTessanAll(&params));
+    EXPECT_EQ(0.0, params.result);
+    EXPECT_EQ(smeared(film, x), host.waveValues(y));
 }
 
 TEST(SmearingPlan, SizesThatOverflowAreRefused) {
