@@ -78,6 +78,11 @@ TEST_F(PointFunctions, ARequestedBlockNeedsItsEntries) {
     EXPECT_EQ(10004, callPoint("Tessan_imag", wave(kAbsorbingFilm), 0.05).code);
     host.removeGlobal("Vmulrep");  // no copies: the block is off
     EXPECT_EQ(0, callPoint("Tessan", wave(kRealFilm), 0.05).code);
+    host.setGlobal("Vmulrep", 3);
+    for (double unreadable : {double(NAN), 1e10, -1e10}) {  // read as the most negative count
+        host.setGlobal("Vmullayers", unreadable);
+        EXPECT_EQ(0, callPoint("Tessan", wave(kRealFilm), 0.05).code) << unreadable;
+    }
 }
 
 TEST_F(PointFunctions, BlockGlobalsAreTruncated) {
