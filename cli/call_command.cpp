@@ -4,6 +4,7 @@
 
 #include "cli/call_options.h"
 #include "cli/exit_codes.h"
+#include "cli/function_shape.h"
 #include "cli/number_text.h"
 #include "cli/plugin_location.h"
 #include "cli/wave_file.h"
@@ -45,19 +46,6 @@ const char kUsage[] =
 int usageError(std::ostream& err, const std::string& why) {
     err << "tessan-host call: " << why << "\nTry 'tessan-host call --help'.\n";
     return kExitUsage;
-}
-
-// How the command fills a function's parameters: a point function takes the
-// coefficient wave and Q; an all-at-once function the coefficient, output and Q waves.
-enum class Shape { Point, AllAtOnce, Unsupported };
-
-Shape shapeOf(const standin::FunctionDeclaration& function) {
-    using standin::ParamKind;
-    std::vector<ParamKind> kinds;
-    for (const standin::Parameter& parameter : function.parameters) kinds.push_back(parameter.kind);
-    if (kinds == std::vector<ParamKind>{ParamKind::Wave, ParamKind::Number}) return Shape::Point;
-    if (kinds == std::vector<ParamKind>(3, ParamKind::Wave)) return Shape::AllAtOnce;
-    return Shape::Unsupported;
 }
 
 // What is wrong with the options for a function of this shape; empty when nothing is.

@@ -1,26 +1,11 @@
 #include "cli/call_options.h"
 
+#include "cli/global_setting.h"
 #include "cli/number_text.h"
 
 namespace tessan_cli {
 
 namespace {
-
-bool parseGlobal(const std::string& text, std::pair<std::string, double>* global,
-                 std::string* error) {
-    size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) {
-        *error = "--set needs NAME=VALUE, not '" + text + "'";
-        return false;
-    }
-    std::string value = text.substr(equals + 1);
-    if (!parseNumber(value, &global->second)) {
-        *error = "--set " + text + ": not a number: '" + value + "'";
-        return false;
-    }
-    global->first = text.substr(0, equals);
-    return true;
-}
 
 bool setOnce(const std::string& option, const std::string& value, std::string* field,
              std::string* error) {
@@ -55,8 +40,8 @@ bool parseOption(const std::string& option, const std::string& value, CallOption
         options->hasPoints = true;
         return true;
     }
-    std::pair<std::string, double> global;
-    if (!parseGlobal(value, &global, error)) return false;
+    GlobalSetting global;
+    if (!parseGlobalSetting(value, &global, error)) return false;
     options->globals.push_back(global);
     return true;
 }

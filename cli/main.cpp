@@ -6,6 +6,8 @@
 
 #include "cli/call_command.h"
 #include "cli/exit_codes.h"
+#include "cli/functions_command.h"
+#include "cli/reflect_command.h"
 
 namespace {
 
@@ -16,15 +18,23 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"reflect", "compute, compare and plot reflectivity from files", tessan_cli::runReflectCommand},
+    {"functions", "list the plug-in's functions and their parameters",
+     tessan_cli::runFunctionsCommand},
     {"call", "call one plug-in function with waves read from files", tessan_cli::runCallCommand},
 };
 
 void printUsage(std::ostream& out) {
     out << "usage: tessan-host COMMAND [ARGUMENTS]\n\ncommands:\n";
     for (const Command& command : kCommands)
-        out << "  " << command.name << "  " << command.summary << '\n';
-    out << "\n'tessan-host COMMAND --help' describes a command.\n"
-           "example:\n  tessan-host call Tessan --coef film.txt --q 0.05\n";
+        out << "  " << command.name << std::string(11 - std::string(command.name).size(), ' ')
+            << command.summary << '\n';
+    out << "\n'tessan-host COMMAND --help' describes a command and its options.\n"
+           "\nexamples:\n"
+           "  tessan-host reflect --plot reflectivity.svg\n"
+           "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
+           "  tessan-host functions\n"
+           "  tessan-host call Tessan --coef film.txt --q 0.05\n";
 }
 
 }  // namespace

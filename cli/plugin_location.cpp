@@ -45,4 +45,11 @@ std::string defaultPluginPath(std::string* error) {
     return "";
 }
 
+std::unique_ptr<standin::Plugin> loadPlugin(standin::Host& host, const std::string& requestedPath,
+                                            std::string* error) {
+    std::string path = requestedPath.empty() ? defaultPluginPath(error) : requestedPath;
+    if (path.empty()) return nullptr;
+    return standin::Plugin::load(host, path, error);
+}
+
 }  // namespace tessan_cli
