@@ -9,7 +9,8 @@ namespace {
 
 double niceStep(double rough) {
     double power = std::pow(10.0, std::floor(std::log10(rough)));
-    double fraction = rough / power;
+    // The tolerance keeps 0.1 / 0.1 = 1.0000000000000002 a step of 1, not 2.
+    double fraction = rough / power * (1 - 1e-12);
     double nice = fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0;
     return nice * power;
 }
