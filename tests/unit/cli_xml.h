@@ -163,7 +163,7 @@ private:
         }
     }
 
-    const std::string& s_;
+    const std::string s_;
     size_t i_ = 0;
     std::string error_;
 };

@@ -1,0 +1,412 @@
+// tessan-host reflect and functions, run as separate programs against the built module.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_fixture.h"
+#include "tests/host/run_program.h"
+#include "tests/host/scratch_directory.h"
+#include "tests/unit/cli_xml.h"
+
+namespace {
+
+const char kFilmText[] = "# oxide and polymer\n2 1 2.07 6.36 2e-7 5\n15 3.47 0 3\n120 1.41 10 4\n";
+const char kMagneticText[] = "1 1 0 0 2.07 0 1e-7 3\n200 8.02 5.12 4\n";
+const double kFwhmPerSigma = 2.3548200450309493;
+
+std::string g17(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// A table as reflect writes it: "# NAME\tNAME..." then rows of numbers.
+struct Table {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> columns;
+    const std::vector<double>& operator[](const std::string& name) const {
+        for (size_t c = 0; c < names.size(); ++c) {
+            if (names[c] == name) return columns[c];
+        }
+        static const std::vector<double> none;
+        ADD_FAILURE() << "no column " << name;
+        return none;
+    }
+};
+
+Table parseTable(const std::string& text) {
+    Table table;
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line.rfind("# ", 0) != 0) {
+        ADD_FAILURE() << "no header line in\n" << text;
+        return table;
+    }
+    std::istringstream header(line.substr(2));
+    for (std::string name; std::getline(header, name, '\t');) table.names.push_back(name);
+    table.columns.resize(table.names.size());
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        for (auto& column : table.columns) {
+            std::string field;
+            fields >> field;
+            column.push_back(std::strtod(field.c_str(), nullptr));
+        }
+    }
+    return table;
+}
+
+// Numbers as call prints them: one per line, or real<TAB>imaginary.
+std::vector<double> numbers(const std::string& text) {
+    std::vector<double> values;
+    std::istringstream fields(text);
+    for (std::string field; fields >> field;) values.push_back(std::strtod(field.c_str(), nullptr));
+    return values;
+}
+
+std::string linesOf(const std::vector<double>& values) {
+    std::string text;
+    for (double value : values) text += g17(value) + "\n";
+    return text;
+}
+
+class CliReflect : public HostFixture {
+protected:
+    ProgramRun run(const std::vector<std::string>& args) {
+        return runProgram(TESSAN_HOST_PROGRAM, args);
+    }
+    std::string path(const std::string& name) const { return files.path() + "/" + name; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(files.path())) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchDirectory files;
+    std::string film = files.write("film.txt", kFilmText);
+};
+
+// Measured-looking data at 12 Q values with 5 % error bars and a 3 % sigma resolution.
+struct SampleData {
+    std::vector<double> q, r, dr, sigma;
+    SampleData() {
+        for (int i = 0; i < 12; ++i) {
+            double qi = 0.01 + 0.02 * i;
+            q.push_back(qi);
+            r.push_back(std::exp(-60.0 * qi) * (1.0 + 0.1 * std::sin(40.0 * qi)));
+            dr.push_back(0.05 * r.back());
+            sigma.push_back(0.03 * qi);
+        }
+    }
+    std::string columns(bool withResolution) const {
+        std::string text = "# Q R dR dQ(FWHM)\n";
+        for (size_t i = 0; i < q.size(); ++i) {
+            text += g17(q[i]) + "  " + g17(r[i]) + ", " + g17(dr[i]);
+            if (withResolution) text += "\t" + g17(sigma[i] * kFwhmPerSigma);
+            text += "\n";
+        }
+        return text;
+    }
+    std::string orso() const {
+        std::string text =
+            "# # ORSO reflectivity data file | 1.0 standard | YAML encoding\n"
+            "# data_source:\n#   owner: {name: tests}\n"
+            "# columns:\n"
+            "# - {name: Qz, unit: 1/angstrom, physical_quantity: normal momentum transfer}\n"
+            "# - {name: R, physical_quantity: reflectivity}\n"
+            "# - {error_of: R, error_type: uncertainty, value_is: sigma}\n"
+            "# - {error_of: Qz, error_type: resolution, value_is: sigma}\n"
+            "# # Qz (1/angstrom)  R  sR  sQz (1/angstrom)\n";
+        for (size_t i = 0; i < q.size(); ++i) {
+            text += g17(q[i]) + " " + g17(r[i]) + " " + g17(dr[i]) + " " + g17(sigma[i]) + "\n";
+        }
+        return text;
+    }
+    std::string igorText() const {
+        std::string text = "IGOR\nWAVES/D\tqq\trr\tdrr\tdqq\nBEGIN\n";
+        for (size_t i = 0; i < q.size(); ++i) {
+            text += "\t" + g17(q[i]) + "\t" + g17(r[i]) + "\t" + g17(dr[i]) + "\t" +
+                    g17(sigma[i] * kFwhmPerSigma) + "\n";
+        }
+        return text + "END\nX SetScale d 0,0,\"\", qq\n";
+    }
+};
+
+TEST_F(CliReflect, TheBuiltInExampleGivesATableAndAPlot) {
+    ProgramRun program = run({"reflect", "--plot", path("r.svg"), "-o", path("r.txt")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(program.out, "");
+    EXPECT_EQ(program.err, "");
+    Table table = parseTable(files.read("r.txt"));
+    ASSERT_EQ(table.names, (std::vector<std::string>{"Q", "R_model"}));
+    ASSERT_EQ(table["Q"].size(), 300u);
+    EXPECT_EQ(table["Q"].front(), 0.005);
+    EXPECT_EQ(table["Q"].back(), 0.3);
+    // Silicon under D2O: total reflection below the critical edge, then a decay.
+    EXPECT_NEAR(table["R_model"].front(), 1.0, 1e-6);
+    EXPECT_LT(table["R_model"].back(), 1e-5);
+
+    std::string svg = files.read("r.svg");
+    xmltest::Reader reader(svg);
+    std::unique_ptr<xmltest::Element> root = reader.document();
+    ASSERT_TRUE(root) << reader.error();
+    EXPECT_EQ(root->name, "svg");
+    EXPECT_EQ(root->all("path").size(), 1u);
+    EXPECT_TRUE(root->all("circle").empty());
+    EXPECT_NE(svg.find(">log\u2081\u2080 R</text>"), std::string::npos);
+    EXPECT_NE(svg.find("built-in example"), std::string::npos);
+
+    // Without -o the same table goes to standard output.
+    program = run({"reflect"});
+    EXPECT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(program.out, files.read("r.txt"));
+}
+
+TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
+    SampleData sample;
+    std::string magnetic = files.write("magnetic.txt", kMagneticText);
+    std::string q = files.write("q.txt", linesOf(sample.q));
+    std::vector<double> qAndResolution = sample.q;
+    for (double s : sample.sigma) qAndResolution.push_back(s * kFwhmPerSigma);
+    std::string qdq = files.write("qdq.txt", linesOf(qAndResolution));
+    std::string plain = files.write("plain.dat", sample.columns(false));
+    std::string smeared = files.write("smeared.dat", sample.columns(true));
+    // "TABLE_Q" stands for the Q column of reflect's table, as a wave file.
+    const struct {
+        std::vector<std::string> reflect;
+        std::vector<std::string> call;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {{"--model", film, "--data", plain}, {"TessanAll", "--coef", film, "--x", q}, {"R_model"}},
+        {{"--model", film, "--data", smeared},
+         {"TessanAll", "--coef", film, "--x", qdq, "--points", "12"},
+         {"R_model"}},
+        {{"--model", film, "--data", smeared, "--set", "V_gausspoints=7"},
+         {"TessanAll", "--coef", film, "--x", qdq, "--points", "12", "--set", "V_gausspoints=7"},
+         {"R_model"}},
+        {{"--model", film, "--q-range", "0.01", "0.23", "12", "--function", "parrattReflectance"},
+         {"parrattReflectance", "--coef", film, "--x", "TABLE_Q"},
+         {"Re_r"}},
+        {{"--model", magnetic, "--q-range", "0.01", "0.2", "9", "--log", "--function",
+          "Tessan_bmagAll"},
+         {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
+         {"R_up", "R_down"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reflect", "-o", path("t.txt")};
+        args.insert(args.end(), c.reflect.begin(), c.reflect.end());
+        ProgramRun reflected = run(args);
+        ASSERT_EQ(reflected.exitCode, 0) << reflected.err;
+        Table table = parseTable(files.read("t.txt"));
+        std::string tableQ = files.write("table_q.txt", linesOf(table["Q"]));
+        std::vector<std::string> callArgs = {"call"};
+        for (const std::string& arg : c.call) callArgs.push_back(arg == "TABLE_Q" ? tableQ : arg);
+        ProgramRun called = run(callArgs);
+        ASSERT_EQ(called.exitCode, 0) << called.err;
+        std::vector<double> got;
+        for (size_t i = 0; i < table["Q"].size(); ++i) {
+            for (const std::string& column : c.columns) got.push_back(table[column][i]);
+        }
+        EXPECT_EQ(got, numbers(called.out)) << c.call[0];
+    }
+
+    // A point function is called once per Q.
+    ProgramRun reflected =
+        run({"reflect", "--function", "Tessan", "--model", film, "--data", plain});
+    ASSERT_EQ(reflected.exitCode, 0) << reflected.err;
+    Table table = parseTable(reflected.out);
+    for (size_t i : {size_t{0}, size_t{11}}) {
+        ProgramRun called = run({"call", "Tessan", "--coef", film, "--q", g17(sample.q[i])});
+        EXPECT_EQ(numbers(called.out), std::vector<double>{table["R_model"][i]});
+    }
+}
+
+TEST_F(CliReflect, OrsoColumnsAndIgorTextGiveTheSameSmearedCurveAndChiSquared) {
+    SampleData sample;
+    std::string orso = files.write("d.ort", sample.orso());
+    std::string columns = files.write("d.dat", sample.columns(true));
+    std::string igor = files.write("d.itx", sample.igorText());
+    std::string unsmeared = files.write("u.dat", sample.columns(false));
+    std::vector<Table> tables;
+    std::vector<std::string> chiLines;
+    for (const std::string& data : {orso, columns, igor, unsmeared}) {
+        ProgramRun program = run({"reflect", "--model", film, "--data", data});
+        ASSERT_EQ(program.exitCode, 0) << program.err;
+        tables.push_back(parseTable(program.out));
+        chiLines.push_back(program.err);
+    }
+    ASSERT_EQ(tables[0].names, (std::vector<std::string>{"Q", "R_model", "R", "dR", "residual"}));
+    for (int t : {1, 2}) {
+        EXPECT_EQ(tables[t]["R_model"], tables[0]["R_model"]) << t;
+        EXPECT_EQ(chiLines[t], chiLines[0]);
+    }
+    // The resolution matters: the smeared fringes differ from the bare curve.
+    double largest = 0;
+    for (size_t i = 0; i < sample.q.size(); ++i) {
+        largest =
+            std::max(largest, std::fabs(tables[0]["R_model"][i] / tables[3]["R_model"][i] - 1));
+    }
+    EXPECT_GT(largest, 0.01);
+
+    // chi^2 per point is the mean squared residual.
+    double sum = 0;
+    for (double residual : tables[0]["residual"]) sum += residual * residual;
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "chi^2 per point: %.6g (12 points)\n", sum / 12);
+    EXPECT_EQ(chiLines[0], expected);
+
+    // Read as FWHM, the ORSO sigma gives a narrower resolution and another curve.
+    ProgramRun program = run({"reflect", "--model", film, "--data", orso, "--resolution", "fwhm"});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_NE(parseTable(program.out)["R_model"], tables[0]["R_model"]);
+
+    // An Igor Text table holds the same columns as waves.
+    program = run({"reflect", "--model", film, "--data", orso, "-o", path("fit.itx")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    std::string itx = files.read("fit.itx");
+    EXPECT_EQ(itx.rfind("IGOR\nWAVES/D\tQ\tR_model\tR\tdR\tresidual\nBEGIN\n", 0), 0u) << itx;
+    EXPECT_EQ(std::count(itx.begin(), itx.end(), '\n'), 4 + 12);
+    EXPECT_EQ(itx.substr(itx.size() - 4), "END\n");
+}
+
+TEST_F(CliReflect, SpinStatesGiveTwoCurvesAndTheAmplitudeALinearAxis) {
+    ProgramRun program = run({"reflect", "--function", "Tessan_bmagAll", "--plot", path("m.svg")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(parseTable(program.out).names, (std::vector<std::string>{"Q", "R_up", "R_down"}));
+    xmltest::Reader spins(files.read("m.svg"));
+    std::unique_ptr<xmltest::Element> root = spins.document();
+    ASSERT_TRUE(root) << spins.error();
+    EXPECT_EQ(root->all("path").size(), 2u);
+
+    program = run({"reflect", "--function", "parrattReflectance", "--plot", path("p.svg")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    Table table = parseTable(program.out);
+    ASSERT_EQ(table.names, (std::vector<std::string>{"Q", "Re_r"}));
+    EXPECT_LT(table["Re_r"].front(), -0.9);  // total reflection from a denser backing
+    std::string svg = files.read("p.svg");
+    EXPECT_NE(svg.find(">Re r</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("log\u2081\u2080"), std::string::npos);
+}
+
+TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
+    SampleData sample;
+    std::string data = files.write("d.dat", sample.columns(true));
+    std::string missing = path("missing.txt");
+    std::string badModel = files.write("bad.txt", "2 1 2.07 6.36\n2e-7 five\n");
+    std::string shortModel = files.write("short.txt", "2 1 2.07 6.36 2e-7 5\n15 3.47 0 3\n");
+    // One layer and a one-layer block: 6 + 4 + 4 entries, which two block layers do not fit.
+    std::string blockModel =
+        files.write("block.txt", "1 1 2.07 6.36 2e-7 5 15 3.47 0 3 50 1 0 3\n");
+    std::string badData = files.write("bad.dat", "# Q R dR\n0.01 1 0.1\n0.02 1,2 0.1\n");
+    std::string ragged = files.write("ragged.dat", "0.01 1 0.1\n0.02 1 0.1\n0.03 1\n");
+    std::string badOrso = files.write("bad.ort", "# # ORSO reflectivity data file\n0.01 1\n");
+    std::string tooShort = files.write("one.dat", "0.01\n");
+    std::string message10004 = plugin->declarations().messageFor(10004);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--model", missing}, "cannot read '" + missing + "': No such file or directory"},
+        {{"--model", badModel}, badModel + ":2: not a number: 'five'"},
+        {{"--model", shortModel}, shortModel + ": code 10004: " + message10004},
+        {{"--model", blockModel, "--set", "Vmullayers=2", "--set", "Vmulrep=3"},
+         blockModel + ": code 10004: " + message10004},
+        {{"--data", missing}, "cannot read '" + missing + "'"},
+        {{"--data", badData}, badData + ":3: 4 columns, but line 2 has 3"},
+        {{"--data", ragged}, ragged + ":3: 2 columns, but line 1 has 3"},
+        {{"--data", badOrso}, badOrso + ": no '# columns:' list in the header"},
+        {{"--data", tooShort}, tooShort + ":1: a data line needs at least two columns"},
+        {{"--function", "Nope"}, "unknown function 'Nope'; the plug-in declares Tessan"},
+        {{"--set", "Vmulrepp=2"}, "the plug-in reads no global 'Vmulrepp'"},
+        {{"--set", "V_gausspoints=0"}, "at least 1 point"},
+        {{"--set", "V_gausspoints"}, "--set needs NAME=VALUE"},
+        {{"--function", "Tessan_bmagAll", "--data", data}, "two spin states"},
+        {{"--function", "parrattReflectance", "--data", data}, "the amplitude Re r"},
+        {{"--data", data, "--q-range", "0.01", "0.2", "10"}, "either --data or --q-range"},
+        {{"--q-range", "0.2", "0.01", "10"}, "QMIN must be below QMAX"},
+        {{"--q-range", "0.01", "0.2"}, "--q-range needs QMIN QMAX N"},
+        {{"--q-range", "0.01", "0.2", "ten"}, "two numbers and a count"},
+        {{"--resolution", "sigma"}, "no --data given"},
+        {{"--data", data, "--resolution", "hwhm"}, "fwhm or sigma, not 'hwhm'"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--plugin", missing}, "cannot load module"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reflect", "-o", path("out.txt"), "--plot",
+                                         path("out.svg")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const std::string& arg : c.args) shown += " " + arg;
+        ProgramRun program = run(args);
+        EXPECT_EQ(program.exitCode, 2) << shown << "\n" << program.err;
+        EXPECT_NE(program.err.find(c.message), std::string::npos) << shown << "\n" << program.err;
+        EXPECT_EQ(program.out, "") << shown;
+    }
+    // A plot that cannot be written keeps the table from appearing too.
+    ProgramRun program =
+        run({"reflect", "-o", path("out.txt"), "--plot", path("no/such/dir/out.svg")});
+    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_EQ(program.err, "tessan-host: cannot write '" + path("no/such/dir/out.svg") +
+                               "': No such file or directory\n");
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"bad.dat", "bad.ort", "bad.txt", "block.txt", "d.dat",
+                                        "film.txt", "one.dat", "ragged.dat", "short.txt"}));
+}
+
+TEST_F(CliReflect, FunctionsListsTheDeclarationsInTableOrder) {
+    ProgramRun program = run({"functions"});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    size_t from = 0;
+    for (const standin::FunctionDeclaration& function : plugin->declarations().functions) {
+        std::string line = std::to_string(function.index) + "  " + function.name + "(";
+        for (size_t p = 0; p < function.parameters.size(); ++p) {
+            line +=
+                (p ? ", " : "") + function.parameters[p].name +
+                (function.parameters[p].kind == standin::ParamKind::Wave ? ": wave" : ": number");
+        }
+        size_t at = program.out.find(line + ")\n", from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << program.out;
+        from = at == std::string::npos ? from : at;
+    }
+    EXPECT_EQ(plugin->declarations().functions.size(), 6u);
+
+    program = run({"functions", "--plugin", TESSAN_NULL_ENTRIES_MODULE_PATH});
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_EQ(program.out,
+              "0  Missing(coefWave: wave, x: number)\n    thread-safe; not provided by this "
+              "module\n");
+    program = run({"functions", "--verbose"});
+    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_NE(program.err.find("unexpected argument '--verbose'"), std::string::npos);
+}
+
+TEST_F(CliReflect, HelpExplainsEveryOptionWithAnExample) {
+    ProgramRun program = run({"reflect", "--help"});
+    EXPECT_EQ(program.exitCode, 0);
+    for (const char* option :
+         {"--model FILE", "--data FILE", "--q-range QMIN QMAX N", "--log", "--function NAME",
+          "--set NAME=VALUE", "-o FILE", "--plot FILE", "--rq4", "--resolution fwhm|sigma",
+          "--plugin PATH", ".ort", ".itx", "0.005 0.3 300", "chi^2",
+          "tessan-host reflect --plot reflectivity.svg"}) {
+        EXPECT_NE(program.out.find(option), std::string::npos) << option;
+    }
+    program = run({"functions", "--help"});
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_NE(program.out.find("example:\n  tessan-host functions\n"), std::string::npos);
+    program = run({"--help"});
+    for (const char* command : {"\n  reflect ", "\n  functions ", "\n  call "}) {
+        EXPECT_NE(program.out.find(command), std::string::npos) << command;
+    }
+}
+
+}  // namespace
