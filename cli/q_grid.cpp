@@ -8,6 +8,7 @@ std::string qRangeProblem(const QRange& range) {
     if (!std::isfinite(range.min) || !std::isfinite(range.max))
         return "QMIN and QMAX must be finite";
     if (range.points < 1) return "N must be at least 1";
+    if (range.points > kMaxQPoints) return "N must be at most " + std::to_string(kMaxQPoints);
     if (range.points > 1 && !(range.min < range.max)) return "QMIN must be below QMAX";
     if (range.logSpacing && range.min <= 0) return "--log needs QMIN above 0";
     return "";

@@ -15,6 +15,9 @@ struct QRange {
     bool logSpacing = false;  // equal ratios instead of equal steps
 };
 
+// More points than any plot or fit needs; a larger N is a typing error.
+constexpr int64_t kMaxQPoints = 10000000;
+
 // What is wrong with the range, empty when nothing is.
 std::string qRangeProblem(const QRange& range);
 // `points` values from min to max, both ends included exactly.

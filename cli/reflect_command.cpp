@@ -1,5 +1,6 @@
 #include "cli/reflect_command.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -125,7 +126,9 @@ std::string functionProblem(const standin::Plugin& plugin, const std::string& na
 }
 
 std::string tableText(const std::vector<NamedColumn>& table, const std::string& path) {
-    bool igorText = path.size() >= 4 && path.compare(path.size() - 4, 4, ".itx") == 0;
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool igorText = tail == ".itx";
     return igorText ? formatIgorText(table) : formatTable(table);
 }
 

@@ -110,6 +110,7 @@ TEST(CliReflectResult, QGridsHitBothEndsEvenlyOrInEqualRatios) {
         {{0.1, 0.1, 2, false}, "QMIN must be below QMAX"},
         {{0.0, 0.1, 10, true}, "--log needs QMIN above 0"},
         {{0.01, 0.1, 0, false}, "N must be at least 1"},
+        {{0.01, 0.1, 10000001, false}, "N must be at most 10000000"},
         {{0.01, INFINITY, 10, false}, "QMIN and QMAX must be finite"},
         {{0.01, 0.1, 10, true}, ""},
     };
