@@ -72,30 +72,30 @@ std::optional<double> chiSquaredPerPoint(const ReflectResult& result) {
     return sum / static_cast<double>(normalised.size());
 }
 
-PlotSpec resultPlot(const ReflectResult& result, bool rq4) {
-    PlotSpec spec;
+Plot resultPlot(const ReflectResult& result, bool rq4) {
+    Plot plot;
     bool amplitude = result.function->result == ResultKind::AmplitudeReal;
-    spec.logY = !amplitude;
-    spec.title = plotTitle(result);
-    spec.xLabel = "Q (\u00c5\u207b\u00b9)";
+    plot.logY = !amplitude;
+    plot.title = plotTitle(result);
+    plot.xLabel = "Q (\u00c5\u207b\u00b9)";
     if (amplitude) {
-        spec.yLabel = rq4 ? "Re r \u00b7 Q\u2074 (\u00c5\u207b\u2074)" : "Re r";
+        plot.yLabel = rq4 ? "Re r \u00b7 Q\u2074 (\u00c5\u207b\u2074)" : "Re r";
     } else {
-        spec.yLabel =
+        plot.yLabel =
             rq4 ? "log\u2081\u2080 (R \u00b7 Q\u2074 / \u00c5\u207b\u2074)" : "log\u2081\u2080 R";
     }
     for (size_t c = 0; c < result.curves.size(); ++c) {
         const std::vector<double>& values = result.curves[c].values;
-        spec.curves.push_back(
+        plot.curves.push_back(
             {curveLabel(result, c), result.q, rq4 ? timesQ4(values, result.q) : values});
     }
     if (result.data != nullptr) {
         const MeasuredData& data = *result.data;
         PlotPoints points{"data", data.q, rq4 ? timesQ4(data.r, data.q) : data.r, {}};
         if (!data.dr.empty()) points.yError = rq4 ? timesQ4(data.dr, data.q) : data.dr;
-        spec.points.push_back(points);
+        plot.points.push_back(points);
     }
-    return spec;
+    return plot;
 }
 
 }  // namespace tessan_cli

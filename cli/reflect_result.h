@@ -33,7 +33,7 @@ std::optional<double> chiSquaredPerPoint(const ReflectResult& result);
 
 // log10 R (or R Q^4 with `rq4`) against Q; the amplitude of the Parratt function on a
 // linear axis, since it can be negative.
-PlotSpec resultPlot(const ReflectResult& result, bool rq4);
+Plot resultPlot(const ReflectResult& result, bool rq4);
 
 }  // namespace tessan_cli
 

@@ -69,28 +69,28 @@ void widen(double value, double* min, double* max) {
     *max = std::max(*max, value);
 }
 
-Frame frameFor(const PlotSpec& spec) {
+Frame frameFor(const Plot& plot) {
     double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
     auto add = [&](double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(shownY(y, spec.logY))) return;
+        if (!std::isfinite(x) || !std::isfinite(shownY(y, plot.logY))) return;
         widen(x, &xMin, &xMax);
-        widen(shownY(y, spec.logY), &yMin, &yMax);
+        widen(shownY(y, plot.logY), &yMin, &yMax);
     };
-    for (const PlotCurve& curve : spec.curves) {
+    for (const PlotCurve& curve : plot.curves) {
         for (size_t i = 0; i < curve.x.size(); ++i) add(curve.x[i], curve.y[i]);
     }
-    for (const PlotPoints& points : spec.points) {
+    for (const PlotPoints& points : plot.points) {
         for (size_t i = 0; i < points.x.size(); ++i) {
             add(points.x[i], points.y[i]);
-            if (!points.yError.empty() && std::isfinite(shownY(points.y[i], spec.logY))) {
-                widen(shownY(points.y[i] + points.yError[i], spec.logY), &yMin, &yMax);
+            if (!points.yError.empty() && std::isfinite(shownY(points.y[i], plot.logY))) {
+                widen(shownY(points.y[i] + points.yError[i], plot.logY), &yMin, &yMax);
             }
         }
     }
     return {niceAxis(xMin, xMax, 8), niceAxis(yMin, yMax, 7)};
 }
 
-void appendAxes(const PlotSpec& spec, const Frame& frame, std::string* svg) {
+void appendAxes(const Plot& plot, const Frame& frame, std::string* svg) {
     *svg += "<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
     for (double tick : frame.x.ticks) {
         *svg += "<line x1=\"" + num(frame.px(tick)) + "\" y1=\"" + num(kTop) + "\" x2=\"" +
@@ -121,13 +121,13 @@ void appendAxes(const PlotSpec& spec, const Frame& frame, std::string* svg) {
     *svg += "</g>\n";
     *svg += "<text class=\"x-label\" x=\"" + num((kLeft + kRight) / 2) + "\" y=\"" +
             num(kBottom + 52) + "\" font-size=\"15\" text-anchor=\"middle\">" +
-            escaped(spec.xLabel) + "</text>\n";
+            escaped(plot.xLabel) + "</text>\n";
     double yMiddle = (kTop + kBottom) / 2;
     *svg += "<text class=\"y-label\" x=\"24\" y=\"" + num(yMiddle) +
             "\" font-size=\"15\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + num(yMiddle) +
-            ")\">" + escaped(spec.yLabel) + "</text>\n";
+            ")\">" + escaped(plot.yLabel) + "</text>\n";
     *svg += "<text class=\"title\" x=\"" + num((kLeft + kRight) / 2) +
-            "\" y=\"30\" font-size=\"16\" text-anchor=\"middle\">" + escaped(spec.title) +
+            "\" y=\"30\" font-size=\"16\" text-anchor=\"middle\">" + escaped(plot.title) +
             "</text>\n";
 }
 
@@ -173,8 +173,8 @@ void appendPoints(const PlotPoints& points, const Frame& frame, bool logY, std::
     *svg += "</g>\n";
 }
 
-void appendLegend(const PlotSpec& spec, std::string* svg) {
-    size_t entries = spec.curves.size() + spec.points.size();
+void appendLegend(const Plot& plot, std::string* svg) {
+    size_t entries = plot.curves.size() + plot.points.size();
     if (entries == 0) return;
     double width = 200, rowHeight = 20, x = kRight - width - 10, y = kTop + 10;
     *svg += "<g class=\"legend\" font-size=\"13\">\n<rect x=\"" + num(x) + "\" y=\"" + num(y) +
@@ -182,7 +182,7 @@ void appendLegend(const PlotSpec& spec, std::string* svg) {
             "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#bbbbbb\"/>\n";
     for (size_t i = 0; i < entries; ++i) {
         double rowY = y + 4 + rowHeight * (i + 0.5);
-        if (i < spec.curves.size()) {
+        if (i < plot.curves.size()) {
             *svg += "<line x1=\"" + num(x + 8) + "\" y1=\"" + num(rowY) + "\" x2=\"" + num(x + 36) +
                     "\" y2=\"" + num(rowY) + "\" stroke=\"" + kCurveColours[i % 4] +
                     "\" stroke-width=\"2\"/>\n";
@@ -190,9 +190,9 @@ void appendLegend(const PlotSpec& spec, std::string* svg) {
             *svg += "<circle cx=\"" + num(x + 22) + "\" cy=\"" + num(rowY) +
                     "\" r=\"2.5\" fill=\"" + kPointColour + "\"/>\n";
         }
-        const std::string& label = i < spec.curves.size()
-                                       ? spec.curves[i].label
-                                       : spec.points[i - spec.curves.size()].label;
+        const std::string& label = i < plot.curves.size()
+                                       ? plot.curves[i].label
+                                       : plot.points[i - plot.curves.size()].label;
         *svg += "<text x=\"" + num(x + 44) + "\" y=\"" + num(rowY + 4.5) + "\">" + escaped(label) +
                 "</text>\n";
     }
@@ -201,8 +201,8 @@ void appendLegend(const PlotSpec& spec, std::string* svg) {
 
 }  // namespace
 
-std::string renderSvgPlot(const PlotSpec& spec) {
-    Frame frame = frameFor(spec);
+std::string renderSvgPlot(const Plot& plot) {
+    Frame frame = frameFor(plot);
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -213,14 +213,14 @@ std::string renderSvgPlot(const PlotSpec& spec) {
         "<defs><clipPath id=\"plot-area\"><rect x=\"" +
         num(kLeft) + "\" y=\"" + num(kTop) + "\" width=\"" + num(kRight - kLeft) + "\" height=\"" +
         num(kBottom - kTop) + "\"/></clipPath></defs>\n";
-    appendAxes(spec, frame, &svg);
+    appendAxes(plot, frame, &svg);
     svg += "<g clip-path=\"url(#plot-area)\">\n";
-    for (const PlotPoints& points : spec.points) appendPoints(points, frame, spec.logY, &svg);
-    for (size_t i = 0; i < spec.curves.size(); ++i) {
-        appendCurve(spec.curves[i], kCurveColours[i % 4], frame, spec.logY, &svg);
+    for (const PlotPoints& points : plot.points) appendPoints(points, frame, plot.logY, &svg);
+    for (size_t i = 0; i < plot.curves.size(); ++i) {
+        appendCurve(plot.curves[i], kCurveColours[i % 4], frame, plot.logY, &svg);
     }
     svg += "</g>\n";
-    appendLegend(spec, &svg);
+    appendLegend(plot, &svg);
     svg += "</svg>\n";
     return svg;
 }

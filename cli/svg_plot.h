@@ -18,7 +18,7 @@ struct PlotPoints {
     std::vector<double> yError;  // half-length of each error bar; empty: no bars
 };
 
-struct PlotSpec {
+struct Plot {
     std::string title;
     std::string xLabel;
     std::string yLabel;
@@ -29,7 +29,7 @@ struct PlotSpec {
     std::vector<PlotPoints> points;
 };
 
-std::string renderSvgPlot(const PlotSpec& spec);
+std::string renderSvgPlot(const Plot& plot);
 
 }  // namespace tessan_cli
 

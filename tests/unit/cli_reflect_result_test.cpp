@@ -60,7 +60,7 @@ TEST(CliReflectResult, PlotsShowLogRorRQ4AndTheAmplitudeLinearly) {
     result.dataName = "d.ort";
     result.smeared = true;
 
-    tessan_cli::PlotSpec plot = tessan_cli::resultPlot(result, false);
+    tessan_cli::Plot plot = tessan_cli::resultPlot(result, false);
     EXPECT_TRUE(plot.logY);
     EXPECT_EQ(plot.curves[0].y, result.curves[0].values);
     ASSERT_EQ(plot.points.size(), 1u);

@@ -11,10 +11,10 @@
 
 namespace {
 
-using tessan_cli::PlotSpec;
+using tessan_cli::Plot;
 
-std::unique_ptr<xmltest::Element> parsedSvg(const PlotSpec& spec) {
-    std::string svg = tessan_cli::renderSvgPlot(spec);
+std::unique_ptr<xmltest::Element> parsedSvg(const Plot& plot) {
+    std::string svg = tessan_cli::renderSvgPlot(plot);
     xmltest::Reader reader(svg);
     std::unique_ptr<xmltest::Element> root = reader.document();
     EXPECT_TRUE(root) << reader.error() << "\n" << svg;
@@ -31,14 +31,14 @@ std::vector<std::string> texts(const xmltest::Element& root, const std::string& 
 }
 
 // Reflectivity falling over six decades, a point at R = 0 that a log axis cannot show.
-PlotSpec reflectivityPlot() {
-    PlotSpec spec;
-    spec.title = "R & <fit>";
-    spec.xLabel = "Q (\u00c5\u207b\u00b9)";
-    spec.yLabel = "log\u2081\u2080 R";
-    spec.curves.push_back({"model", {0.3, 0.01, 0.1, 0.2}, {1e-6, 1.0, 1e-3, 0.0}});
-    spec.points.push_back({"data", {0.01, 0.1, 0.2}, {0.9, 2e-3, 1e-5}, {0.1, 3e-3, 1e-6}});
-    return spec;
+Plot reflectivityPlot() {
+    Plot plot;
+    plot.title = "R & <fit>";
+    plot.xLabel = "Q (\u00c5\u207b\u00b9)";
+    plot.yLabel = "log\u2081\u2080 R";
+    plot.curves.push_back({"model", {0.3, 0.01, 0.1, 0.2}, {1e-6, 1.0, 1e-3, 0.0}});
+    plot.points.push_back({"data", {0.01, 0.1, 0.2}, {0.9, 2e-3, 1e-5}, {0.1, 3e-3, 1e-6}});
+    return plot;
 }
 
 TEST(CliSvgPlot, AWellFormedPlotWithAxesCurvesAndPointsWithErrorBars) {
@@ -90,11 +90,11 @@ TEST(CliSvgPlot, AWellFormedPlotWithAxesCurvesAndPointsWithErrorBars) {
 }
 
 TEST(CliSvgPlot, ALinearAxisShowsNegativeValues) {
-    PlotSpec spec;
-    spec.logY = false;
-    spec.curves.push_back({"Re r", {0.0, 0.1, 0.2}, {-1.0, 0.02, 0.0}});
-    spec.curves.push_back({"other", {0.0, 0.2}, {-0.5, -0.5}});
-    std::unique_ptr<xmltest::Element> root = parsedSvg(spec);
+    Plot plot;
+    plot.logY = false;
+    plot.curves.push_back({"Re r", {0.0, 0.1, 0.2}, {-1.0, 0.02, 0.0}});
+    plot.curves.push_back({"other", {0.0, 0.2}, {-0.5, -0.5}});
+    std::unique_ptr<xmltest::Element> root = parsedSvg(plot);
     ASSERT_TRUE(root);
     std::vector<const xmltest::Element*> paths = root->all("path");
     ASSERT_EQ(paths.size(), 2u);
