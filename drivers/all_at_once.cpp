@@ -7,6 +7,7 @@
 #include "drivers/worker_team.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
+#include "kernels/buffer.h"
 #include "kernels/layer_model.h"
 
 namespace {
@@ -67,15 +68,27 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
         qValues = plan.nodes.data();
     }
 
-    SlicedJob job{model.entry,
-                  WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep, coefs,
-                             smearing ? plan.values.data() : output, qValues}};
     const int64_t threads = threadCount(static_cast<const double*>(WaveData(params->coefWave))[0],
                                         points, NUM_CPUS);
+    // A kernel writes only when it succeeds, but the chunks of a spread call finish
+    // independently: they compute into a private array, so that a failed chunk leaves
+    // the output wave as it was.
+    Buffer<double> staged;
+    double* results = output;
+    if (smearing) {
+        results = plan.values.data();
+    } else if (threads > 1) {
+        if (!staged.allocate(points)) return kOutOfMemory;
+        results = staged.data();
+    }
+
+    SlicedJob job{model.entry, WorkerArgs{points, block.mullayers, block.appendlayer,
+                                          block.mulrep, coefs, results, qValues}};
     const int code = runSliced(&job, 1, threads);
     if (code != 0) return code;
 
     if (smearing) foldSmearing(plan, background, output);
+    for (int64_t i = 0; i < staged.size(); ++i) output[i] = staged[i];
     WaveHandleModified(params->yWave);
     params->result = 0;
     return 0;
