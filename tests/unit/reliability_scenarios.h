@@ -1,7 +1,7 @@
 // Calls of every external function in the shapes that matter for failure handling:
 // point and all-at-once, with and without smearing, a multilayer block and threads.
-// Each call gets fresh waves; the output starts as a recognisable pattern so that any
-// element the plug-in writes shows.
+// Before each call the output is reset to a recognisable pattern, so that any element
+// the plug-in writes shows.
 #ifndef TESSAN_TESTS_UNIT_RELIABILITY_SCENARIOS_H
 #define TESSAN_TESTS_UNIT_RELIABILITY_SCENARIOS_H
 
@@ -55,6 +55,13 @@ inline std::vector<double> untouchedOutput(const Scenario& s) {
     return y;
 }
 
+// One block layer (the last group of four) after layer 1, three copies.
+inline void setBlockGlobals(standin::Host& host) {
+    host.setGlobal("Vmullayers", 1);
+    host.setGlobal("Vappendlayer", 1);
+    host.setGlobal("Vmulrep", 3);
+}
+
 inline void setGlobals(standin::Host& host, const Scenario& s) {
     if (std::isnan(s.gaussPoints)) {
         host.removeGlobal("V_gausspoints");
@@ -62,35 +69,50 @@ inline void setGlobals(standin::Host& host, const Scenario& s) {
         host.setGlobal("V_gausspoints", s.gaussPoints);
     }
     for (const char* name : {"Vmullayers", "Vappendlayer", "Vmulrep"}) host.removeGlobal(name);
-    if (s.block) {
-        host.setGlobal("Vmullayers", 1);
-        host.setGlobal("Vappendlayer", 1);
-        host.setGlobal("Vmulrep", 3);
-    }
+    if (s.block) setBlockGlobals(host);
 }
 
-inline Outcome run(standin::Host& host, const standin::Plugin& plugin, const Scenario& s) {
-    using standin::Arg;
-    TessanWaveHandle coef = host.makeWave(s.coefs);
-    Outcome o;
-    if (s.outputs == 0) {
-        const standin::CallResult r =
-            plugin.call(s.function, {Arg::wave(coef), Arg::number(s.x.at(0))}, kInitialResult);
-        o.code = r.code;
-        o.result = r.result;
-    } else {
-        TessanWaveHandle y = host.makeWave(s.complexOutput ? TESSAN_WAVE_COMPLEX128 : TESSAN_WAVE_FLOAT64,
-                                           s.outputs);
-        host.setWaveValues(y, untouchedOutput(s));
-        const standin::CallResult r = plugin.call(
-            s.function, {Arg::wave(coef), Arg::wave(y), Arg::wave(host.makeWave(s.x))}, kInitialResult);
-        o.code = r.code;
-        o.result = r.result;
-        o.output = host.waveValues(y);
-        o.modified = host.modifiedCount(y);
+// The waves of one call: null output for a point function.
+struct Waves {
+    TessanWaveHandle coef = nullptr;
+    TessanWaveHandle y = nullptr;
+    TessanWaveHandle x = nullptr;
+};
+
+inline Waves makeWaves(standin::Host& host, const Scenario& s) {
+    Waves w;
+    w.coef = host.makeWave(s.coefs);
+    if (s.outputs != 0) {
+        w.y = host.makeWave(s.complexOutput ? TESSAN_WAVE_COMPLEX128 : TESSAN_WAVE_FLOAT64, s.outputs);
+        w.x = host.makeWave(s.x);
     }
-    o.coefs = host.waveValues(coef);
+    return w;
+}
+
+// Calls the scenario's function on `w`, its output first reset to the untouched pattern.
+inline Outcome call(standin::Host& host, const standin::Plugin& plugin, const Scenario& s,
+                    const Waves& w) {
+    using standin::Arg;
+    Outcome o;
+    standin::CallResult r;
+    if (s.outputs == 0) {
+        r = plugin.call(s.function, {Arg::wave(w.coef), Arg::number(s.x.at(0))}, kInitialResult);
+    } else {
+        host.setWaveValues(w.y, untouchedOutput(s));
+        const int64_t modifiedBefore = host.modifiedCount(w.y);
+        r = plugin.call(s.function, {Arg::wave(w.coef), Arg::wave(w.y), Arg::wave(w.x)}, kInitialResult);
+        o.output = host.waveValues(w.y);
+        o.modified = host.modifiedCount(w.y) - modifiedBefore;
+    }
+    o.code = r.code;
+    o.result = r.result;
+    o.coefs = host.waveValues(w.coef);
     return o;
+}
+
+// The call on fresh waves.
+inline Outcome run(standin::Host& host, const standin::Plugin& plugin, const Scenario& s) {
+    return call(host, plugin, s, makeWaves(host, s));
 }
 
 // Q values followed by 5 % resolutions.
