@@ -7,6 +7,7 @@
 // load. CI also runs this under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,10 @@ std::vector<Scenario> stressScenarios() {
         if (s.outputs == 0 && !s.block) continue;
         chosen.push_back(s);
     }
+    // Smeared calls first: callers start together, so a round opens with several
+    // requests for the new order at once.
+    std::stable_partition(chosen.begin(), chosen.end(),
+                          [](const Scenario& s) { return s.x.size() == 2 * size_t(s.outputs); });
     return chosen;
 }
 
@@ -53,14 +58,16 @@ protected:
     // Each caller alternates between the shared input waves and its own copies; its
     // outputs are its own.
     void caller(int id, const std::vector<Scenario>& scenarios, const std::vector<Waves>& shared,
-                const std::vector<Outcome>& expected, std::chrono::steady_clock::time_point end,
-                CallerTally* tally) {
+                const std::vector<Outcome>& expected, std::atomic<int>* waiting,
+                std::chrono::steady_clock::time_point end, CallerTally* tally) {
         std::vector<Waves> own, sharedInputs;
         for (size_t i = 0; i < scenarios.size(); ++i) {
             own.push_back(reliability::makeWaves(host, scenarios[i]));
             sharedInputs.push_back(Waves{shared[i].coef, own.back().y, shared[i].x});
         }
 
+        waiting->fetch_sub(1);
+        while (waiting->load() > 0) std::this_thread::yield();
         for (int64_t n = id; std::chrono::steady_clock::now() < end; ++n) {
             const size_t i = static_cast<size_t>(n) % scenarios.size();
             const bool useShared = (static_cast<size_t>(n) / scenarios.size()) % 2 == 0;
@@ -115,9 +122,11 @@ TEST_F(Stress, ConcurrentCallsOfEveryFunctionAgreeWithSingleCalls) {
                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                              std::chrono::duration<double>(seconds / std::size(rounds)));
         std::vector<CallerTally> tallies(static_cast<size_t>(callers));
+        std::atomic<int> waiting{callers};
         std::vector<std::thread> threads;
         for (int id = 0; id < callers; ++id)
-            threads.emplace_back([&, id] { caller(id, scenarios, shared, expected, end, &tallies[id]); });
+            threads.emplace_back(
+                [&, id] { caller(id, scenarios, shared, expected, &waiting, end, &tallies[id]); });
         for (std::thread& t : threads) t.join();
 
         for (const CallerTally& t : tallies) {
