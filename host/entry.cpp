@@ -32,8 +32,10 @@ void XOPEntry() {
 extern "C" __attribute__((visibility("default"))) int XOPMain(XOPRecord* record) {
     XOPInit(record);
     SetXOPEntry(XOPEntry);
-    // A failed allocation leaves the cache absent; smeared calls then report 1.
-    pinstance = new (std::nothrow) GaussWeights();
+    // A host that sends XOPMain again without the clean-up keeps the cache it has:
+    // replacing it would leak it under any smeared call still using it. A failed
+    // allocation leaves the cache absent; smeared calls then report 1.
+    if (pinstance == nullptr) pinstance = new (std::nothrow) GaussWeights();
     NUM_CPUS = countProcessors();
     if (igorVersion < tessan::kMinimumHostVersion) {
         SetXOPResult(tessan::kHostTooOld);

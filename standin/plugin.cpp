@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "standin/parameter_record.h"
@@ -11,6 +13,7 @@ struct Plugin::Impl {
     explicit Impl(Host& owner) : host(owner) {}
     Host& host;
     void* library = nullptr;  // dlopen handle; null for a linked-in plug-in
+    XOPMainFn xopMain = nullptr;
     XOPRecord record{};       // read by the plug-in for as long as it is loaded
     Declarations declarations;
     std::vector<XOPExternalFn> entryPoints;
@@ -19,6 +22,22 @@ struct Plugin::Impl {
 };
 
 namespace {
+
+// A plug-in image keeps one record for its whole life, so it is loaded once at a time:
+// a second XOPMain on the same image would take over the first copy's record, cache
+// and workers. Images in use, by their XOPMain.
+std::mutex imagesMutex;
+std::set<XOPMainFn> imagesInUse;
+
+bool claimImage(XOPMainFn xopMain) {
+    std::lock_guard<std::mutex> lock(imagesMutex);
+    return imagesInUse.insert(xopMain).second;
+}
+
+void releaseImage(XOPMainFn xopMain) {
+    std::lock_guard<std::mutex> lock(imagesMutex);
+    imagesInUse.erase(xopMain);
+}
 
 // <dir>/<stem>.xopres for a module at <dir>/<stem>.<extension>.
 std::string resourcePathBeside(const std::string& modulePath) {
@@ -89,8 +108,13 @@ std::unique_ptr<Plugin> Plugin::load(Host& host, const std::string& path, std::s
         dlclose(library);
         return fail("resource description of module '" + path + "': " + why);
     }
+    if (!claimImage(xopMain)) {
+        dlclose(library);
+        return fail("module '" + path + "' is already loaded");
+    }
     auto impl = std::make_unique<Impl>(host);
     impl->library = library;
+    impl->xopMain = xopMain;
     impl->declarations = std::move(declarations);
     start(*impl, xopMain);
     return std::unique_ptr<Plugin>(new Plugin(std::move(impl)));
@@ -106,7 +130,9 @@ std::unique_ptr<Plugin> Plugin::attach(Host& host, XOPMainFn xopMain,
                 "declared functions must be listed in table order from index 0");
         }
     }
+    if (!claimImage(xopMain)) throw std::logic_error("this plug-in is already attached");
     auto impl = std::make_unique<Impl>(host);
+    impl->xopMain = xopMain;
     impl->declarations = declarations;
     start(*impl, xopMain);
     return std::unique_ptr<Plugin>(new Plugin(std::move(impl)));
@@ -116,6 +142,7 @@ Plugin::~Plugin() {
     // XOPMain may have set up state even when it refused the host, so every plug-in
     // that installed an entry gets the clean-up message.
     send(*impl_, TESSAN_XOP_MSG_CLEANUP, {});
+    releaseImage(impl_->xopMain);
     if (impl_->library != nullptr) dlclose(impl_->library);
 }
 

@@ -84,10 +84,12 @@ public:
     // Loads the module at `path` (dlopen) and its resource description beside it
     // (<dir>/<stem>.xopres), calls XOPMain and asks for every entry point with
     // message 15. Returns null with a message in *error when the file is missing, is
-    // not a module, has no XOPMain, or its resource description cannot be read.
+    // not a module, has no XOPMain, its resource description cannot be read, or the
+    // same module is already loaded (a copy of the file elsewhere is a module of its own).
     // XOPMain refusing the host (163) is not an error: see mainResult().
     static std::unique_ptr<Plugin> load(Host& host, const std::string& path, std::string* error);
-    // The same for a plug-in linked into this program: no dlopen.
+    // The same for a plug-in linked into this program: no dlopen. Throws
+    // std::logic_error while that plug-in is attached already.
     static std::unique_ptr<Plugin> attach(Host& host, XOPMainFn xopMain,
                                           const Declarations& declarations);
     // Sends the clean-up message 12, then unloads.

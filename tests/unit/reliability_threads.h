@@ -3,6 +3,7 @@
 #define TESSAN_TESTS_UNIT_RELIABILITY_THREADS_H
 
 #include <dirent.h>
+#include <sched.h>
 
 namespace reliability {
 
@@ -16,6 +17,13 @@ inline int threadsInProcess() {
     }
     closedir(tasks);
     return count;
+}
+
+// Processors this process may run on, as the plug-in counts them.
+inline int processorsAvailable() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    return sched_getaffinity(0, sizeof(mask), &mask) == 0 ? CPU_COUNT(&mask) : 1;
 }
 
 }  // namespace reliability
