@@ -2,10 +2,13 @@
 // the clean-up would: the weight cache is kept, and one clean-up releases it.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "host/xop_abi.h"
 #include "quadrature/gauss_weights.h"
+#include "standin/declarations.h"
 #include "standin/standin_host.h"
 
 extern "C" int XOPMain(XOPRecord* record);
@@ -35,6 +38,17 @@ TEST(EntryPoint, XOPMainAgainKeepsTheCacheAndItsRules) {
     record.item_count = 0;
     record.entry();
     EXPECT_EQ(nullptr, pinstance);
+}
+
+TEST(EntryPoint, AnAttachedPluginIsNotAttachedAgainUntilItIsDetached) {
+    standin::Host host;
+    standin::Declarations declarations;
+    std::string error;
+    ASSERT_TRUE(standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres", &declarations, &error));
+    auto first = standin::Plugin::attach(host, XOPMain, declarations);
+    EXPECT_THROW(standin::Plugin::attach(host, XOPMain, declarations), std::logic_error);
+    first.reset();
+    EXPECT_TRUE(standin::Plugin::attach(host, XOPMain, declarations));
 }
 
 }  // namespace
