@@ -1,9 +1,28 @@
 #include "kernels/batch.h"
+#include "kernels/batch_paths.h"
 #include "kernels/coefficient_models.h"
 #include "kernels/stack_reflectivity.h"
+#include "kernels/stack_tables.h"
+#include "kernels/stack_view.h"
+
+int TessanCalc_ImagAllScalar(const double* coefs, double* results, const double* qValues,
+                             int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
+    return tessan::batchReflectivity<tessan::AbsorbingModel>(
+        coefs, results, qValues, points, tessan::MultilayerBlock{mullayers, appendlayer, mulrep});
+}
+
+int TessanCalc_ImagAllAvx2(const double* coefs, double* results, const double* qValues,
+                           int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
+    return tessan::batchOnTables<tessan::AbsorbingModel>(
+        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep},
+        [&](const tessan::StackView<MyComplexNumber::MyComplex>& stack) {
+            tessan::avx2::absorbingReflectivities(stack, qValues, points, results);
+        });
+}
 
 int TessanCalc_ImagAll(const double* coefs, double* results, const double* qValues,
                        int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
-    return tessan::batchReflectivity<tessan::AbsorbingModel>(
-        coefs, results, qValues, points, tessan::MultilayerBlock{mullayers, appendlayer, mulrep});
+    // Chosen on the first call; the initialisation of a local static is thread-safe.
+    static const auto path = avx2Available() ? TessanCalc_ImagAllAvx2 : TessanCalc_ImagAllScalar;
+    return path(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
 }

@@ -1,9 +1,28 @@
 #include "kernels/batch.h"
+#include "kernels/batch_paths.h"
 #include "kernels/coefficient_models.h"
 #include "kernels/stack_reflectivity.h"
+#include "kernels/stack_tables.h"
+#include "kernels/stack_view.h"
+
+int TessanCalcAllScalar(const double* coefs, double* results, const double* qValues, int64_t points,
+                        int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
+    return tessan::batchReflectivity<tessan::RealSldModel>(
+        coefs, results, qValues, points, tessan::MultilayerBlock{mullayers, appendlayer, mulrep});
+}
+
+int TessanCalcAllAvx2(const double* coefs, double* results, const double* qValues, int64_t points,
+                      int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
+    return tessan::batchOnTables<tessan::RealSldModel>(
+        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep},
+        [&](const tessan::StackView<double>& stack) {
+            tessan::avx2::realReflectivities(stack, qValues, points, results);
+        });
+}
 
 int TessanCalcAll(const double* coefs, double* results, const double* qValues, int64_t points,
                   int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
-    return tessan::batchReflectivity<tessan::RealSldModel>(
-        coefs, results, qValues, points, tessan::MultilayerBlock{mullayers, appendlayer, mulrep});
+    // Chosen on the first call; the initialisation of a local static is thread-safe.
+    static const auto path = avx2Available() ? TessanCalcAllAvx2 : TessanCalcAllScalar;
+    return path(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
 }

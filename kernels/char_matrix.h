@@ -57,6 +57,23 @@ inline PhaseFactor phaseFactor(MyComplex k, double d) {
     return {{magnitude * c, magnitude * s}, {inverseMagnitude * c, -(inverseMagnitude * s)}};
 }
 
+// The phase factors of a layer matrix multiplied by e^(-|Im k| d), so that the larger
+// of beta and 1/beta has modulus 1:
+//     Im k > 0 (evanescent):  beta' = e^(-2 d Im k) (cos + i sin),  1/beta' = cos - i sin
+//     Im k < 0 (absorbing):   beta' = cos + i sin,  1/beta' = e^(2 d Im k) (cos - i sin)
+// A common factor of one matrix scales both elements of the ratio |P10|^2 / |P00|^2
+// alike, so the reflectivity is unchanged; but a thick layer below its critical edge
+// or a thick absorbing one (d |Im k| beyond ~350) no longer overflows the product.
+// A NaN Im k gives a NaN inverse.
+inline PhaseFactor boundedPhaseFactor(MyComplex k, double d) {
+    const double angle = d * k.re;
+    const double c = std::cos(angle), s = std::sin(angle);
+    if (k.im == 0.0) return {{c, s}, {c, -s}};
+    const double decay = std::exp(-2.0 * d * std::fabs(k.im));
+    if (k.im > 0.0) return {{decay * c, decay * s}, {c, -s}};
+    return {{c, s}, {decay * c, -(decay * s)}};
+}
+
 // The fronting medium has no phase.
 constexpr PhaseFactor kNoPhase{{1.0, 0.0}, {1.0, 0.0}};
 
@@ -86,10 +103,10 @@ inline void appendMatrix(CharMatrix& p, const CharMatrix& u) {
     p.m11 = q.m10 * u.m01 + q.m11 * u.m11;
 }
 
-// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P. The elements
-// grow as e^(kappa d) through thick layers below their critical edge; beyond 2^500
-// both are scaled by the same power of two (exact), so the squares do not overflow
-// while the elements themselves are still finite.
+// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P. The bounded
+// layer matrices keep the elements near 1, but a long chain of them (a multilayer at
+// its Bragg peak) can still grow; beyond 2^500 both are scaled by the same power of
+// two (exact), so the squares do not overflow while the elements are still finite.
 inline double reflectivityOf(const CharMatrix& p) {
     const double larger = std::fmax(std::fmax(std::fabs(p.m00.re), std::fabs(p.m00.im)),
                                     std::fmax(std::fabs(p.m10.re), std::fabs(p.m10.im)));

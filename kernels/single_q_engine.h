@@ -54,7 +54,7 @@ int singleQReflectivity(const double* coefs, double q, MultilayerBlock block, do
     // Block layer j's own thickness, and the roughness of the interface on its
     // fronting side.
     auto blockBeta = [&](int64_t j) {
-        return phaseFactor(blockK[j], std::fabs(Model::thickness(coefs, n + 1 + j)));
+        return boundedPhaseFactor(blockK[j], std::fabs(Model::thickness(coefs, n + 1 + j)));
     };
     auto blockExponent = [&](int64_t j) {
         return roughnessExponent(Model::roughness(coefs, n + 1 + j));
@@ -68,7 +68,7 @@ int singleQReflectivity(const double* coefs, double q, MultilayerBlock block, do
     CharMatrix product = identityMatrix();
     for (int64_t i = 0; i <= n; ++i) {
         const PhaseFactor beta =
-            i == 0 ? kNoPhase : phaseFactor(k[i], std::fabs(Model::thickness(coefs, i)));
+            i == 0 ? kNoPhase : boundedPhaseFactor(k[i], std::fabs(Model::thickness(coefs, i)));
         // Roughness of interface i: that of layer i + 1, or the backing's below layer N.
         const double ordinaryExponent = roughnessExponent(
             i < n ? Model::roughness(coefs, i + 1) : Model::roughnessBacking(coefs));

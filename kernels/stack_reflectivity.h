@@ -49,7 +49,7 @@ void blockTerms(const StackTables<typename Model::Potential>& t, double h, Block
     const auto* layer = t.block.data();
     for (int64_t j = 0; j < m; ++j) b[j].k = Model::waveVector(h, layer[j].potential);
     for (int64_t j = 0; j < m; ++j) {
-        b[j].phase = phaseFactor(b[j].k, layer[j].thickness);
+        b[j].phase = boundedPhaseFactor(b[j].k, layer[j].thickness);
         b[j].factor = interfaceFactor(b[j].k, b[j + 1 < m ? j + 1 : 0].k, layer[j].exponent);
     }
 }
@@ -81,7 +81,7 @@ double stackReflectivity(const StackTables<typename Model::Potential>& t, double
     for (int64_t m = 0; m <= t.layers; ++m) {
         const MyComplex kb = m == t.layers ? Model::backingWaveVector(h, medium[m + 1].potential)
                                            : Model::waveVector(h, medium[m + 1].potential);
-        terms[m].phase = m == 0 ? kNoPhase : phaseFactor(ka, medium[m].thickness);
+        terms[m].phase = m == 0 ? kNoPhase : boundedPhaseFactor(ka, medium[m].thickness);
         if (m == t.blockAt) {
             terms[m].factor = interfaceFactor(ka, block[0].k, t.block[t.blockLayers - 1].exponent);
             exitFactor = interfaceFactor(block[t.blockLayers - 1].k, kb, medium[m].exponent);

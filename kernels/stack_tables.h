@@ -11,15 +11,9 @@
 #include "kernels/char_matrix.h"
 #include "kernels/coefficient_models.h"
 #include "kernels/layer_model.h"
+#include "kernels/stack_view.h"
 
 namespace tessan {
-
-template <class Potential>
-struct StackMedium {
-    Potential potential;  // V relative to the fronting medium, 1/Angstrom^2
-    double thickness;     // |d|, Angstrom; 0 for the fronting and backing media
-    double exponent;      // -2 sigma^2 of the interface below this medium, Angstrom^2
-};
 
 template <class Potential>
 struct StackTables {
@@ -40,6 +34,12 @@ struct StackTables {
     // a + 1 is ordinary interface a and uses media[a].exponent.
     Buffer<StackMedium<Potential>> block;
 };
+
+template <class Potential>
+StackView<Potential> viewOf(const StackTables<Potential>& t) {
+    return {t.layers, t.scale,     t.background,  t.media.data(),
+            t.blockAt, t.blockLayers, t.blockCopies, t.block.data()};
+}
 
 // Obtains the tables for N = layerCount, or returns false when one cannot be obtained
 // (N < -1, or a size that cannot be represented, counts as such).
@@ -84,6 +84,17 @@ void fillStackTables(const double* coefs, MultilayerBlock block,
     tables.blockLayers = m;
     tables.blockCopies = block.mulrep;
     tables.blockAt = block.insertedInto(n) ? block.appendlayer : -1;
+}
+
+// Obtains and fills the tables, then hands their view to `run`. Returns 1, with
+// nothing run, when a table cannot be obtained.
+template <class Model, class Run>
+int batchOnTables(const double* coefs, MultilayerBlock block, Run run) {
+    StackTables<typename Model::Potential> tables;
+    if (!allocateStackTables(layerCountOf(coefs), block, tables)) return 1;
+    fillStackTables<Model>(coefs, block, tables);
+    run(viewOf(tables));
+    return 0;
 }
 
 }  // namespace tessan

@@ -7,6 +7,7 @@
 
 #include "kernel_fixtures.h"
 #include "kernels/batch.h"
+#include "kernels/batch_paths.h"
 #include "kernels/fault_injection.h"
 #include "kernels/parratt.h"
 #include "kernels/single_q.h"
@@ -35,10 +36,30 @@ TEST(KernelAllocation, EveryFailedTableGivesOneAndWritesNothing) {
          [&](double* out) {
              return TessanCalc_ImagAll(absorbing.data(), out, q.data(), 2, b.mullayers, b.appendlayer, b.mulrep);
          }},
+        {"TessanCalcAllScalar",
+         [&](double* out) {
+             return TessanCalcAllScalar(real.data(), out, q.data(), 2, b.mullayers, b.appendlayer, b.mulrep);
+         }},
+        {"TessanCalc_ImagAllScalar",
+         [&](double* out) {
+             return TessanCalc_ImagAllScalar(absorbing.data(), out, q.data(), 2, b.mullayers, b.appendlayer,
+                                             b.mulrep);
+         }},
         {"realReflectance", [&](double* out) { return realReflectance(real.data(), out, q.data(), 2); }},
         {"ParrattCalcAll", [&](double* out) { return ParrattCalcAll(real.data(), out, q.data(), 2); }},
     };
-    for (const Kernel& k : kernels) {
+    std::vector<Kernel> all(std::begin(kernels), std::end(kernels));
+    if (avx2Available()) {
+        all.push_back({"TessanCalcAllAvx2", [&](double* out) {
+                           return TessanCalcAllAvx2(real.data(), out, q.data(), 2, b.mullayers, b.appendlayer,
+                                                    b.mulrep);
+                       }});
+        all.push_back({"TessanCalc_ImagAllAvx2", [&](double* out) {
+                           return TessanCalc_ImagAllAvx2(absorbing.data(), out, q.data(), 2, b.mullayers,
+                                                         b.appendlayer, b.mulrep);
+                       }});
+    }
+    for (const Kernel& k : all) {
         injection::failAllocation(0);
         Values out(2, 7.0);
         ASSERT_EQ(0, k.call(out.data())) << k.name;

@@ -8,6 +8,7 @@
 
 #include "kernel_fixtures.h"
 #include "kernels/batch.h"
+#include "kernels/batch_paths.h"
 #include "kernels/single_q.h"
 
 namespace {
@@ -33,17 +34,42 @@ bool sameBits(const Values& a, const Values& b) {
 
 class Batch : public ::testing::TestWithParam<bool> {};
 
+using BatchKernel = int (*)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
+
+struct Path {
+    const char* name;
+    BatchKernel real, absorbing;
+    double tolerance;
+};
+
+// The scalar path multiplies the single-Q kernels' matrices in their order, so only
+// rounding separates them. The vector path multiplies a vector up from the backing
+// medium and forms the smooth Fresnel factor from the potential step: on these models
+// both kernels lie within 2e-13 of the long double reference, and so within twice
+// that of each other.
+std::vector<Path> paths() {
+    std::vector<Path> p = {{"scalar", TessanCalcAllScalar, TessanCalc_ImagAllScalar, 1e-13}};
+    if (avx2Available()) p.push_back({"AVX2", TessanCalcAllAvx2, TessanCalc_ImagAllAvx2, 5e-13});
+    return p;
+}
+
 TEST_P(Batch, AgreesWithTheSingleQKernelForEveryModel) {
     const bool absorbing = GetParam();
     const Values q = fixtures::qGrid();
-    for (const Film& film : fixtures::modelTable()) {
-        const Values c = film.coefs(absorbing);
-        const Values all = batchValues(absorbing, c, q, film.blockParameters());
-        for (size_t i = 0; i < q.size(); ++i) {
-            double single = -1.0;
-            ASSERT_EQ(0, (absorbing ? Tessancalc_imag : Tessancalc)(c.data(), q[i], film.blockParameters(),
-                                                                     &single));
-            EXPECT_NEAR(all[i], single, 1e-13 * single) << film.name << " at q = " << q[i];
+    for (const Path& path : paths()) {
+        for (const Film& film : fixtures::modelTable()) {
+            const Values c = film.coefs(absorbing);
+            const tessan::MultilayerBlock b = film.blockParameters();
+            Values all(q.size(), -1.0);
+            ASSERT_EQ(0, (absorbing ? path.absorbing : path.real)(c.data(), all.data(), q.data(),
+                                                                  int64_t(q.size()), b.mullayers,
+                                                                  b.appendlayer, b.mulrep));
+            for (size_t i = 0; i < q.size(); ++i) {
+                double single = -1.0;
+                ASSERT_EQ(0, (absorbing ? Tessancalc_imag : Tessancalc)(c.data(), q[i], b, &single));
+                EXPECT_NEAR(all[i], single, path.tolerance * single)
+                    << path.name << ", " << film.name << " at q = " << q[i];
+            }
         }
     }
 }

@@ -1,0 +1,23 @@
+// The batch kernels' loop over Q, four values at a time in AVX2 + FMA registers.
+//
+// This file is compiled for AVX2 and runs only where the processor has it. It calls
+// nothing defined outside itself and its unnamed-namespace headers: an inline function
+// of a shared header compiled here could be picked by the linker for the code that runs
+// on every processor.
+#include "kernels/avx2_lanes.h"
+#include "kernels/lane_stack.h"
+#include "kernels/stack_view.h"
+
+namespace tessan::avx2 {
+
+void realReflectivities(const StackView<double>& stack, const double* qValues, int64_t points,
+                        double* results) {
+    laneReflectivities<Avx2PairLanes, RealWaves>(stack, qValues, points, results);
+}
+
+void absorbingReflectivities(const StackView<MyComplexNumber::MyComplex>& stack,
+                             const double* qValues, int64_t points, double* results) {
+    laneReflectivities<Avx2PairLanes, AbsorbingWaves>(stack, qValues, points, results);
+}
+
+}  // namespace tessan::avx2

@@ -1,0 +1,26 @@
+// The two implementations behind TessanCalcAll and TessanCalc_ImagAll, for the tests
+// and benchmarks that compare them. The plug-in chooses one once, from the processor's
+// features; nothing else selects a path.
+//
+// Same arguments and results as the public kernels (kernels/batch.h).
+#ifndef TESSAN_KERNELS_BATCH_PATHS_H
+#define TESSAN_KERNELS_BATCH_PATHS_H
+
+#include <cstdint>
+
+// True when the processor (and the operating system) support AVX2 and FMA.
+bool avx2Available();
+
+// One Q at a time, the matrices multiplied from the fronting medium down: runs anywhere.
+int TessanCalcAllScalar(const double* coefs, double* results, const double* qValues, int64_t points,
+                        int32_t mullayers, int32_t appendlayer, int32_t mulrep);
+int TessanCalc_ImagAllScalar(const double* coefs, double* results, const double* qValues,
+                             int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep);
+
+// Four Q at a time in AVX2 + FMA registers. Call only when avx2Available().
+int TessanCalcAllAvx2(const double* coefs, double* results, const double* qValues, int64_t points,
+                      int32_t mullayers, int32_t appendlayer, int32_t mulrep);
+int TessanCalc_ImagAllAvx2(const double* coefs, double* results, const double* qValues,
+                           int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep);
+
+#endif

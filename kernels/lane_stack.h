@@ -1,0 +1,340 @@
+// The batch kernels on lanes: L::kWidth Q values at a time, from the per-call tables.
+//
+// The same characteristic-matrix product as the scalar kernels, in another
+// association: only the first column (P00, P10) of P = C_0 C_1 ... C_N enters the
+// reflectivity, so a vector is multiplied up from the backing medium,
+// v <- C_m v for m = N .. 0, half the work of the full matrix product. Each C_m is
+// the bounded layer matrix (kernels/char_matrix.h). The smooth Fresnel factor is
+// formed as (V_b - V_a) / (k_a + k_b)^2, equal to (k_a - k_b) / (k_a + k_b) since
+// k^2 = h - V, and free of the cancellation in k_a - k_b where k_a ~ k_b.
+//
+// Every lane's result depends on its own Q only: a choice that differs between lanes
+// (real or complex wave vectors, a huge or tiny root argument) is made per lane by a
+// select, and a branch taken for the whole group only adds work whose result the
+// select discards in the lanes that do not need it. A partial group is padded with
+// copies of its last Q and computed like any other.
+//
+// Everything sits in an unnamed namespace: include only from files compiled for the
+// lane type's instruction set.
+#ifndef TESSAN_KERNELS_LANE_STACK_H
+#define TESSAN_KERNELS_LANE_STACK_H
+
+#include <cstdint>
+
+#include "kernels/lane_math.h"
+#include "kernels/my_complex.h"
+#include "kernels/stack_view.h"
+
+namespace tessan {
+namespace {
+
+template <class L>
+struct LaneComplex {
+    typename L::V re, im;
+};
+
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> laneConstant(double re, double im) {
+    return {L::broadcast(re), L::broadcast(im)};
+}
+
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> sum(LaneComplex<L> a, LaneComplex<L> b) {
+    return {L::add(a.re, b.re), L::add(a.im, b.im)};
+}
+
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> product(LaneComplex<L> a, LaneComplex<L> b) {
+    return {L::negMulAdd(a.im, b.im, L::mul(a.re, b.re)), L::mulAdd(a.re, b.im, L::mul(a.im, b.re))};
+}
+
+// a b + c
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> productPlus(LaneComplex<L> a, LaneComplex<L> b, LaneComplex<L> c) {
+    return {L::negMulAdd(a.im, b.im, L::mulAdd(a.re, b.re, c.re)),
+            L::mulAdd(a.im, b.re, L::mulAdd(a.re, b.im, c.im))};
+}
+
+template <class L>
+TESSAN_LANE_INLINE typename L::V squaredModulus(LaneComplex<L> z) {
+    return L::mulAdd(z.im, z.im, L::mul(z.re, z.re));
+}
+
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> selectComplex(typename L::V mask, LaneComplex<L> ifTrue, LaneComplex<L> ifFalse) {
+    return {L::select(mask, ifTrue.re, ifFalse.re), L::select(mask, ifTrue.im, ifFalse.im)};
+}
+
+// ---- wave vectors, k^2 = h - V with h = (Q/2)^2 --------------------------------------
+
+// Real potential: k = i sqrt(V - h) where V > h, sqrt(h - V) elsewhere (NaN included).
+struct RealWaves {
+    using Potential = double;
+    static double re(double v) { return v; }
+    static double im(double) { return 0.0; }
+
+    template <class L>
+    static LaneComplex<L> wave(typename L::V h, double potential) {
+        const typename L::V v = L::broadcast(potential), zero = L::broadcast(0.0);
+        const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
+        const typename L::V evanescent = L::greater(v, h);
+        return {L::select(evanescent, zero, root), L::select(evanescent, root, zero)};
+    }
+    template <class L>
+    static LaneComplex<L> backingWave(typename L::V h, double potential) {
+        return wave<L>(h, potential);
+    }
+};
+
+// Complex potential: the principal root of z = (h - Re V) + i (0 - Im V), formed as in
+// kernels/wave_vector.h (the larger component t from (|z| + |x|)/2, the other as
+// |y|/(2t)); on the real axis the real rule. In a backing medium without absorption
+// contrast the evanescent root is -i sqrt(V - h), as the scalar model has it.
+struct AbsorbingWaves {
+    using Potential = MyComplexNumber::MyComplex;
+    static double re(const Potential& v) { return v.re; }
+    static double im(const Potential& v) { return v.im; }
+
+    template <class L>
+    static LaneComplex<L> rootInRange(typename L::V x, typename L::V y) {
+        using V = typename L::V;
+        const V size = L::sqrt(L::mulAdd(y, y, L::mul(x, x)));
+        const V t = L::sqrt(L::mul(L::add(size, L::abs(x)), L::broadcast(0.5)));
+        const V other = L::div(y, L::add(t, t));
+        const V rightHalf = L::greaterEqual(x, L::broadcast(0.0));
+        return {L::select(rightHalf, t, L::abs(other)),
+                L::select(rightHalf, other, L::negateWhere(L::less(y, L::broadcast(0.0)), t))};
+    }
+
+    template <class L>
+    static LaneComplex<L> principalRoot(typename L::V x, typename L::V y) {
+        using V = typename L::V;
+        LaneComplex<L> k = rootInRange<L>(x, y);
+        const V larger = L::max(L::abs(x), L::abs(y));
+        const V huge = L::greater(larger, L::broadcast(0x1p500));
+        const V tiny = L::less(larger, L::broadcast(0x1p-500));
+        if (L::any(L::either(huge, tiny))) {
+            const V down = L::broadcast(0x1p-600), up = L::broadcast(0x1p600);
+            const LaneComplex<L> h = rootInRange<L>(L::mul(x, down), L::mul(y, down));
+            const LaneComplex<L> t = rootInRange<L>(L::mul(x, up), L::mul(y, up));
+            const V hScale = L::broadcast(0x1p300), tScale = L::broadcast(0x1p-300);
+            k = selectComplex<L>(huge, {L::mul(h.re, hScale), L::mul(h.im, hScale)},
+                                 selectComplex<L>(tiny, {L::mul(t.re, tScale), L::mul(t.im, tScale)}, k));
+        }
+        return k;
+    }
+
+    template <class L>
+    static LaneComplex<L> wave(typename L::V h, const Potential& potential) {
+        const typename L::V x = L::sub(h, L::broadcast(potential.re));
+        const double y = 0.0 - potential.im;
+        if (y != 0.0) return principalRoot<L>(x, L::broadcast(y));
+        const typename L::V zero = L::broadcast(0.0);
+        const typename L::V root = L::sqrt(L::abs(x)), below = L::less(x, zero);
+        return {L::select(below, zero, root), L::select(below, root, zero)};
+    }
+
+    template <class L>
+    static LaneComplex<L> backingWave(typename L::V h, const Potential& potential) {
+        if (potential.im != 0.0) return wave<L>(h, potential);
+        const typename L::V v = L::broadcast(potential.re), zero = L::broadcast(0.0);
+        const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
+        const typename L::V evanescent = L::greater(v, h);
+        return {L::select(evanescent, zero, root), L::select(evanescent, L::neg(root), zero)};
+    }
+};
+
+// ---- the terms of one medium -----------------------------------------------------------
+
+// Interface factor dV / (ka + kb)^2 * exp(gamma ka kb), dV = V_below - V_above, in
+// complex arithmetic.
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L> kb, double contrastRe,
+                             double contrastIm, double gamma) {
+    using V = typename L::V;
+    const LaneComplex<L> p = product(ka, kb);
+    const V g = L::broadcast(gamma);
+    const V magnitude = laneExp<L>(L::mul(p.re, g));
+    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(p.im, g));
+    const LaneComplex<L> damping = {L::mul(magnitude, turn.cos), L::mul(magnitude, turn.sin)};
+    LaneComplex<L> numerator = {L::mul(damping.re, L::broadcast(contrastRe)),
+                                L::mul(damping.im, L::broadcast(contrastRe))};
+    if (contrastIm != 0.0) numerator = product(damping, laneConstant<L>(contrastRe, contrastIm));
+    // numerator (1/s)^2 with 1/s = conj(s) / |s|^2: only |s|^2 is formed, which keeps
+    // the range of the plain quotient for tiny and huge wave vectors.
+    const LaneComplex<L> s = sum(ka, kb);
+    const V inverseNorm = L::div(L::broadcast(1.0), squaredModulus(s));
+    const LaneComplex<L> inverse = {L::mul(s.re, inverseNorm), L::neg(L::mul(s.im, inverseNorm))};
+    return product(numerator, product(inverse, inverse));
+}
+
+// The same, in real arithmetic (one real exponential) in the lanes where both wave
+// vectors are real.
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(LaneComplex<L> ka, LaneComplex<L> kb,
+                                                     double contrastRe, double contrastIm, double gamma) {
+    using V = typename L::V;
+    const V zero = L::broadcast(0.0);
+    const V real = L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
+    if (!L::any(real)) return complexFactor(ka, kb, contrastRe, contrastIm, gamma);
+    const V s = L::add(ka.re, kb.re);
+    const V damping = laneExp<L>(L::mul(L::mul(ka.re, kb.re), L::broadcast(gamma)));
+    const LaneComplex<L> r = {L::mul(L::div(L::broadcast(contrastRe), L::mul(s, s)), damping), zero};
+    if (L::all(real)) return r;
+    return selectComplex<L>(real, r, complexFactor(ka, kb, contrastRe, contrastIm, gamma));
+}
+
+template <class L>
+struct LanePhase {
+    LaneComplex<L> beta, inverse;
+};
+
+// beta and 1/beta of a layer of thickness d, bounded as boundedPhaseFactor forms them.
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
+    using V = typename L::V;
+    const V one = L::broadcast(1.0);
+    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k.re));
+    LanePhase<L> phase = {{turn.cos, turn.sin}, {turn.cos, L::neg(turn.sin)}};
+    const V complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
+    if (!L::any(complexK)) return phase;
+    const V decay = L::select(complexK, laneExp<L>(L::mul(L::broadcast(-2.0 * d), L::abs(k.im))), one);
+    const V evanescent = L::greater(k.im, L::broadcast(0.0));
+    const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
+    phase.beta = {L::mul(ofBeta, phase.beta.re), L::mul(ofBeta, phase.beta.im)};
+    phase.inverse = {L::mul(ofInverse, phase.inverse.re), L::mul(ofInverse, phase.inverse.im)};
+    return phase;
+}
+
+// ---- the product, from the backing medium up --------------------------------------------
+
+// The first column (v0, v1) of the product below medium m, turned into that below
+// medium m - 1: v <- C v with C = [[beta, r beta], [r / beta, 1 / beta]].
+template <class L>
+TESSAN_LANE_INLINE void applyMedium(LaneComplex<L>& v0, LaneComplex<L>& v1, const LanePhase<L>& phase, LaneComplex<L> r) {
+    const LaneComplex<L> upper = productPlus(r, v1, v0), lower = productPlus(r, v0, v1);
+    v0 = product(phase.beta, upper);
+    v1 = product(phase.inverse, lower);
+}
+
+// The fronting medium: beta = 1.
+template <class L>
+TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, LaneComplex<L> r) {
+    const LaneComplex<L> upper = productPlus(r, v1, v0);
+    v1 = productPlus(r, v0, v1);
+    v0 = upper;
+}
+
+struct Contrast {
+    double re, im;
+};
+
+// V_below - V_above of an interface.
+template <class W>
+TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below, const typename W::Potential& above) {
+    return {W::re(below) - W::re(above), W::im(below) - W::im(above)};
+}
+
+// R copies of the block between medium a (above) and medium a + 1, applied to v:
+// the last copy layer by layer, its last interface leading to medium a + 1 (wave
+// vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
+// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0.
+template <class L, class W>
+LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, typename L::V h,
+                          LaneComplex<L> kBelow, const typename W::Potential& below,
+                          double exitExponent, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+    const int64_t layers = s.blockLayers;
+    const StackMedium<typename W::Potential>* b = s.block;
+    const bool repeated = s.blockCopies > 1;
+    const LaneComplex<L> first = W::template wave<L>(h, b[0].potential);
+    // U's columns, built from the bottom up as C(B_j) U.
+    LaneComplex<L> u00 = laneConstant<L>(1.0, 0.0), u10 = laneConstant<L>(0.0, 0.0);
+    LaneComplex<L> u01 = u10, u11 = u00;
+    LaneComplex<L> kNext = first;  // k of the layer below B_j inside the unit
+    for (int64_t j = layers - 1; j >= 0; --j) {
+        const LaneComplex<L> k = j == 0 ? first : W::template wave<L>(h, b[j].potential);
+        const LanePhase<L> phase = boundedPhase(k, b[j].thickness);
+        const Contrast inUnit = contrast<W>(b[j + 1 < layers ? j + 1 : 0].potential, b[j].potential);
+        const LaneComplex<L> r = complexFactor(k, kNext, inUnit.re, inUnit.im, b[j].exponent);
+        if (repeated) {
+            applyMedium(u00, u10, phase, r);
+            applyMedium(u01, u11, phase, r);
+        }
+        if (j == layers - 1) {
+            const Contrast exit = contrast<W>(below, b[j].potential);
+            applyMedium(v0, v1, phase, complexFactor(k, kBelow, exit.re, exit.im, exitExponent));
+        } else {
+            applyMedium(v0, v1, phase, r);
+        }
+        kNext = k;
+    }
+    for (int64_t copy = 1; copy < s.blockCopies; ++copy) {
+        const LaneComplex<L> upper = productPlus(u01, v1, product(u00, v0));
+        v1 = productPlus(u11, v1, product(u10, v0));
+        v0 = upper;
+    }
+    return first;
+}
+
+// |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large.
+template <class L>
+TESSAN_LANE_INLINE typename L::V ratio(LaneComplex<L> v0, LaneComplex<L> v1) {
+    using V = typename L::V;
+    const V larger = L::max(L::max(L::abs(v0.re), L::abs(v0.im)), L::max(L::abs(v1.re), L::abs(v1.im)));
+    const V large = L::greater(larger, L::broadcast(0x1p500));
+    if (L::any(large)) {
+        const V scale = L::select(large, L::broadcast(0x1p-600), L::broadcast(1.0));
+        v0 = {L::mul(v0.re, scale), L::mul(v0.im, scale)};
+        v1 = {L::mul(v1.re, scale), L::mul(v1.im, scale)};
+    }
+    return L::div(squaredModulus(v1), squaredModulus(v0));
+}
+
+template <class L, class W>
+typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typename L::V h) {
+    const StackMedium<typename W::Potential>* medium = s.media;
+    LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
+    LaneComplex<L> kb = W::template backingWave<L>(h, medium[s.layers + 1].potential);
+    for (int64_t m = s.layers; m >= 0; --m) {
+        const LaneComplex<L> ka = W::template wave<L>(h, medium[m].potential);
+        LaneComplex<L> r;
+        if (m == s.blockAt) {
+            const LaneComplex<L> entry =
+                applyBlock<L, W>(s, h, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+            const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
+            r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
+        } else {
+            const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
+            r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
+        }
+        if (m == 0) {
+            applyInterface(v0, v1, r);
+        } else {
+            applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
+        }
+        kb = ka;
+    }
+    return ratio(v0, v1);
+}
+
+// results[i] = R(qValues[i]) * scale + background for every i < points.
+template <class L, class W>
+void laneReflectivities(const StackView<typename W::Potential>& s, const double* qValues,
+                        int64_t points, double* results) {
+    constexpr int kWidth = L::kWidth;
+    const typename L::V scale = L::broadcast(s.scale), background = L::broadcast(s.background);
+    for (int64_t first = 0; first < points; first += kWidth) {
+        const int64_t count = points - first < kWidth ? points - first : kWidth;
+        double lanes[kWidth];
+        for (int j = 0; j < kWidth; ++j) lanes[j] = qValues[first + (j < count ? j : count - 1)];
+        const typename L::V q = L::load(lanes);
+        const typename L::V h = L::mul(L::mul(q, q), L::broadcast(0.25));
+        L::store(lanes, L::add(L::mul(groupReflectivity<L, W>(s, h), scale), background));
+        for (int64_t j = 0; j < count; ++j) results[first + j] = lanes[j];
+    }
+}
+
+}  // namespace
+}  // namespace tessan
+
+#endif

@@ -1,0 +1,175 @@
+// The AVX2 batch kernels against the scalar path they must reproduce, and the
+// independence of every Q value's result from the others computed with it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "kernels/batch.h"
+#include "kernels/batch_paths.h"
+
+namespace {
+
+using fixtures::Film;
+using fixtures::Layer;
+using Values = std::vector<double>;
+using BatchKernel = int (*)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Values run(BatchKernel kernel, const Values& c, const Values& q, tessan::MultilayerBlock b) {
+    Values out(q.size(), -1.0);
+    EXPECT_EQ(0, kernel(c.data(), out.data(), q.data(), int64_t(q.size()), b.mullayers, b.appendlayer, b.mulrep));
+    return out;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class VectorPath : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!avx2Available()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+    }
+    bool absorbing() const { return GetParam(); }
+    BatchKernel vector() const { return absorbing() ? TessanCalc_ImagAllAvx2 : TessanCalcAllAvx2; }
+    BatchKernel scalar() const { return absorbing() ? TessanCalc_ImagAllScalar : TessanCalcAllScalar; }
+};
+
+Film smoothFilm(std::string name, double thickness, double sld, double isld) {
+    return {std::move(name), 1.0, 0.0, 0.0, 2.07, 0.0, 0.0, 0.0, {{thickness, sld, isld, 0.0, 0.0}}, {}, {}};
+}
+
+// Beyond the shared model table: deep fringes of a smooth film out to large Q, thick
+// and strongly absorbing layers whose products reach far outside the double range
+// unscaled, an absorbing backing without contrast, a layer that differs from the
+// fronting medium only by a trace of absorption (tiny wave vectors at Q = 0), and a
+// fronting medium with an SLD of its own.
+std::vector<Film> vectorModels() {
+    std::vector<Film> films = fixtures::modelTable();
+    films.push_back(smoothFilm("deep fringes", 800.0, 3.5, 1e-8));
+    films.push_back(smoothFilm("1 mm nickel", 1e7, 9.41, 0.0));
+    films.push_back(smoothFilm("10 um absorbing film", 1e5, 20.0, 2e-7));
+    Film trace = smoothFilm("trace of absorption", 40.0, 0.0, 1e-160);
+    trace.isldBacking = 0.0;
+    films.push_back(trace);
+    Film fronting = fixtures::filmWithBlock("SLD in the fronting medium", 2, 3);
+    fronting.sldFronting = 1.2;
+    fronting.isldFronting = 1e-7;
+    films.push_back(fronting);
+    return films;
+}
+
+// Q and -Q, both sides of every critical edge, far beyond them, and extremes.
+Values vectorGrid() {
+    Values q = fixtures::qGrid();
+    for (double x = 0.3; x < 2.0; x *= 1.05) q.push_back(x);
+    const Values negative(q.begin(), q.begin() + 60);
+    for (double x : negative) q.push_back(-x);
+    q.insert(q.end(), {1e-300, 1e150, -1e150});
+    return q;
+}
+
+TEST_P(VectorPath, AgreesWithTheScalarPathOnEveryModel) {
+    const Values q = vectorGrid();
+    for (const Film& film : vectorModels()) {
+        const Values c = film.coefs(absorbing());
+        const Values expected = run(scalar(), c, q, film.blockParameters());
+        const Values actual = run(vector(), c, q, film.blockParameters());
+        int compared = 0;
+        for (size_t i = 0; i < q.size(); ++i) {
+            const std::string where = film.name + " at q = " + std::to_string(q[i]);
+            EXPECT_EQ(std::isnan(expected[i]), std::isnan(actual[i])) << where;
+            if (!(expected[i] >= 1e-12)) continue;
+            EXPECT_NEAR(actual[i], expected[i], 1e-10 * expected[i]) << where;
+            ++compared;
+        }
+        EXPECT_GT(compared, int(q.size()) / 2) << film.name;
+    }
+}
+
+// NaN in Q or in any kind of coefficient gives NaN where the scalar path gives NaN,
+// and only there.
+TEST_P(VectorPath, NaNWhereTheScalarPathIsNaN) {
+    const Film film = fixtures::filmWithBlock("block", 1, 3);
+    const Values base = film.coefs(absorbing());
+    const Values q = {0.0, 0.004, kNaN, 0.02, 0.05, -kNaN, 0.1, 0.2, 0.25};
+    std::vector<Values> cases = {base};
+    for (size_t entry = 1; entry < base.size(); ++entry) {
+        Values c = base;
+        c[entry] = kNaN;
+        cases.push_back(c);
+    }
+    Values zeroQ = base;  // layer 1 as the fronting medium: 0/0 at q = 0
+    if (absorbing()) {
+        zeroQ[9] = zeroQ[2];
+        zeroQ[10] = zeroQ[3];
+    } else {
+        zeroQ[7] = zeroQ[2];
+        zeroQ[8] = 0.0;
+    }
+    cases.push_back(zeroQ);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Values expected = run(scalar(), cases[n], q, film.blockParameters());
+        const Values actual = run(vector(), cases[n], q, film.blockParameters());
+        for (size_t i = 0; i < q.size(); ++i) {
+            EXPECT_EQ(std::isnan(expected[i]), std::isnan(actual[i])) << "case " << n << " at q = " << q[i];
+            if (!std::isnan(expected[i])) {
+                EXPECT_NEAR(actual[i], expected[i], 1e-10 * std::fabs(expected[i])) << "case " << n;
+            }
+        }
+    }
+}
+
+// Each Q gives the same bits whatever its neighbours (below or above an edge, NaN),
+// its place in a group, and the length of the slice it is computed in (0 to 9, and
+// the whole array).
+TEST_P(VectorPath, EachResultDependsOnItsOwnQOnly) {
+    const Film film = fixtures::filmWithBlock("block", 1, 3);
+    const Values c = film.coefs(absorbing());
+    const tessan::MultilayerBlock b = film.blockParameters();
+    const Values q = {0.2, 0.003, 0.1, kNaN, 0.05, 0.0, 0.012, -0.07, 0.3, 0.02, 0.15, 0.001, 0.08};
+    const Values whole = run(vector(), c, q, b);
+    for (size_t i = 0; i < q.size(); ++i) {
+        const Values alone = run(vector(), c, {q[i]}, b);
+        EXPECT_TRUE(sameBits(whole[i], alone[0])) << "q = " << q[i];
+    }
+    for (int64_t length = 0; length <= 9; ++length) {
+        for (size_t start = 0; start + length <= q.size(); ++start) {
+            const Values part(q.begin() + start, q.begin() + start + length);
+            const Values sliced = run(vector(), c, part, b);
+            for (int64_t j = 0; j < length; ++j)
+                EXPECT_TRUE(sameBits(whole[start + j], sliced[j])) << "length " << length << " from " << start;
+        }
+    }
+}
+
+// A slice writes its own points and nothing beyond them.
+TEST_P(VectorPath, WritesOnlyItsPoints) {
+    const Values c = fixtures::roughFilm().coefs(absorbing());
+    const Values q = {0.01, 0.02, 0.03, 0.04, 0.05};
+    for (int64_t points = 0; points <= 5; ++points) {
+        Values out(7, -7.0);
+        ASSERT_EQ(0, vector()(c.data(), out.data() + 1, q.data(), points, -1, 0, 0));
+        EXPECT_EQ(-7.0, out[0]);
+        for (int64_t j = points + 1; j < 7; ++j) EXPECT_EQ(-7.0, out[j]) << points;
+    }
+}
+
+// The public kernels run the vector path on this processor.
+TEST_P(VectorPath, IsThePathThePluginTakes) {
+    const Film film = fixtures::filmWithBlock("block", 2, 4);
+    const Values c = film.coefs(absorbing());
+    const Values q = fixtures::qGrid();
+    const Values viaPlugin = run(absorbing() ? TessanCalc_ImagAll : TessanCalcAll, c, q, film.blockParameters());
+    const Values viaVector = run(vector(), c, q, film.blockParameters());
+    for (size_t i = 0; i < q.size(); ++i) EXPECT_TRUE(sameBits(viaPlugin[i], viaVector[i])) << q[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VectorPath, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Absorbing" : "Real"; });
+
+}  // namespace
