@@ -69,7 +69,7 @@ std::vector<Outcome> expectedOutcomes(standin::Host& host, const standin::Plugin
 TEST(LoadUnload, AHundredCyclesLeaveNoThreadAndNoModuleBehind) {
     const std::vector<Scenario> all = everyFunction();
     ASSERT_EQ(6u, all.size());
-    const int baseline = reliability::threadsInProcess();
+    const int baseline = reliability::threadsBeforeThePlugin();
     ASSERT_GT(baseline, 0);
     std::vector<Outcome> expected;
     for (int cycle = 0; cycle < 100; ++cycle) {
@@ -116,7 +116,7 @@ TEST(LoadUnload, ASecondCopyComesAndGoesWhileTwoThreadsCallTheFirst) {
     std::filesystem::copy_file(std::filesystem::path(TESSAN_MODULE_PATH).replace_extension(".xopres"),
                                scratch.path() + "/second.xopres");
     const std::vector<Scenario> all = everyFunction();
-    const int baseline = reliability::threadsInProcess();
+    const int baseline = reliability::threadsBeforeThePlugin();
 
     standin::Host host;
     reliability::setBlockGlobals(host);

@@ -32,7 +32,7 @@ protected:
 
 TEST_P(AllocationFailure, EachFailedAllocationGivesOneAndChangesNothing) {
     const Scenario& s = GetParam();
-    const int baselineThreads = reliability::threadsInProcess();
+    const int baselineThreads = reliability::threadsBeforeThePlugin();
     freshPlugin(s);
     fault::failAllocation(0);
     const Outcome clean = reliability::run(host, *plugin, s);

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <sched.h>
 
+#include <thread>
+
 namespace reliability {
 
 // Entries of /proc/self/task: one per thread; -1 when it cannot be read.
@@ -17,6 +19,13 @@ inline int threadsInProcess() {
     }
     closedir(tasks);
     return count;
+}
+
+// The count before the plug-in starts anything. A sanitizer runtime starts a thread of
+// its own with the process's first extra thread, so one is started and joined first.
+inline int threadsBeforeThePlugin() {
+    std::thread([] {}).join();
+    return threadsInProcess();
 }
 
 // Processors this process may run on, as the plug-in counts them.
