@@ -1,6 +1,7 @@
 // TessanAll through the stand-in host, as a fitting program calls it: a typical fit
 // call (10 layers, 200 points smeared with 17 nodes) and a large one (100 layers,
-// 100 000 points), on one thread and on every processor.
+// 100 000 points), on one thread and on every processor; the summary after the run
+// gives the speed-up.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -62,7 +63,6 @@ void TessanAllCall(benchmark::State& state) {
 
 BENCHMARK(TessanAllCall)
     ->ArgNames({"layers", "points", "smeared", "all_cpus"})
-    ->Args({10, 200, 0, 0})
     ->Args({10, 200, 1, 0})
     ->Args({10, 200, 1, 1})
     ->Args({100, 100000, 0, 0})

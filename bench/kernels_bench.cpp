@@ -1,12 +1,12 @@
 // The batch kernels on realistic films: N rough nickel/titanium-like layers on
 // silicon, Q from 0.005 to 0.3 1/A (the substrate's and nickel's critical edges lie
-// inside). Reports the time per layer and Q point.
+// inside), on one thread. Reports the time per layer and Q point.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "kernels/batch.h"
+#include "kernels/batch_paths.h"
 
 namespace {
 
@@ -38,7 +38,11 @@ std::vector<double> qRange(int64_t points) {
 
 using BatchKernel = int (*)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
 
-void runBatch(benchmark::State& state, BatchKernel kernel, std::vector<double> (*film)(int)) {
+void runBatch(benchmark::State& state, BatchKernel kernel, std::vector<double> (*film)(int), bool vector) {
+    if (vector && !avx2Available()) {
+        state.SkipWithError("the processor has no AVX2 and FMA");
+        return;
+    }
     const int layers = int(state.range(0));
     const int64_t points = state.range(1);
     const std::vector<double> coefs = film(layers);
@@ -53,24 +57,24 @@ void runBatch(benchmark::State& state, BatchKernel kernel, std::vector<double> (
         benchmark::ClobberMemory();
     }
     // Seconds per (layer x Q point); shown with an SI prefix, e.g. "25n" for 25 ns.
-    state.counters["ns_per_layer_q"] = benchmark::Counter(
+    state.counters["per_layer_q"] = benchmark::Counter(
         double(layers) * double(points),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_TessanCalcAll(benchmark::State& state) { runBatch(state, TessanCalcAll, realFilm); }
-void BM_TessanCalc_ImagAll(benchmark::State& state) {
-    runBatch(state, TessanCalc_ImagAll, absorbingFilm);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"layers", "points"});
     for (int layers : {10, 100})
-        for (int points : {1000, 100000}) b->Args({layers, points});
+        for (int points : {1000, 10000, 100000}) b->Args({layers, points});
     b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_TessanCalcAll)->Apply(sizes);
-BENCHMARK(BM_TessanCalc_ImagAll)->Apply(sizes);
+// The vector path (four Q per register, AVX2 + FMA) and the scalar reference path
+// that other processors run, on the same films.
+BENCHMARK_CAPTURE(runBatch, TessanCalcAll/vector, TessanCalcAllAvx2, realFilm, true)->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalcAll/scalar, TessanCalcAllScalar, realFilm, false)->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/vector, TessanCalc_ImagAllAvx2, absorbingFilm, true)->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/scalar, TessanCalc_ImagAllScalar, absorbingFilm, false)
+    ->Apply(sizes);
 
 }  // namespace

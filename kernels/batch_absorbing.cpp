@@ -14,9 +14,9 @@ int TessanCalc_ImagAllScalar(const double* coefs, double* results, const double*
 int TessanCalc_ImagAllAvx2(const double* coefs, double* results, const double* qValues,
                            int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
     return tessan::batchOnTables<tessan::AbsorbingModel>(
-        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep},
-        [&](const tessan::StackView<MyComplexNumber::MyComplex>& stack) {
-            tessan::avx2::absorbingReflectivities(stack, qValues, points, results);
+        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep}, tessan::avx2::kScratchPerMedium,
+        [&](const tessan::StackView<MyComplexNumber::MyComplex>& stack, double* scratch) {
+            tessan::avx2::absorbingReflectivities(stack, qValues, points, results, scratch);
         });
 }
 

@@ -10,14 +10,17 @@
 
 namespace tessan::avx2 {
 
+static_assert(Avx2PairLanes::kWidth == kLanes, "the working storage is sized for this lane group");
+
 void realReflectivities(const StackView<double>& stack, const double* qValues, int64_t points,
-                        double* results) {
-    laneReflectivities<Avx2PairLanes, RealWaves>(stack, qValues, points, results);
+                        double* results, double* scratch) {
+    laneReflectivities<Avx2PairLanes, RealWaves>(stack, qValues, points, results, scratch);
 }
 
 void absorbingReflectivities(const StackView<MyComplexNumber::MyComplex>& stack,
-                             const double* qValues, int64_t points, double* results) {
-    laneReflectivities<Avx2PairLanes, AbsorbingWaves>(stack, qValues, points, results);
+                             const double* qValues, int64_t points, double* results,
+                             double* scratch) {
+    laneReflectivities<Avx2PairLanes, AbsorbingWaves>(stack, qValues, points, results, scratch);
 }
 
 }  // namespace tessan::avx2

@@ -14,9 +14,9 @@ int TessanCalcAllScalar(const double* coefs, double* results, const double* qVal
 int TessanCalcAllAvx2(const double* coefs, double* results, const double* qValues, int64_t points,
                       int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
     return tessan::batchOnTables<tessan::RealSldModel>(
-        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep},
-        [&](const tessan::StackView<double>& stack) {
-            tessan::avx2::realReflectivities(stack, qValues, points, results);
+        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep}, tessan::avx2::kScratchPerMedium,
+        [&](const tessan::StackView<double>& stack, double* scratch) {
+            tessan::avx2::realReflectivities(stack, qValues, points, results, scratch);
         });
 }
 

@@ -16,20 +16,36 @@
 namespace tessan {
 namespace {
 
+// Largest k with 2^k < count, for count >= 2.
+constexpr int estrinLevel(int count) {
+    int level = 0;
+    while ((2 << level) < count) ++level;
+    return level;
+}
+
+// c[first] + ... + x^(count-1) c[first+count-1] as low + x^(2^k) high, split at the
+// largest power of two below count; powers[k] = x^(2^k). Unrolled while compiling.
+template <class L, int first, int count, int n>
+TESSAN_LANE_INLINE typename L::V estrinPart(const double (&c)[n], const typename L::V* powers) {
+    if constexpr (count == 1) {
+        return L::broadcast(c[first]);
+    } else {
+        constexpr int level = estrinLevel(count), half = 1 << level;
+        return L::mulAdd(estrinPart<L, first + half, count - half>(c, powers), powers[level],
+                         estrinPart<L, first, half>(c, powers));
+    }
+}
+
 // c[0] + x c[1] + ... + x^(n-1) c[n-1] by Estrin's scheme: neighbouring terms are
 // paired with x, the pairs with x^2, and so on, so the chain of dependent operations
 // is log2(n) deep instead of n.
 template <class L, int n>
 TESSAN_LANE_INLINE typename L::V polynomial(typename L::V x, const double (&c)[n]) {
-    typename L::V terms[n];
-    for (int i = 0; i < n; ++i) terms[i] = L::broadcast(c[i]);
-    typename L::V power = x;
-    for (int count = n; count > 1; count = (count + 1) / 2) {
-        for (int i = 0; i < count / 2; ++i) terms[i] = L::mulAdd(terms[2 * i + 1], power, terms[2 * i]);
-        if (count % 2 == 1) terms[count / 2] = terms[count - 1];
-        if (count > 2) power = L::mul(power, power);
-    }
-    return terms[0];
+    constexpr int levels = estrinLevel(n) + 1;
+    typename L::V powers[levels];
+    powers[0] = x;
+    for (int k = 1; k < levels; ++k) powers[k] = L::mul(powers[k - 1], powers[k - 1]);
+    return estrinPart<L, 0, n>(c, powers);
 }
 
 // e^x. x = n ln 2 + r with |r| <= ln 2 / 2, e^r by a polynomial, and 2^n applied as

@@ -74,14 +74,14 @@ struct RealWaves {
     static double im(double) { return 0.0; }
 
     template <class L>
-    static LaneComplex<L> wave(typename L::V h, double potential) {
+    TESSAN_LANE_INLINE static LaneComplex<L> wave(typename L::V h, double potential) {
         const typename L::V v = L::broadcast(potential), zero = L::broadcast(0.0);
         const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
         const typename L::V evanescent = L::greater(v, h);
         return {L::select(evanescent, zero, root), L::select(evanescent, root, zero)};
     }
     template <class L>
-    static LaneComplex<L> backingWave(typename L::V h, double potential) {
+    TESSAN_LANE_INLINE static LaneComplex<L> backingWave(typename L::V h, double potential) {
         return wave<L>(h, potential);
     }
 };
@@ -96,7 +96,7 @@ struct AbsorbingWaves {
     static double im(const Potential& v) { return v.im; }
 
     template <class L>
-    static LaneComplex<L> rootInRange(typename L::V x, typename L::V y) {
+    TESSAN_LANE_INLINE static LaneComplex<L> rootInRange(typename L::V x, typename L::V y) {
         using V = typename L::V;
         const V size = L::sqrt(L::mulAdd(y, y, L::mul(x, x)));
         const V t = L::sqrt(L::mul(L::add(size, L::abs(x)), L::broadcast(0.5)));
@@ -107,7 +107,7 @@ struct AbsorbingWaves {
     }
 
     template <class L>
-    static LaneComplex<L> principalRoot(typename L::V x, typename L::V y) {
+    TESSAN_LANE_INLINE static LaneComplex<L> principalRoot(typename L::V x, typename L::V y) {
         using V = typename L::V;
         LaneComplex<L> k = rootInRange<L>(x, y);
         const V larger = L::max(L::abs(x), L::abs(y));
@@ -125,7 +125,7 @@ struct AbsorbingWaves {
     }
 
     template <class L>
-    static LaneComplex<L> wave(typename L::V h, const Potential& potential) {
+    TESSAN_LANE_INLINE static LaneComplex<L> wave(typename L::V h, const Potential& potential) {
         const typename L::V x = L::sub(h, L::broadcast(potential.re));
         const double y = 0.0 - potential.im;
         if (y != 0.0) return principalRoot<L>(x, L::broadcast(y));
@@ -135,7 +135,7 @@ struct AbsorbingWaves {
     }
 
     template <class L>
-    static LaneComplex<L> backingWave(typename L::V h, const Potential& potential) {
+    TESSAN_LANE_INLINE static LaneComplex<L> backingWave(typename L::V h, const Potential& potential) {
         if (potential.im != 0.0) return wave<L>(h, potential);
         const typename L::V v = L::broadcast(potential.re), zero = L::broadcast(0.0);
         const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
@@ -225,6 +225,33 @@ TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, L
     v0 = upper;
 }
 
+// The wave vectors of one group of Q values in the call's working storage, each as
+// its real lanes then its imaginary lanes: the media 0..N+1, then the block layers.
+// Computed for all media before the product, so that the square roots are off the
+// path from one layer to the next.
+template <class L>
+struct WaveTable {
+    double* data;
+
+    TESSAN_LANE_INLINE void put(int64_t i, LaneComplex<L> k) const {
+        L::store(data + 2 * i * L::kWidth, k.re);
+        L::store(data + (2 * i + 1) * L::kWidth, k.im);
+    }
+    TESSAN_LANE_INLINE LaneComplex<L> at(int64_t i) const {
+        return {L::load(data + 2 * i * L::kWidth), L::load(data + (2 * i + 1) * L::kWidth)};
+    }
+};
+
+template <class L, class W>
+void computeWaves(const StackView<typename W::Potential>& s, typename L::V h, WaveTable<L> waves) {
+    const StackMedium<typename W::Potential>* medium = s.media;
+    for (int64_t m = 0; m <= s.layers; ++m) waves.put(m, W::template wave<L>(h, medium[m].potential));
+    waves.put(s.layers + 1, W::template backingWave<L>(h, medium[s.layers + 1].potential));
+    if (s.blockAt < 0) return;
+    for (int64_t j = 0; j < s.blockLayers; ++j)
+        waves.put(s.layers + 2 + j, W::template wave<L>(h, s.block[j].potential));
+}
+
 struct Contrast {
     double re, im;
 };
@@ -240,19 +267,19 @@ TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below, const t
 // vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
 // products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0.
 template <class L, class W>
-LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, typename L::V h,
+LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
                           LaneComplex<L> kBelow, const typename W::Potential& below,
                           double exitExponent, LaneComplex<L>& v0, LaneComplex<L>& v1) {
-    const int64_t layers = s.blockLayers;
+    const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
     const StackMedium<typename W::Potential>* b = s.block;
     const bool repeated = s.blockCopies > 1;
-    const LaneComplex<L> first = W::template wave<L>(h, b[0].potential);
+    const LaneComplex<L> first = waves.at(firstWave);
     // U's columns, built from the bottom up as C(B_j) U.
     LaneComplex<L> u00 = laneConstant<L>(1.0, 0.0), u10 = laneConstant<L>(0.0, 0.0);
     LaneComplex<L> u01 = u10, u11 = u00;
     LaneComplex<L> kNext = first;  // k of the layer below B_j inside the unit
     for (int64_t j = layers - 1; j >= 0; --j) {
-        const LaneComplex<L> k = j == 0 ? first : W::template wave<L>(h, b[j].potential);
+        const LaneComplex<L> k = waves.at(firstWave + j);
         const LanePhase<L> phase = boundedPhase(k, b[j].thickness);
         const Contrast inUnit = contrast<W>(b[j + 1 < layers ? j + 1 : 0].potential, b[j].potential);
         const LaneComplex<L> r = complexFactor(k, kNext, inUnit.re, inUnit.im, b[j].exponent);
@@ -291,16 +318,18 @@ TESSAN_LANE_INLINE typename L::V ratio(LaneComplex<L> v0, LaneComplex<L> v1) {
 }
 
 template <class L, class W>
-typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typename L::V h) {
+typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typename L::V h,
+                                WaveTable<L> waves) {
     const StackMedium<typename W::Potential>* medium = s.media;
+    computeWaves<L, W>(s, h, waves);
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    LaneComplex<L> kb = W::template backingWave<L>(h, medium[s.layers + 1].potential);
+    LaneComplex<L> kb = waves.at(s.layers + 1);
     for (int64_t m = s.layers; m >= 0; --m) {
-        const LaneComplex<L> ka = W::template wave<L>(h, medium[m].potential);
+        const LaneComplex<L> ka = waves.at(m);
         LaneComplex<L> r;
         if (m == s.blockAt) {
             const LaneComplex<L> entry =
-                applyBlock<L, W>(s, h, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+                applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
             const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
             r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
         } else {
@@ -317,10 +346,11 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     return ratio(v0, v1);
 }
 
-// results[i] = R(qValues[i]) * scale + background for every i < points.
+// results[i] = R(qValues[i]) * scale + background for every i < points. `scratch`
+// holds 2 L::kWidth doubles per medium and block layer.
 template <class L, class W>
 void laneReflectivities(const StackView<typename W::Potential>& s, const double* qValues,
-                        int64_t points, double* results) {
+                        int64_t points, double* results, double* scratch) {
     constexpr int kWidth = L::kWidth;
     const typename L::V scale = L::broadcast(s.scale), background = L::broadcast(s.background);
     for (int64_t first = 0; first < points; first += kWidth) {
@@ -329,7 +359,7 @@ void laneReflectivities(const StackView<typename W::Potential>& s, const double*
         for (int j = 0; j < kWidth; ++j) lanes[j] = qValues[first + (j < count ? j : count - 1)];
         const typename L::V q = L::load(lanes);
         const typename L::V h = L::mul(L::mul(q, q), L::broadcast(0.25));
-        L::store(lanes, L::add(L::mul(groupReflectivity<L, W>(s, h), scale), background));
+        L::store(lanes, L::add(L::mul(groupReflectivity<L, W>(s, h, WaveTable<L>{scratch}), scale), background));
         for (int64_t j = 0; j < count; ++j) results[first + j] = lanes[j];
     }
 }

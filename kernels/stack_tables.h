@@ -86,14 +86,21 @@ void fillStackTables(const double* coefs, MultilayerBlock block,
     tables.blockAt = block.insertedInto(n) ? block.appendlayer : -1;
 }
 
-// Obtains and fills the tables, then hands their view to `run`. Returns 1, with
-// nothing run, when a table cannot be obtained.
+// Obtains the tables and `scratchPerMedium` doubles of working storage per medium
+// and block layer, fills the tables, then runs run(view, scratch). Returns 1, with
+// nothing run, when any of them cannot be obtained.
 template <class Model, class Run>
-int batchOnTables(const double* coefs, MultilayerBlock block, Run run) {
+int batchOnTables(const double* coefs, MultilayerBlock block, int64_t scratchPerMedium, Run run) {
     StackTables<typename Model::Potential> tables;
-    if (!allocateStackTables(layerCountOf(coefs), block, tables)) return 1;
+    Buffer<double> scratch;
+    const int64_t n = layerCountOf(coefs);
+    if (!allocateStackTables(n, block, tables)) return 1;
+    // The media table was obtained, so N + 2 entries of 24 bytes fit in memory: far
+    // below 2^59 entries, and the product cannot overflow.
+    const int64_t entries = tables.media.size() + (block.requested() ? int64_t{block.mullayers} : 0);
+    if (!scratch.allocate(entries * scratchPerMedium)) return 1;
     fillStackTables<Model>(coefs, block, tables);
-    run(viewOf(tables));
+    run(viewOf(tables), scratch.data());
     return 0;
 }
 

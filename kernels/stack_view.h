@@ -34,12 +34,19 @@ struct StackView {
 };
 
 namespace avx2 {
-// results[i] = R(qValues[i]) * scale + background for i < points, four Q at a time.
+// Q values computed together: two registers of four.
+constexpr int64_t kLanes = 8;
+// Doubles of working storage per medium and per block layer: one group's wave vectors.
+constexpr int64_t kScratchPerMedium = 2 * kLanes;
+
+// results[i] = R(qValues[i]) * scale + background for i < points, with `scratch` of
+// kScratchPerMedium (N + 2 + M) doubles, M the block's layers (0 without a block).
 // Only on processors with AVX2 and FMA.
 void realReflectivities(const StackView<double>& stack, const double* qValues, int64_t points,
-                        double* results);
+                        double* results, double* scratch);
 void absorbingReflectivities(const StackView<MyComplexNumber::MyComplex>& stack,
-                             const double* qValues, int64_t points, double* results);
+                             const double* qValues, int64_t points, double* results,
+                             double* scratch);
 }  // namespace avx2
 
 }  // namespace tessan

@@ -1,0 +1,25 @@
+// Console output as usual, then a short summary: for every kernel benchmark the
+// vector and the scalar path side by side with their ratio, and for every call
+// through the host one thread against all processors with the speed-up. With
+// --benchmark_repetitions the medians are compared.
+#ifndef TESSAN_BENCH_SUMMARY_REPORTER_H
+#define TESSAN_BENCH_SUMMARY_REPORTER_H
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void printSummary(std::ostream& out) const;
+
+private:
+    // Nanoseconds per iteration by benchmark family name, then by its arguments.
+    std::map<std::string, std::map<std::string, double>> nanoseconds_;
+};
+
+#endif
