@@ -9,9 +9,7 @@
 
 #include <cmath>
 
-// The small lane functions are always inlined: a call would pass their register
-// values through memory.
-#define TESSAN_LANE_INLINE inline __attribute__((always_inline))
+#include "kernels/lane_inline.h"
 
 namespace tessan {
 namespace {

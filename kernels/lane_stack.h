@@ -8,6 +8,9 @@
 // formed as (V_b - V_a) / (k_a + k_b)^2, equal to (k_a - k_b) / (k_a + k_b) since
 // k^2 = h - V, and free of the cancellation in k_a - k_b where k_a ~ k_b.
 //
+// Each group first computes the wave vectors of all media into the call's working
+// storage, so that no layer's square roots delay the next layer's terms.
+//
 // Every lane's result depends on its own Q only: a choice that differs between lanes
 // (real or complex wave vectors, a huge or tiny root argument) is made per lane by a
 // select, and a branch taken for the whole group only adds work whose result the
@@ -61,7 +64,8 @@ TESSAN_LANE_INLINE typename L::V squaredModulus(LaneComplex<L> z) {
 }
 
 template <class L>
-TESSAN_LANE_INLINE LaneComplex<L> selectComplex(typename L::V mask, LaneComplex<L> ifTrue, LaneComplex<L> ifFalse) {
+TESSAN_LANE_INLINE LaneComplex<L> selectComplex(typename L::V mask, LaneComplex<L> ifTrue,
+                                                LaneComplex<L> ifFalse) {
     return {L::select(mask, ifTrue.re, ifFalse.re), L::select(mask, ifTrue.im, ifFalse.im)};
 }
 
@@ -115,11 +119,12 @@ struct AbsorbingWaves {
         const V tiny = L::less(larger, L::broadcast(0x1p-500));
         if (L::any(L::either(huge, tiny))) {
             const V down = L::broadcast(0x1p-600), up = L::broadcast(0x1p600);
-            const LaneComplex<L> h = rootInRange<L>(L::mul(x, down), L::mul(y, down));
-            const LaneComplex<L> t = rootInRange<L>(L::mul(x, up), L::mul(y, up));
-            const V hScale = L::broadcast(0x1p300), tScale = L::broadcast(0x1p-300);
-            k = selectComplex<L>(huge, {L::mul(h.re, hScale), L::mul(h.im, hScale)},
-                                 selectComplex<L>(tiny, {L::mul(t.re, tScale), L::mul(t.im, tScale)}, k));
+            // sqrt(z 2^-600) 2^300 and sqrt(z 2^600) 2^-300, exact rescalings.
+            const LaneComplex<L> ofHuge = rootInRange<L>(L::mul(x, down), L::mul(y, down));
+            const LaneComplex<L> ofTiny = rootInRange<L>(L::mul(x, up), L::mul(y, up));
+            const V hugeScale = L::broadcast(0x1p300), tinyScale = L::broadcast(0x1p-300);
+            k = selectComplex<L>(tiny, {L::mul(ofTiny.re, tinyScale), L::mul(ofTiny.im, tinyScale)}, k);
+            k = selectComplex<L>(huge, {L::mul(ofHuge.re, hugeScale), L::mul(ofHuge.im, hugeScale)}, k);
         }
         return k;
     }
@@ -149,8 +154,8 @@ struct AbsorbingWaves {
 // Interface factor dV / (ka + kb)^2 * exp(gamma ka kb), dV = V_below - V_above, in
 // complex arithmetic.
 template <class L>
-TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L> kb, double contrastRe,
-                             double contrastIm, double gamma) {
+TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L> kb,
+                                                double contrastRe, double contrastIm, double gamma) {
     using V = typename L::V;
     const LaneComplex<L> p = product(ka, kb);
     const V g = L::broadcast(gamma);
@@ -198,7 +203,8 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     LanePhase<L> phase = {{turn.cos, turn.sin}, {turn.cos, L::neg(turn.sin)}};
     const V complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
-    const V decay = L::select(complexK, laneExp<L>(L::mul(L::broadcast(-2.0 * d), L::abs(k.im))), one);
+    const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
+    const V decay = L::select(complexK, laneExp<L>(exponent), one);
     const V evanescent = L::greater(k.im, L::broadcast(0.0));
     const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
     phase.beta = {L::mul(ofBeta, phase.beta.re), L::mul(ofBeta, phase.beta.im)};
@@ -208,10 +214,11 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
 
 // ---- the product, from the backing medium up --------------------------------------------
 
-// The first column (v0, v1) of the product below medium m, turned into that below
-// medium m - 1: v <- C v with C = [[beta, r beta], [r / beta, 1 / beta]].
+// v = (v0, v1) = C_(m+1) ... C_N (1, 0), the first column of the product of the
+// media below medium m, becomes C_m v with C_m = [[beta, r beta], [r / beta, 1 / beta]].
 template <class L>
-TESSAN_LANE_INLINE void applyMedium(LaneComplex<L>& v0, LaneComplex<L>& v1, const LanePhase<L>& phase, LaneComplex<L> r) {
+TESSAN_LANE_INLINE void applyMedium(LaneComplex<L>& v0, LaneComplex<L>& v1, const LanePhase<L>& phase,
+                                    LaneComplex<L> r) {
     const LaneComplex<L> upper = productPlus(r, v1, v0), lower = productPlus(r, v0, v1);
     v0 = product(phase.beta, upper);
     v1 = product(phase.inverse, lower);
@@ -258,7 +265,8 @@ struct Contrast {
 
 // V_below - V_above of an interface.
 template <class W>
-TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below, const typename W::Potential& above) {
+TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below,
+                                     const typename W::Potential& above) {
     return {W::re(below) - W::re(above), W::im(below) - W::im(above)};
 }
 
@@ -307,7 +315,8 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
 template <class L>
 TESSAN_LANE_INLINE typename L::V ratio(LaneComplex<L> v0, LaneComplex<L> v1) {
     using V = typename L::V;
-    const V larger = L::max(L::max(L::abs(v0.re), L::abs(v0.im)), L::max(L::abs(v1.re), L::abs(v1.im)));
+    const V larger =
+        L::max(L::max(L::abs(v0.re), L::abs(v0.im)), L::max(L::abs(v1.re), L::abs(v1.im)));
     const V large = L::greater(larger, L::broadcast(0x1p500));
     if (L::any(large)) {
         const V scale = L::select(large, L::broadcast(0x1p-600), L::broadcast(1.0));
@@ -359,7 +368,8 @@ void laneReflectivities(const StackView<typename W::Potential>& s, const double*
         for (int j = 0; j < kWidth; ++j) lanes[j] = qValues[first + (j < count ? j : count - 1)];
         const typename L::V q = L::load(lanes);
         const typename L::V h = L::mul(L::mul(q, q), L::broadcast(0.25));
-        L::store(lanes, L::add(L::mul(groupReflectivity<L, W>(s, h, WaveTable<L>{scratch}), scale), background));
+        const typename L::V reflectivity = groupReflectivity<L, W>(s, h, WaveTable<L>{scratch});
+        L::store(lanes, L::add(L::mul(reflectivity, scale), background));
         for (int64_t j = 0; j < count; ++j) results[first + j] = lanes[j];
     }
 }
