@@ -1,5 +1,8 @@
 // Reflectivity for a whole array of Q values in one call: the hot path of the
-// all-at-once functions. Pure functions of their arguments, safe on any thread.
+// all-at-once functions. Pure functions of their arguments, safe on any thread. On
+// processors with AVX2 and FMA they compute eight Q values at a time, elsewhere one
+// (kernels/batch_paths.h); each Q value's result is the same whatever is computed
+// with it.
 //
 // The caller guarantees N >= 0 (N = coefs[0] truncated) and a coefficient array of
 // 6 + 4N (real) or 8 + 4N (absorbing) entries, plus 4M when the block is requested.
