@@ -281,15 +281,14 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
     const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
     const StackMedium<typename W::Potential>* b = s.block;
     const bool repeated = s.blockCopies > 1;
-    const LaneComplex<L> first = waves.at(firstWave);
     // U's columns, built from the bottom up as C(B_j) U.
     LaneComplex<L> u00 = laneConstant<L>(1.0, 0.0), u10 = laneConstant<L>(0.0, 0.0);
     LaneComplex<L> u01 = u10, u11 = u00;
-    LaneComplex<L> kNext = first;  // k of the layer below B_j inside the unit
     for (int64_t j = layers - 1; j >= 0; --j) {
-        const LaneComplex<L> k = waves.at(firstWave + j);
+        const int64_t next = j + 1 < layers ? j + 1 : 0;  // the layer below B_j inside the unit
+        const LaneComplex<L> k = waves.at(firstWave + j), kNext = waves.at(firstWave + next);
         const LanePhase<L> phase = boundedPhase(k, b[j].thickness);
-        const Contrast inUnit = contrast<W>(b[j + 1 < layers ? j + 1 : 0].potential, b[j].potential);
+        const Contrast inUnit = contrast<W>(b[next].potential, b[j].potential);
         const LaneComplex<L> r = complexFactor(k, kNext, inUnit.re, inUnit.im, b[j].exponent);
         if (repeated) {
             applyMedium(u00, u10, phase, r);
@@ -301,14 +300,13 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
         } else {
             applyMedium(v0, v1, phase, r);
         }
-        kNext = k;
     }
     for (int64_t copy = 1; copy < s.blockCopies; ++copy) {
         const LaneComplex<L> upper = productPlus(u01, v1, product(u00, v0));
         v1 = productPlus(u11, v1, product(u10, v0));
         v0 = upper;
     }
-    return first;
+    return waves.at(firstWave);
 }
 
 // |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large.
@@ -332,9 +330,9 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     const StackMedium<typename W::Potential>* medium = s.media;
     computeWaves<L, W>(s, h, waves);
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    LaneComplex<L> kb = waves.at(s.layers + 1);
     for (int64_t m = s.layers; m >= 0; --m) {
-        const LaneComplex<L> ka = waves.at(m);
+        // Both read from the table: cheaper than carrying k from one layer to the next.
+        const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
         LaneComplex<L> r;
         if (m == s.blockAt) {
             const LaneComplex<L> entry =
@@ -350,7 +348,6 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
         } else {
             applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
         }
-        kb = ka;
     }
     return ratio(v0, v1);
 }
