@@ -14,36 +14,22 @@
 namespace tessan {
 namespace {
 
-// Largest k with 2^k < count, for count >= 2.
-constexpr int estrinLevel(int count) {
-    int level = 0;
-    while ((2 << level) < count) ++level;
-    return level;
-}
-
-// c[first] + ... + x^(count-1) c[first+count-1] as low + x^(2^k) high, split at the
-// largest power of two below count; powers[k] = x^(2^k). Unrolled while compiling.
-template <class L, int first, int count, int n>
-TESSAN_LANE_INLINE typename L::V estrinPart(const double (&c)[n], const typename L::V* powers) {
-    if constexpr (count == 1) {
+// c[first] + x c[first+1] + ... + x^(n-1-first) c[n-1] by Horner's scheme, unrolled
+// while compiling. One partial sum per polynomial keeps the registers free: the lane
+// kernels get their parallelism from independent groups of lanes instead.
+template <class L, int first, int n>
+TESSAN_LANE_INLINE typename L::V hornerFrom(typename L::V x, const double (&c)[n]) {
+    if constexpr (first == n - 1) {
         return L::broadcast(c[first]);
     } else {
-        constexpr int level = estrinLevel(count), half = 1 << level;
-        return L::mulAdd(estrinPart<L, first + half, count - half>(c, powers), powers[level],
-                         estrinPart<L, first, half>(c, powers));
+        return L::mulAdd(hornerFrom<L, first + 1, n>(x, c), x, L::broadcast(c[first]));
     }
 }
 
-// c[0] + x c[1] + ... + x^(n-1) c[n-1] by Estrin's scheme: neighbouring terms are
-// paired with x, the pairs with x^2, and so on, so the chain of dependent operations
-// is log2(n) deep instead of n.
+// c[0] + x c[1] + ... + x^(n-1) c[n-1]
 template <class L, int n>
 TESSAN_LANE_INLINE typename L::V polynomial(typename L::V x, const double (&c)[n]) {
-    constexpr int levels = estrinLevel(n) + 1;
-    typename L::V powers[levels];
-    powers[0] = x;
-    for (int k = 1; k < levels; ++k) powers[k] = L::mul(powers[k - 1], powers[k - 1]);
-    return estrinPart<L, 0, n>(c, powers);
+    return hornerFrom<L, 0, n>(x, c);
 }
 
 // e^x. x = n ln 2 + r with |r| <= ln 2 / 2, e^r by a polynomial, and 2^n applied as

@@ -33,7 +33,7 @@ void sample(double from, double to, Check check) {
     for (int i = 0; i < 100000; ++i) check(uniform(generator));
 }
 
-TEST(LaneMath, ExpWithinTwoAndAHalfUlps) {
+TEST(LaneMath, ExpWithinOneAndAHalfUlps) {
     const struct { double from, to; } ranges[] = {{-0.34, 0.34}, {-5.0, 5.0}, {-708.0, 709.0}, {-745.0, -708.0}};
     for (const auto& range : ranges) {
         sample(range.from, range.to, [](double x) {
@@ -42,7 +42,7 @@ TEST(LaneMath, ExpWithinTwoAndAHalfUlps) {
             if (e < 2.2250738585072014e-308) {
                 EXPECT_NEAR(e, double(expq(x)), 5e-324) << x;
             } else {
-                EXPECT_LE(ulps(e, expq(x)), 2.5) << x;
+                EXPECT_LE(ulps(e, expq(x)), 1.5) << x;
             }
         });
     }
