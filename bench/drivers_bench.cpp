@@ -11,6 +11,7 @@
 #include "host/num_cpus.h"
 #include "standin/declarations.h"
 #include "standin/standin_host.h"
+#include "summary_reporter.h"
 
 extern "C" int XOPMain(XOPRecord* record);
 
@@ -68,6 +69,7 @@ BENCHMARK(TessanAllCall)
     ->Args({100, 100000, 0, 0})
     ->Args({100, 100000, 0, 1})
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace

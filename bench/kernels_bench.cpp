@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernels/batch_paths.h"
+#include "summary_reporter.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"layers", "points"});
     for (int layers : {10, 100})
         for (int points : {1000, 10000, 100000}) b->Args({layers, points});
-    b->Unit(benchmark::kMicrosecond);
+    b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 }
 
 // The vector path (four Q per register, AVX2 + FMA) and the scalar reference path

@@ -1,5 +1,6 @@
 #include "summary_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
@@ -30,13 +31,17 @@ std::string format(const char* pattern, double a, double b, double c) {
 
 }  // namespace
 
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         if (run.error_occurred) continue;
         const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (!single && !median) continue;
+        const bool minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+        if (!single && !minimum) continue;
         nanoseconds_[run.run_name.function_name][run.run_name.args] =
             toNanoseconds(run.GetAdjustedRealTime(), run.time_unit);
     }

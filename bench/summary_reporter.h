@@ -1,7 +1,8 @@
 // Console output as usual, then a short summary: for every kernel benchmark the
 // vector and the scalar path side by side with their ratio, and for every call
 // through the host one thread against all processors with the speed-up. With
-// --benchmark_repetitions the medians are compared.
+// --benchmark_repetitions the fastest repetitions are compared: on a shared machine
+// the other processes only ever slow a run down.
 #ifndef TESSAN_BENCH_SUMMARY_REPORTER_H
 #define TESSAN_BENCH_SUMMARY_REPORTER_H
 
@@ -11,6 +12,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+// The statistic the summary compares; register it with ComputeStatistics("min", fastest).
+double fastest(const std::vector<double>& values);
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
