@@ -44,12 +44,12 @@ int prepareSmearing(const double* qWave, int64_t outputs, int32_t nodesPerPoint,
 
     const double* q = qWave;
     const double* fwhm = qWave + outputs;
-    for (int64_t i = 0; i < points; ++i) {
-        const int64_t j = i / g;
+    for (int64_t j = 0; j < outputs; ++j) {
         const double sigma = fwhm[j] / kFwhmPerSigma;
         const double lo = sigma * -kHalfRange + q[j];
         const double hi = sigma * kHalfRange + q[j];
-        plan->nodes[i] = ((hi - lo) * abscissae[i % g] + hi + lo) * 0.5;
+        double* nodes = plan->nodes.data() + j * g;
+        for (int64_t k = 0; k < g; ++k) nodes[k] = ((hi - lo) * abscissae[k] + hi + lo) * 0.5;
     }
     for (int64_t k = 0; k < g; ++k) {
         const double t = abscissae[k] * kHalfRange;

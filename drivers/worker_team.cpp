@@ -3,8 +3,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "drivers/thread_start.h"
 #include "host/num_cpus.h"
@@ -20,14 +23,16 @@ struct Chunk {
     WorkerArgs args;
 };
 
-// One call's chunks. Lives on the calling thread's stack; every field is guarded by the
-// pool's mutex. A chunk is claimed under the lock, so a batch outlives every worker
-// that still runs one of its chunks.
+// One call's chunks. Lives on the calling thread's stack. Chunks are claimed from an
+// atomic counter; everything else is guarded by the pool's mutex. A worker enters a
+// batch under the lock while it is queued and leaves it under the lock, and the caller
+// unqueues its batch and waits until no worker is inside before it returns, so the
+// batch outlives every worker that uses it.
 struct Batch {
     Chunk* chunks = nullptr;
     int64_t count = 0;
-    int64_t nextChunk = 0;
-    int64_t unfinished = 0;
+    std::atomic<int64_t> nextChunk{0};
+    std::atomic<int> workersInside{0};  // changed under the lock, watched without it
     int firstFailure = 0;
     Batch* nextInQueue = nullptr;
 };
@@ -39,6 +44,12 @@ constexpr int kMaxWorkers = 256;
 constexpr int64_t kChunksPerSlice = 4;
 constexpr int64_t kMinimumChunkPoints = 32;
 
+// Waking a sleeping thread takes from tens of microseconds to milliseconds on virtual
+// processors, as long as a whole fit call. Fitting calls come in quick succession, so
+// an idle worker first watches the queue for a while, yielding the processor, before
+// it goes to sleep.
+constexpr std::chrono::microseconds kWatchBeforeSleeping{500};
+
 struct Pool {
     std::mutex mutex;
     std::condition_variable workAvailable;
@@ -48,6 +59,10 @@ struct Pool {
     bool stopping = false;
     int workers = 0;
     pthread_t threads[kMaxWorkers];
+    // Mirrors of "the queue is not empty" and `stopping` that watching workers read
+    // without the lock; written under it.
+    std::atomic<bool> workQueued{false};
+    std::atomic<bool> stopRequested{false};
 };
 
 Pool& pool() {
@@ -61,21 +76,23 @@ void unlink(Pool& p, Batch* batch) {
         if (b != batch) continue;
         (previous != nullptr ? previous->nextInQueue : p.head) = b->nextInQueue;
         if (p.tail == b) p.tail = previous;
+        p.workQueued.store(p.head != nullptr, std::memory_order_relaxed);
         return;
     }
 }
 
-// Takes the next chunk of a batch; the caller holds the lock. A batch leaves the queue
-// with its last chunk, so every queued batch has work left.
-int64_t claimChunk(Pool& p, Batch* batch) {
-    const int64_t index = batch->nextChunk++;
-    if (batch->nextChunk == batch->count) unlink(p, batch);
-    return index;
+// Returns soon after `done()` holds, or after `time`, yielding the processor meanwhile.
+template <typename Done>
+void watchUntil(std::chrono::microseconds time, Done done) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }
 
-void finishChunk(Pool& p, Batch* batch, int code) {
-    if (code != 0 && batch->firstFailure == 0) batch->firstFailure = code;
-    if (--batch->unfinished == 0) p.batchFinished.notify_all();
+void watchForWork(Pool& p) {
+    watchUntil(kWatchBeforeSleeping, [&] {
+        return p.workQueued.load(std::memory_order_relaxed) ||
+               p.stopRequested.load(std::memory_order_relaxed);
+    });
 }
 
 int runChunk(const Chunk& chunk) {
@@ -83,18 +100,37 @@ int runChunk(const Chunk& chunk) {
     return workerStatus(chunk.entry(&args));
 }
 
+// Computes chunks of the batch until none is left; the first failure, or 0.
+int drain(Batch& batch) {
+    int failure = 0;
+    for (;;) {
+        const int64_t index = batch.nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (index >= batch.count) return failure;
+        const int code = runChunk(batch.chunks[index]);
+        if (failure == 0) failure = code;
+    }
+}
+
 void* workerLoop(void*) {
     Pool& p = pool();
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
+        if (!p.stopping && p.head == nullptr) {
+            lock.unlock();
+            watchForWork(p);
+            lock.lock();
+        }
         p.workAvailable.wait(lock, [&] { return p.stopping || p.head != nullptr; });
         if (p.stopping) return nullptr;
         Batch* batch = p.head;
-        const int64_t index = claimChunk(p, batch);
+        ++batch->workersInside;
         lock.unlock();
-        const int code = runChunk(batch->chunks[index]);
+        const int failure = drain(*batch);
         lock.lock();
-        finishChunk(p, batch, code);
+        // Every chunk is claimed now: the batch takes no more workers.
+        unlink(p, batch);
+        if (batch->firstFailure == 0) batch->firstFailure = failure;
+        if (--batch->workersInside == 0) p.batchFinished.notify_all();
     }
 }
 
@@ -144,26 +180,30 @@ int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads) {
     Batch batch;
     batch.chunks = chunks.data();
     batch.count = total;
-    batch.unfinished = total;
 
     std::unique_lock<std::mutex> lock(p.mutex);
     ensureWorkers(p, NUM_CPUS - 1);
     if (p.workers > 0) {
-        if (p.tail != nullptr) p.tail->nextInQueue = &batch;
-        else p.head = &batch;
+        if (p.tail != nullptr) {
+            p.tail->nextInQueue = &batch;
+        } else {
+            p.head = &batch;
+        }
         p.tail = &batch;
+        p.workQueued.store(true, std::memory_order_relaxed);
         p.workAvailable.notify_all();
     }
+    lock.unlock();
     // The calling thread takes chunks like any worker until none is left.
-    while (batch.nextChunk < batch.count) {
-        const int64_t index = claimChunk(p, &batch);
-        lock.unlock();
-        const int code = runChunk(batch.chunks[index]);
-        lock.lock();
-        finishChunk(p, &batch, code);
-    }
-    p.batchFinished.wait(lock, [&] { return batch.unfinished == 0; });
-    return batch.firstFailure;
+    const int failure = drain(batch);
+    lock.lock();
+    unlink(p, &batch);
+    lock.unlock();
+    // The last workers finish their chunks within microseconds; watch rather than sleep.
+    watchUntil(kWatchBeforeSleeping, [&] { return batch.workersInside.load() == 0; });
+    lock.lock();
+    p.batchFinished.wait(lock, [&] { return batch.workersInside == 0; });
+    return failure != 0 ? failure : batch.firstFailure;
 }
 
 void stopWorkerPool() {
@@ -171,12 +211,14 @@ void stopWorkerPool() {
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.stopping = true;
+        p.stopRequested.store(true, std::memory_order_relaxed);
     }
     p.workAvailable.notify_all();
     for (int w = 0; w < p.workers; ++w) pthread_join(p.threads[w], nullptr);
     std::lock_guard<std::mutex> lock(p.mutex);
     p.workers = 0;
     p.stopping = false;
+    p.stopRequested.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace tessan
