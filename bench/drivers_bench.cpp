@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_films.h"
 #include "host/num_cpus.h"
 #include "standin/declarations.h"
 #include "standin/standin_host.h"
@@ -16,16 +17,6 @@
 extern "C" int XOPMain(XOPRecord* record);
 
 namespace {
-
-std::vector<double> film(int layers) {
-    std::vector<double> c = {double(layers), 1.0, 0.0, 2.07, 1e-7, 3.0};
-    for (int k = 1; k <= layers; ++k) {
-        const bool nickel = k % 2 == 1;
-        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, k % 3 == 0 ? 10.0 : 0.0,
-                           3.0 + 0.1 * (k % 7)});
-    }
-    return c;
-}
 
 // Q from 0.005 to 0.3 1/A, followed by 5 % FWHM resolutions when smeared.
 std::vector<double> qWave(int64_t points, bool smeared) {
@@ -50,7 +41,7 @@ void TessanAllCall(benchmark::State& state) {
     }
     std::unique_ptr<standin::Plugin> plugin = standin::Plugin::attach(host, XOPMain, declarations);
     if (state.range(3) == 0) NUM_CPUS = 1;
-    const std::vector<standin::Arg> args = {standin::Arg::wave(host.makeWave(film(layers))),
+    const std::vector<standin::Arg> args = {standin::Arg::wave(host.makeWave(realFilm(layers))),
                                             standin::Arg::wave(host.makeWave(TESSAN_WAVE_FLOAT64, points)),
                                             standin::Arg::wave(host.makeWave(qWave(points, smeared)))};
     for (auto _ : state) {

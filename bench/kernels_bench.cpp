@@ -7,19 +7,10 @@
 #include <vector>
 
 #include "kernels/batch_paths.h"
+#include "bench_films.h"
 #include "summary_reporter.h"
 
 namespace {
-
-std::vector<double> realFilm(int layers) {
-    std::vector<double> c = {double(layers), 1.0, 0.0, 2.07, 1e-7, 3.0};
-    for (int k = 1; k <= layers; ++k) {
-        const bool nickel = k % 2 == 1;
-        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, k % 3 == 0 ? 10.0 : 0.0,
-                           3.0 + 0.1 * (k % 7)});
-    }
-    return c;
-}
 
 std::vector<double> absorbingFilm(int layers) {
     std::vector<double> c = {double(layers), 1.0, 0.0, 0.0, 2.07, 4.7e-9, 1e-7, 3.0};

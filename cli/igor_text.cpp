@@ -5,16 +5,11 @@
 #include <sstream>
 
 #include "cli/number_text.h"
+#include "cli/text_file.h"
 
 namespace tessan_cli {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 bool startsWithWord(const std::string& line, const std::string& word) {
     if (line.size() < word.size()) return false;

@@ -3,15 +3,11 @@
 #include <map>
 #include <sstream>
 
+#include "cli/text_file.h"
+
 namespace tessan_cli {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 std::string unquoted(const std::string& value) {
     std::string text = trimmed(value);

@@ -28,4 +28,10 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     return true;
 }
 
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 }  // namespace tessan_cli

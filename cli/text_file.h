@@ -10,6 +10,9 @@ namespace tessan_cli {
 // false with "cannot read 'PATH': reason" in *error.
 bool readTextFile(const std::string& path, std::string* text, std::string* error);
 
+// The text without leading and trailing blanks, tabs and carriage returns.
+std::string trimmed(const std::string& text);
+
 }  // namespace tessan_cli
 
 #endif

@@ -1,0 +1,18 @@
+// The film both benchmarks compute: N rough nickel/titanium-like layers, partly
+// solvated, on silicon, in the real-SLD layout.
+#ifndef TESSAN_BENCH_BENCH_FILMS_H
+#define TESSAN_BENCH_BENCH_FILMS_H
+
+#include <vector>
+
+inline std::vector<double> realFilm(int layers) {
+    std::vector<double> c = {double(layers), 1.0, 0.0, 2.07, 1e-7, 3.0};
+    for (int k = 1; k <= layers; ++k) {
+        const bool nickel = k % 2 == 1;
+        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, k % 3 == 0 ? 10.0 : 0.0,
+                           3.0 + 0.1 * (k % 7)});
+    }
+    return c;
+}
+
+#endif
