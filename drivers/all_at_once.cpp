@@ -55,6 +55,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
     MultilayerBlock block;
     if (!resolveBlock(coefs, coefCount, model.header, &layers, &block)) return kBadCoefficientCount;
     const double background = coefs[model.backgroundIndex];
+    const double storedLayerCount = coefs[0];  // the thread rule takes it untruncated
 
     const double* qValues = static_cast<const double*>(WaveData(params->xWave));
     double* output = static_cast<double*>(WaveData(params->yWave));
@@ -68,8 +69,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
         qValues = plan.nodes.data();
     }
 
-    const int64_t threads = threadCount(static_cast<const double*>(WaveData(params->coefWave))[0],
-                                        points, NUM_CPUS);
+    const int64_t threads = threadCount(storedLayerCount, points, NUM_CPUS);
     // A kernel writes only when it succeeds, but the chunks of a spread call finish
     // independently: they compute into a private array, so that a failed chunk leaves
     // the output wave as it was.
