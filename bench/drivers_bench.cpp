@@ -32,18 +32,18 @@ void TessanAllCall(benchmark::State& state) {
     const int layers = int(state.range(0));
     const int64_t points = state.range(1);
     const bool smeared = state.range(2) != 0;
-    standin::Host host;
-    standin::Declarations declarations;
+    tessan::standin::Host host;
+    tessan::standin::Declarations declarations;
     std::string error;
-    if (!standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres", &declarations, &error)) {
+    if (!tessan::standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/plugin/tessan.xopres", &declarations, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::unique_ptr<standin::Plugin> plugin = standin::Plugin::attach(host, XOPMain, declarations);
+    std::unique_ptr<tessan::standin::Plugin> plugin = tessan::standin::Plugin::attach(host, XOPMain, declarations);
     if (state.range(3) == 0) NUM_CPUS = 1;
-    const std::vector<standin::Arg> args = {standin::Arg::wave(host.makeWave(realFilm(layers))),
-                                            standin::Arg::wave(host.makeWave(TESSAN_WAVE_FLOAT64, points)),
-                                            standin::Arg::wave(host.makeWave(qWave(points, smeared)))};
+    const std::vector<tessan::standin::Arg> args = {tessan::standin::Arg::wave(host.makeWave(realFilm(layers))),
+                                            tessan::standin::Arg::wave(host.makeWave(TESSAN_WAVE_FLOAT64, points)),
+                                            tessan::standin::Arg::wave(host.makeWave(qWave(points, smeared)))};
     for (auto _ : state) {
         if (plugin->call("TessanAll", args).code != 0) {
             state.SkipWithError("TessanAll failed");

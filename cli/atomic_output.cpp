@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool writeFilesAtomically(const std::vector<OutputFile>& files, std::string* err
     return ok;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

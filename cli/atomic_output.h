@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct OutputFile {
     std::string path;
@@ -17,6 +17,6 @@ struct OutputFile {
 // reads "cannot write 'PATH': reason".
 bool writeFilesAtomically(const std::vector<OutputFile>& files, std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string tickLabel(double value, double step) {
     return (value < 0 ? "\u2212" : "") + std::string(text);
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct Axis {
     double low = 0.0;  // the axis runs from low to high, both on a tick
@@ -21,6 +21,6 @@ Axis niceAxis(double min, double max, int targetTicks);
 // A tick value with as many decimals as the step needs and a true minus sign.
 std::string tickLabel(double value, double step);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -10,7 +10,7 @@
 #include "cli/wave_file.h"
 #include "standin/standin_host.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -170,4 +170,4 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitSuccess;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

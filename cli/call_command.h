@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // Runs the command with the arguments after "call"; returns the exit status.
 int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

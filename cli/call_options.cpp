@@ -3,7 +3,7 @@
 #include "cli/global_setting.h"
 #include "cli/number_text.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool parseCallOptions(const std::vector<std::string>& args, CallOptions* options
     return true;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

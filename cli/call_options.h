@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct CallOptions {
     bool help = false;
@@ -29,6 +29,6 @@ struct CallOptions {
 bool parseCallOptions(const std::vector<std::string>& args, CallOptions* options,
                       std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -10,7 +10,7 @@
 #include "cli/orso_columns.h"
 #include "cli/text_file.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -263,4 +263,4 @@ bool readDataFile(const std::string& path, std::optional<ResolutionKind> resolut
     return parseDataText(text, path, detectDataFormat(path, text), resolution, data, error);
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 enum class DataFormat { PlainColumns, Orso, IgorText };
 
@@ -42,6 +42,6 @@ bool parseDataText(const std::string& text, const std::string& sourceName, DataF
 bool readDataFile(const std::string& path, std::optional<ResolutionKind> resolution,
                   MeasuredData* data, std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -1,6 +1,6 @@
 #include "cli/example_model.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // SLDs in 1e-6/A^2, thicknesses and roughnesses in A. The neutron films are measured
 // through the silicon block, so silicon is the fronting medium and D2O the backing.
@@ -27,4 +27,4 @@ ExampleModel exampleModel(CoefficientLayout layout) {
     return {};
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

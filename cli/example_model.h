@@ -7,7 +7,7 @@
 
 #include "cli/reflect_functions.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct ExampleModel {
     std::string description;
@@ -16,6 +16,6 @@ struct ExampleModel {
 
 ExampleModel exampleModel(CoefficientLayout layout);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -2,7 +2,7 @@
 #ifndef TESSAN_CLI_EXIT_CODES_H
 #define TESSAN_CLI_EXIT_CODES_H
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 constexpr int kExitSuccess = 0;
 // The plug-in's function returned a nonzero result code.
@@ -10,6 +10,6 @@ constexpr int kExitFunctionFailed = 1;
 // Bad usage, an unreadable input file, or a plug-in that cannot be loaded or used.
 constexpr int kExitUsage = 2;
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 Shape shapeOf(const standin::FunctionDeclaration& function) {
     using standin::ParamKind;
@@ -13,4 +13,4 @@ Shape shapeOf(const standin::FunctionDeclaration& function) {
     return Shape::Unsupported;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

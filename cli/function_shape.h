@@ -4,7 +4,7 @@
 
 #include "standin/declarations.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // A point function takes the coefficient wave and Q; an all-at-once function the
 // coefficient, output and Q waves.
@@ -12,6 +12,6 @@ enum class Shape { Point, AllAtOnce, Unsupported };
 
 Shape shapeOf(const standin::FunctionDeclaration& function);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

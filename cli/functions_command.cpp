@@ -6,7 +6,7 @@
 #include "cli/plugin_location.h"
 #include "cli/reflect_functions.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -67,4 +67,4 @@ int runFunctionsCommand(const std::vector<std::string>& args, std::ostream& out,
     return kExitSuccess;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

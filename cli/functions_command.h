@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 int runFunctionsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

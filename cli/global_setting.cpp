@@ -2,7 +2,7 @@
 
 #include "cli/number_text.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 bool parseGlobalSetting(const std::string& text, GlobalSetting* global, std::string* error) {
     size_t equals = text.find('=');
@@ -19,4 +19,4 @@ bool parseGlobalSetting(const std::string& text, GlobalSetting* global, std::str
     return true;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

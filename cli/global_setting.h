@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 using GlobalSetting = std::pair<std::string, double>;
 
@@ -13,6 +13,6 @@ using GlobalSetting = std::pair<std::string, double>;
 // "--set TEXT: not a number: 'VALUE'" in *error.
 bool parseGlobalSetting(const std::string& text, GlobalSetting* global, std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

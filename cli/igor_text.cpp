@@ -7,7 +7,7 @@
 #include "cli/number_text.h"
 #include "cli/text_file.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::string formatIgorText(const std::vector<NamedColumn>& waves) {
     return text;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

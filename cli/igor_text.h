@@ -19,7 +19,7 @@
 
 #include "cli/named_column.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // The waves of every block, in file order. Refuses text and complex waves and
 // multi-dimensional blocks; errors read "SOURCE:LINE: why".
@@ -30,6 +30,6 @@ bool parseIgorText(const std::string& text, const std::string& sourceName,
 // Names that are not plain host names are quoted.
 std::string formatIgorText(const std::vector<NamedColumn>& waves);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

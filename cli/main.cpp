@@ -18,10 +18,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"reflect", "compute, compare and plot reflectivity from files", tessan_cli::runReflectCommand},
+    {"reflect", "compute, compare and plot reflectivity from files", tessan::cli::runReflectCommand},
     {"functions", "list the plug-in's functions and their parameters",
-     tessan_cli::runFunctionsCommand},
-    {"call", "call one plug-in function with waves read from files", tessan_cli::runCallCommand},
+     tessan::cli::runFunctionsCommand},
+    {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
 };
 
 void printUsage(std::ostream& out) {
@@ -43,11 +43,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         printUsage(std::cerr);
-        return tessan_cli::kExitUsage;
+        return tessan::cli::kExitUsage;
     }
     if (args[0] == "--help" || args[0] == "-h") {
         printUsage(std::cout);
-        return tessan_cli::kExitSuccess;
+        return tessan::cli::kExitSuccess;
     }
     for (const Command& command : kCommands) {
         if (args[0] != command.name) continue;
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
                                std::cerr);
         } catch (const std::exception& failure) {
             std::cerr << "tessan-host: " << failure.what() << '\n';
-            return tessan_cli::kExitUsage;
+            return tessan::cli::kExitUsage;
         }
     }
     std::cerr << "tessan-host: unknown command '" << args[0] << "'\n";
     printUsage(std::cerr);
-    return tessan_cli::kExitUsage;
+    return tessan::cli::kExitUsage;
 }

@@ -1,6 +1,6 @@
 #include "cli/model_evaluation.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -55,4 +55,4 @@ int evaluateModel(standin::Host& host, const standin::Plugin& plugin,
     return 0;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -8,7 +8,7 @@
 #include "cli/reflect_functions.h"
 #include "standin/standin_host.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // Evaluates `function` at every q. A smearing function given FWHM resolutions `dq`
 // (one per q, 1/Angstrom) gets the Q wave twice as long as the output, resolutions
@@ -20,6 +20,6 @@ int evaluateModel(standin::Host& host, const standin::Plugin& plugin,
                   const std::vector<double>& q, const std::vector<double>& dq,
                   std::vector<NamedColumn>* curves);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

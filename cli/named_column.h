@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct NamedColumn {
     std::string name;
     std::vector<double> values;
 };
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "cli/number_text.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 bool parseNumberLine(const std::string& line, const std::string& sourceName, int lineNumber,
                      std::vector<double>* values, std::string* error) {
@@ -43,4 +43,4 @@ bool parseNumberRows(const std::string& text, const std::string& sourceName,
     return true;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct NumberRow {
     int line = 0;  // 1-based line in the source
@@ -21,6 +21,6 @@ bool parseNumberLine(const std::string& line, const std::string& sourceName, int
 bool parseNumberRows(const std::string& text, const std::string& sourceName,
                      std::vector<NumberRow>* rows, std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

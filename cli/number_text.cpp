@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string formatNumber(double value) {
     return text;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

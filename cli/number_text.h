@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // A whole token as a double: decimal notation, or nan, inf, -inf in any letter case.
 bool parseNumber(const std::string& token, double* value);
@@ -14,6 +14,6 @@ bool parseCount(const std::string& token, int64_t* value);
 // %.17g: enough digits to read back the same double.
 std::string formatNumber(double value);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

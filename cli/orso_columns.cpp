@@ -5,7 +5,7 @@
 
 #include "cli/text_file.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool parseOrsoColumns(const std::string& text, const std::string& sourceName,
     return true;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

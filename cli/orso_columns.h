@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct OrsoColumn {
     std::string name;     // "Qz", "R"; an error column is "s" + the column it belongs to
@@ -27,6 +27,6 @@ struct OrsoColumn {
 bool parseOrsoColumns(const std::string& text, const std::string& sourceName,
                       std::vector<OrsoColumn>* columns, std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

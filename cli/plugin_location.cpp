@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::unique_ptr<standin::Plugin> loadPlugin(standin::Host& host, const std::stri
     return standin::Plugin::load(host, path, error);
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

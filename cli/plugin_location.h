@@ -7,7 +7,7 @@
 
 #include "standin/standin_host.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // The module in the program's own directory, else in its parent (in the build tree
 // the module sits at the root and the program in cli/). Empty with *error when
@@ -19,6 +19,6 @@ std::string defaultPluginPath(std::string* error);
 std::unique_ptr<standin::Plugin> loadPlugin(standin::Host& host, const std::string& requestedPath,
                                             std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

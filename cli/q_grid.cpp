@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 std::string qRangeProblem(const QRange& range) {
     if (!std::isfinite(range.min) || !std::isfinite(range.max))
@@ -26,4 +26,4 @@ std::vector<double> qGrid(const QRange& range) {
     return q;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct QRange {
     double min = 0.005;  // 1/Angstrom
@@ -23,6 +23,6 @@ std::string qRangeProblem(const QRange& range);
 // `points` values from min to max, both ends included exactly.
 std::vector<double> qGrid(const QRange& range);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -17,7 +17,7 @@
 #include "cli/table_writer.h"
 #include "cli/wave_file.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -251,4 +251,4 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     return kExitSuccess;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // Runs the command with the arguments after "reflect"; returns the exit status.
 int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -1,6 +1,6 @@
 #include "cli/reflect_functions.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -28,4 +28,4 @@ const ReflectFunction* findReflectFunction(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

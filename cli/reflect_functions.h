@@ -5,13 +5,11 @@
 
 #include <string>
 
-namespace tessan_cli {
+#include "kernels/coefficient_layouts.h"
 
-enum class CoefficientLayout {
-    Real,       // 6 + 4N: N, scale, SLD fronting, SLD backing, background, roughness; layers
-    Absorbing,  // 8 + 4N: the same with an imaginary SLD after each real one
-    Magnetic,   // 8 + 4N: the same with a magnetic SLD after each nuclear one
-};
+namespace tessan::cli {
+
+using tessan::CoefficientLayout;
 
 enum class ResultKind {
     Reflectivity,   // one real reflectivity per Q
@@ -31,6 +29,6 @@ struct ReflectFunction {
 // Null when reflect does not know the function.
 const ReflectFunction* findReflectFunction(const std::string& name);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -2,7 +2,7 @@
 
 #include "cli/number_text.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -122,4 +122,4 @@ bool parseReflectOptions(const std::vector<std::string>& args, ReflectOptions* o
     return true;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

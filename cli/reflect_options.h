@@ -10,7 +10,7 @@
 #include "cli/global_setting.h"
 #include "cli/q_grid.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct ReflectOptions {
     bool help = false;
@@ -31,6 +31,6 @@ struct ReflectOptions {
 bool parseReflectOptions(const std::vector<std::string>& args, ReflectOptions* options,
                          std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

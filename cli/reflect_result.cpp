@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -98,4 +98,4 @@ Plot resultPlot(const ReflectResult& result, bool rq4) {
     return plot;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

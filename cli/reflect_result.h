@@ -12,7 +12,7 @@
 #include "cli/reflect_functions.h"
 #include "cli/svg_plot.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct ReflectResult {
     const ReflectFunction* function = nullptr;
@@ -35,6 +35,6 @@ std::optional<double> chiSquaredPerPoint(const ReflectResult& result);
 // linear axis, since it can be negative.
 Plot resultPlot(const ReflectResult& result, bool rq4);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "cli/axis_ticks.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 namespace {
 
@@ -225,4 +225,4 @@ std::string renderSvgPlot(const Plot& plot) {
     return svg;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

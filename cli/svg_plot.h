@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 struct PlotCurve {
     std::string label;
@@ -31,6 +31,6 @@ struct Plot {
 
 std::string renderSvgPlot(const Plot& plot);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

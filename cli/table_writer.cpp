@@ -2,7 +2,7 @@
 
 #include "cli/number_text.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 std::string formatTable(const std::vector<NamedColumn>& columns) {
     std::string text = "#";
@@ -19,4 +19,4 @@ std::string formatTable(const std::vector<NamedColumn>& columns) {
     return text;
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

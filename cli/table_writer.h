@@ -8,11 +8,11 @@
 
 #include "cli/named_column.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // Every column must have as many values as the first.
 std::string formatTable(const std::vector<NamedColumn>& columns);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

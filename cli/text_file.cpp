@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 bool readTextFile(const std::string& path, std::string* text, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -34,4 +34,4 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // The file's bytes; an unreadable file (missing, a directory, no permission) gives
 // false with "cannot read 'PATH': reason" in *error.
@@ -13,6 +13,6 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
 // The text without leading and trailing blanks, tabs and carriage returns.
 std::string trimmed(const std::string& text);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -3,7 +3,7 @@
 #include "cli/number_rows.h"
 #include "cli/text_file.h"
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 bool parseWaveText(const std::string& text, const std::string& sourceName,
                    std::vector<double>* values, std::string* error) {
@@ -21,4 +21,4 @@ bool readWaveFile(const std::string& path, std::vector<double>* values, std::str
     return readTextFile(path, &text, error) && parseWaveText(text, path, values, error);
 }
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tessan_cli {
+namespace tessan::cli {
 
 // On a bad token returns false with "SOURCE:LINE: not a number: 'token'" in *error.
 bool parseWaveText(const std::string& text, const std::string& sourceName,
@@ -14,6 +14,6 @@ bool parseWaveText(const std::string& text, const std::string& sourceName,
 // Reads and parses a file; an unreadable file gives "cannot read 'PATH': reason".
 bool readWaveFile(const std::string& path, std::vector<double>* values, std::string* error);
 
-}  // namespace tessan_cli
+}  // namespace tessan::cli
 
 #endif

@@ -10,19 +10,12 @@
 
 namespace {
 
-// Magnetic layout: the absorbing layout's shape with a magnetic SLD in place of each
-// imaginary SLD. Spin up sees sld + msld, spin down sld - msld.
-namespace magnetic {
-constexpr int64_t kHeader = 8;
-constexpr int kScale = 1, kSldFronting = 2, kMsldFronting = 3, kSldBacking = 4, kMsldBacking = 5,
-              kBackground = 6, kRoughnessBacking = 7;
-}  // namespace magnetic
+namespace magnetic = tessan::magnetic_layout;
 
 // Translates into the real-SLD layout for one spin state (sign +1 or -1). Block layers
 // follow the ordinary layers in both layouts and map the same way.
 void fillSpinState(const double* c, int64_t layers, int64_t groups, double sign, double* out) {
     namespace real = tessan::real_layout;
-    namespace abs = tessan::absorbing_layout;
     out[real::kLayerCount] = static_cast<double>(layers);
     out[real::kScale] = c[magnetic::kScale];
     out[real::kSldFronting] = c[magnetic::kSldFronting] + sign * c[magnetic::kMsldFronting];
@@ -30,10 +23,10 @@ void fillSpinState(const double* c, int64_t layers, int64_t groups, double sign,
     out[real::kBackground] = c[magnetic::kBackground];
     out[real::kRoughnessBacking] = c[magnetic::kRoughnessBacking];
     for (int64_t k = 1; k <= groups; ++k) {
-        out[real::thickness(k)] = c[abs::thickness(k)];
-        out[real::sld(k)] = c[abs::sld(k)] + sign * c[abs::isld(k)];
+        out[real::thickness(k)] = c[magnetic::thickness(k)];
+        out[real::sld(k)] = c[magnetic::sld(k)] + sign * c[magnetic::msld(k)];
         out[real::solvent(k)] = 0;
-        out[real::roughness(k)] = c[abs::roughness(k)];
+        out[real::roughness(k)] = c[magnetic::roughness(k)];
     }
 }
 

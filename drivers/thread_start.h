@@ -4,10 +4,20 @@
 
 #include <pthread.h>
 
+#include <cstdint>
+
 namespace tessan {
 
 #ifdef TESSAN_FAULT_INJECTION
 bool threadStartPermitted();
+
+namespace fault_injection {
+// From now on, every thread start whose 1-based number is in [first, first + count)
+// fails. count = 0 disables the injection and resets the count.
+void failThreadStarts(int64_t first, int64_t count);
+// Thread starts counted since the last failThreadStarts call.
+int64_t threadStartCount();
+}  // namespace fault_injection
 #else
 inline bool threadStartPermitted() { return true; }
 #endif

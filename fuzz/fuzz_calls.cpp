@@ -49,7 +49,7 @@ const int kWaveTypes[8] = {TESSAN_WAVE_FLOAT64, TESSAN_WAVE_FLOAT64, TESSAN_WAVE
                            TESSAN_WAVE_FLOAT64, TESSAN_WAVE_FLOAT64, TESSAN_WAVE_FLOAT32,
                            TESSAN_WAVE_COMPLEX128, TESSAN_WAVE_INT32};
 
-standin::Declarations declarations;
+tessan::standin::Declarations declarations;
 bool tracing = false;
 
 [[noreturn]] void finding(const std::string& what, const char* function, int code) {
@@ -75,7 +75,7 @@ class Session {
 public:
     explicit Session(fuzzing::Input& in) : in_(in) {
         host_.setVersion(kVersions[in_.byte() % 5]);
-        plugin_ = standin::Plugin::attach(host_, XOPMain, declarations);
+        plugin_ = tessan::standin::Plugin::attach(host_, XOPMain, declarations);
         NUM_CPUS = 1 + in_.byte() % 8;
         const uint8_t failures = in_.byte();
         if (failures & 1) host_.failGetConversions(getFailure_ = 100 + in_.byte());
@@ -120,7 +120,7 @@ private:
     }
 
     void runCall() {
-        using standin::Arg;
+        using tessan::standin::Arg;
         const uint8_t selector = in_.byte();
         const char* function = kFunctions[selector % 6];
         const bool offMainThread = (selector / 6) % 4 == 3;
@@ -137,7 +137,7 @@ private:
         }
 
         const std::vector<Snapshot> before = snapshots();
-        standin::CallResult r;
+        tessan::standin::CallResult r;
         if (offMainThread) {
             std::thread([&] { r = plugin_->call(function, args, kInitialResult); }).join();
         } else {
@@ -165,7 +165,7 @@ private:
         return qCount > outputs && qCount != 2 * outputs ? 10005 : -1;
     }
 
-    void check(const char* function, bool point, bool offMainThread, const standin::CallResult& r,
+    void check(const char* function, bool point, bool offMainThread, const tessan::standin::CallResult& r,
                TessanWaveHandle coef, TessanWaveHandle y, TessanWaveHandle x,
                const std::vector<Snapshot>& before) const {
         const int code = r.code;
@@ -208,8 +208,8 @@ private:
     }
 
     fuzzing::Input& in_;
-    standin::Host host_;
-    std::unique_ptr<standin::Plugin> plugin_;
+    tessan::standin::Host host_;
+    std::unique_ptr<tessan::standin::Plugin> plugin_;
     std::vector<TessanWaveHandle> waves_;
     int getFailure_ = 0;
     int storeFailure_ = 0;
@@ -220,7 +220,7 @@ private:
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tracing = std::getenv("TESSAN_FUZZ_TRACE") != nullptr;
     std::string error;
-    if (!standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres", &declarations, &error)) {
+    if (!tessan::standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/plugin/tessan.xopres", &declarations, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
     }

@@ -1,5 +1,5 @@
-// Test-build switches that make chosen allocations or thread starts fail, so that
-// every failure path can be exercised. Compiled only with TESSAN_FAULT_INJECTION;
+// Test-build switch that makes a chosen allocation fail, so that every failure path
+// can be exercised (thread starts have theirs in drivers/thread_start.h). Compiled only with TESSAN_FAULT_INJECTION;
 // the shipped module has none of this.
 #ifndef TESSAN_KERNELS_FAULT_INJECTION_H
 #define TESSAN_KERNELS_FAULT_INJECTION_H
@@ -15,11 +15,6 @@ namespace tessan::fault_injection {
 void failAllocation(int64_t k);
 // Allocations counted since the last failAllocation call.
 int64_t allocationCount();
-
-// The same for starting worker threads: every start whose 1-based number is in
-// [first, first + count) fails. count = 0 disables.
-void failThreadStarts(int64_t first, int64_t count);
-int64_t threadStartCount();
 
 }  // namespace tessan::fault_injection
 

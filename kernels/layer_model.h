@@ -68,6 +68,19 @@ constexpr int64_t isld(int64_t k) { return 4 * k + 6; }
 constexpr int64_t roughness(int64_t k) { return 4 * k + 7; }
 }  // namespace absorbing_layout
 
+// Entries of the polarised-neutron layout: the absorbing layout's shape with a magnetic
+// SLD (1e-6/Angstrom^2) in place of each imaginary SLD. Spin up sees sld + msld, spin
+// down sld - msld.
+namespace magnetic_layout {
+constexpr int kHeader = 8;
+constexpr int kLayerCount = 0, kScale = 1, kSldFronting = 2, kMsldFronting = 3, kSldBacking = 4,
+              kMsldBacking = 5, kBackground = 6, kRoughnessBacking = 7;
+constexpr int64_t thickness(int64_t k) { return 4 * k + 4; }
+constexpr int64_t sld(int64_t k) { return 4 * k + 5; }
+constexpr int64_t msld(int64_t k) { return 4 * k + 6; }
+constexpr int64_t roughness(int64_t k) { return 4 * k + 7; }
+}  // namespace magnetic_layout
+
 // Layer count from entry 0, truncated toward zero. Callers have validated that the
 // entry is finite and fits; this is only the conversion.
 inline int64_t layerCountOf(const double* coefs) { return static_cast<int64_t>(coefs[0]); }

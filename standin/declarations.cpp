@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace standin {
+namespace tessan::standin {
 
 namespace {
 
@@ -157,4 +157,4 @@ bool readDeclarationsFile(const std::string& path, Declarations* out, std::strin
     return true;
 }
 
-}  // namespace standin
+}  // namespace tessan::standin

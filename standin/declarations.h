@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace tessan::standin {
 
 enum class ParamKind { Wave, Number };
 
@@ -39,6 +39,6 @@ struct Declarations {
 bool parseDeclarations(const std::string& text, Declarations* out, std::string* error);
 bool readDeclarationsFile(const std::string& path, Declarations* out, std::string* error);
 
-}  // namespace standin
+}  // namespace tessan::standin
 
 #endif

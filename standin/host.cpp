@@ -3,7 +3,7 @@
 #include "standin/host_state.h"
 #include "standin/standin_host.h"
 
-namespace standin {
+namespace tessan::standin {
 
 TessanWaveHandle Host::State::addWave(int type, int64_t points) {
     if (!isSupportedWaveType(type)) {
@@ -104,4 +104,4 @@ const XOPHostCallbacks* Host::callbacks() const { return &state_->callbacks; }
 
 bool Host::onMainThread() const { return pthread_equal(pthread_self(), state_->mainThread) != 0; }
 
-}  // namespace standin
+}  // namespace tessan::standin

@@ -1,7 +1,7 @@
 // The host operations as plug-ins see them: each forwards to the Host in host_context.
 #include "standin/host_state.h"
 
-namespace standin {
+namespace tessan::standin {
 
 namespace {
 
@@ -54,4 +54,4 @@ XOPHostCallbacks hostCallbacks() {
     return table;
 }
 
-}  // namespace standin
+}  // namespace tessan::standin

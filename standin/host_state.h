@@ -15,7 +15,7 @@
 #include "standin/standin_host.h"
 #include "standin/wave.h"
 
-namespace standin {
+namespace tessan::standin {
 
 struct Host::State {
     pthread_t mainThread = pthread_self();
@@ -37,6 +37,6 @@ struct Host::State {
 // The table of host operations handed to plug-ins; host_context is the Host.
 XOPHostCallbacks hostCallbacks();
 
-}  // namespace standin
+}  // namespace tessan::standin
 
 #endif

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace standin {
+namespace tessan::standin {
 
 namespace {
 
@@ -63,4 +63,4 @@ double ParameterRecord::result() const {
     return value;
 }
 
-}  // namespace standin
+}  // namespace tessan::standin

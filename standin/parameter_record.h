@@ -10,7 +10,7 @@
 #include "standin/declarations.h"
 #include "standin/standin_host.h"
 
-namespace standin {
+namespace tessan::standin {
 
 class ParameterRecord {
 public:
@@ -26,6 +26,6 @@ private:
     std::vector<uint64_t> words_;
 };
 
-}  // namespace standin
+}  // namespace tessan::standin
 
 #endif

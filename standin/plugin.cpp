@@ -7,7 +7,7 @@
 #include "standin/parameter_record.h"
 #include "standin/standin_host.h"
 
-namespace standin {
+namespace tessan::standin {
 
 struct Plugin::Impl {
     explicit Impl(Host& owner) : host(owner) {}
@@ -177,4 +177,4 @@ CallResult Plugin::call(const std::string& name, const std::vector<Arg>& args,
     return outcome;
 }
 
-}  // namespace standin
+}  // namespace tessan::standin

@@ -18,7 +18,7 @@
 #include "host/xop_abi.h"
 #include "standin/declarations.h"
 
-namespace standin {
+namespace tessan::standin {
 
 class Host {
 public:
@@ -117,6 +117,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace standin
+}  // namespace tessan::standin
 
 #endif

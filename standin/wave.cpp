@@ -45,7 +45,7 @@ int64_t TessanWave::doubleCount() const {
     return type == TESSAN_WAVE_COMPLEX128 ? 2 * points : points;
 }
 
-namespace standin {
+namespace tessan::standin {
 
 bool isSupportedWaveType(int type) {
     return type == TESSAN_WAVE_FLOAT32 || type == TESSAN_WAVE_FLOAT64 ||
@@ -109,4 +109,4 @@ void storeDoubles(TessanWave& wave, const double* values) {
     }
 }
 
-}  // namespace standin
+}  // namespace tessan::standin

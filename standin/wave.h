@@ -31,7 +31,7 @@ private:
     std::unique_ptr<void, Free> storage;
 };
 
-namespace standin {
+namespace tessan::standin {
 
 bool isSupportedWaveType(int type);
 
@@ -46,6 +46,6 @@ void readAsDoubles(const TessanWave& wave, double* out);
 // Converts doubleCount() values to the wave's element type and stores them.
 void storeDoubles(TessanWave& wave, const double* values);
 
-}  // namespace standin
+}  // namespace tessan::standin
 
 #endif

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(CliCall, APointFunctionPrintsTheValueOfADirectCall) {
-    standin::CallResult direct = callPoint("Tessan", wave(kFilm), 0.05);
+    tessan::standin::CallResult direct = callPoint("Tessan", wave(kFilm), 0.05);
     ASSERT_EQ(direct.code, 0);
     ProgramRun program = run({"call", "Tessan", "--coef", film, "--q", "0.05"});
     EXPECT_EQ(program.exitCode, 0) << program.err;

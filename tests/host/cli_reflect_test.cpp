@@ -367,12 +367,12 @@ TEST_F(CliReflect, FunctionsListsTheDeclarationsInTableOrder) {
     ProgramRun program = run({"functions"});
     ASSERT_EQ(program.exitCode, 0) << program.err;
     size_t from = 0;
-    for (const standin::FunctionDeclaration& function : plugin->declarations().functions) {
+    for (const tessan::standin::FunctionDeclaration& function : plugin->declarations().functions) {
         std::string line = std::to_string(function.index) + "  " + function.name + "(";
         for (size_t p = 0; p < function.parameters.size(); ++p) {
             line +=
                 (p ? ", " : "") + function.parameters[p].name +
-                (function.parameters[p].kind == standin::ParamKind::Wave ? ": wave" : ": number");
+                (function.parameters[p].kind == tessan::standin::ParamKind::Wave ? ": wave" : ": number");
         }
         size_t at = program.out.find(line + ")\n", from);
         EXPECT_NE(at, std::string::npos) << line << "\n" << program.out;

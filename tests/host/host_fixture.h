@@ -21,7 +21,7 @@ protected:
     void load() {
         plugin.reset();
         std::string error;
-        plugin = standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
+        plugin = tessan::standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
         ASSERT_TRUE(plugin) << error;
     }
 
@@ -30,20 +30,20 @@ protected:
     std::vector<double> values(TessanWaveHandle w) const { return host.waveValues(w); }
 
     // A point function (coefficient wave, Q); the result slot starts as `initial`.
-    standin::CallResult callPoint(const std::string& name, TessanWaveHandle coef, double q,
+    tessan::standin::CallResult callPoint(const std::string& name, TessanWaveHandle coef, double q,
                                   double initial = 42.0) {
-        using standin::Arg;
+        using tessan::standin::Arg;
         return plugin->call(name, {Arg::wave(coef), Arg::number(q)}, initial);
     }
     // An all-at-once function (coefficient, output and Q waves).
-    standin::CallResult callAll(const std::string& name, TessanWaveHandle coef, TessanWaveHandle y,
+    tessan::standin::CallResult callAll(const std::string& name, TessanWaveHandle coef, TessanWaveHandle y,
                                 TessanWaveHandle x, double initial = 42.0) {
-        using standin::Arg;
+        using tessan::standin::Arg;
         return plugin->call(name, {Arg::wave(coef), Arg::wave(y), Arg::wave(x)}, initial);
     }
 
-    standin::Host host;
-    std::unique_ptr<standin::Plugin> plugin;
+    tessan::standin::Host host;
+    std::unique_ptr<tessan::standin::Plugin> plugin;
 };
 
 #endif

@@ -10,9 +10,9 @@
 
 namespace {
 
-std::string loadError(standin::Host& host, const std::string& path) {
+std::string loadError(tessan::standin::Host& host, const std::string& path) {
     std::string error;
-    auto plugin = standin::Plugin::load(host, path, &error);
+    auto plugin = tessan::standin::Plugin::load(host, path, &error);
     EXPECT_FALSE(plugin) << path << " loaded";
     return error;
 }
@@ -29,9 +29,9 @@ std::string copyModule(const ScratchDirectory& scratch) {
 }
 
 TEST(ModuleLoading, DeclaresTheSixFunctionsAndAnswersEveryEntryPoint) {
-    standin::Host host;
+    tessan::standin::Host host;
     std::string error;
-    auto plugin = standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
+    auto plugin = tessan::standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
     ASSERT_TRUE(plugin) << error;
     EXPECT_EQ(plugin->mainReturn(), 0);
     EXPECT_EQ(plugin->mainAnswer(), 0);
@@ -46,17 +46,17 @@ TEST(ModuleLoading, DeclaresTheSixFunctionsAndAnswersEveryEntryPoint) {
 }
 
 TEST(ModuleLoading, AHostOlderThanSevenIsRefused) {
-    standin::Host host;
+    tessan::standin::Host host;
     host.setVersion(699);
     std::string error;
-    auto plugin = standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
+    auto plugin = tessan::standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
     ASSERT_TRUE(plugin) << error;
     EXPECT_EQ(plugin->mainReturn(), 1);
     EXPECT_EQ(plugin->mainAnswer(), 163);
 }
 
 TEST(ModuleLoading, FilesThatAreNotPluginsAreRefusedWithTheReason) {
-    standin::Host host;
+    tessan::standin::Host host;
     ScratchDirectory scratch;
     std::string missing = scratch.path() + "/absent.so";
     EXPECT_TRUE(startsWith(loadError(host, missing), "cannot load module '" + missing + "': "));
@@ -69,7 +69,7 @@ TEST(ModuleLoading, FilesThatAreNotPluginsAreRefusedWithTheReason) {
 }
 
 TEST(ModuleLoading, TheResourceDescriptionMustSitBesideTheModuleAndParse) {
-    standin::Host host;
+    tessan::standin::Host host;
     ScratchDirectory scratch;
     std::string module = copyModule(scratch);
     std::string alone = loadError(host, module);
@@ -82,7 +82,7 @@ TEST(ModuleLoading, TheResourceDescriptionMustSitBesideTheModuleAndParse) {
 
     scratch.write("copy.xopres", "function 0 Tessan number threadsafe coefWave:wave x:number\n");
     std::string error;
-    auto plugin = standin::Plugin::load(host, module, &error);
+    auto plugin = tessan::standin::Plugin::load(host, module, &error);
     ASSERT_TRUE(plugin) << error;
     EXPECT_EQ(plugin->declarations().functions.size(), 1u);
 }

@@ -18,13 +18,13 @@ class PointFunctions : public HostFixture {
 protected:
     struct Case {
         const char* what;
-        std::function<standin::CallResult()> call;
+        std::function<tessan::standin::CallResult()> call;
         int code;
         bool resultNaN;  // otherwise untouched (42) on failure
     };
     void check(const Case& c) {
         SCOPED_TRACE(c.what);
-        const standin::CallResult r = c.call();
+        const tessan::standin::CallResult r = c.call();
         EXPECT_EQ(c.code, r.code);
         if (c.code == 0) {
             EXPECT_TRUE(std::isfinite(r.result));
@@ -35,7 +35,7 @@ protected:
         }
     }
     double value(const char* function, const Coefs& c, double q) {
-        const standin::CallResult r = callPoint(function, wave(c), q);
+        const tessan::standin::CallResult r = callPoint(function, wave(c), q);
         EXPECT_EQ(0, r.code);
         return r.result;
     }
@@ -118,7 +118,7 @@ TEST_F(PointFunctions, OffTheMainThreadOnAnOldHost) {
     host.setVersion(610);
     load();
     for (const char* function : {"Tessan", "Tessan_imag"}) {
-        standin::CallResult r;
+        tessan::standin::CallResult r;
         const Coefs& film = std::string(function) == "Tessan" ? kRealFilm : kAbsorbingFilm;
         TessanWaveHandle coef = wave(film);
         std::thread([&] { r = callPoint(function, coef, 0.05); }).join();
@@ -128,7 +128,7 @@ TEST_F(PointFunctions, OffTheMainThreadOnAnOldHost) {
     }
     host.setVersion(620);
     load();
-    standin::CallResult r;
+    tessan::standin::CallResult r;
     TessanWaveHandle coef = wave(kRealFilm);
     std::thread([&] { r = callPoint("Tessan", coef, 0.05); }).join();
     EXPECT_EQ(0, r.code);

@@ -31,9 +31,9 @@ std::vector<Scenario> everyFunction() {
     return chosen;
 }
 
-std::unique_ptr<standin::Plugin> load(standin::Host& host, const std::string& path) {
+std::unique_ptr<tessan::standin::Plugin> load(tessan::standin::Host& host, const std::string& path) {
     std::string error;
-    std::unique_ptr<standin::Plugin> plugin = standin::Plugin::load(host, path, &error);
+    std::unique_ptr<tessan::standin::Plugin> plugin = tessan::standin::Plugin::load(host, path, &error);
     EXPECT_TRUE(plugin) << error;
     return plugin;
 }
@@ -45,7 +45,7 @@ bool stillMapped(const std::string& path) {
 }
 
 // Calls every scenario and says whether each agrees with `expected` bit for bit.
-bool agrees(standin::Host& host, const standin::Plugin& plugin, const std::vector<Scenario>& all,
+bool agrees(tessan::standin::Host& host, const tessan::standin::Plugin& plugin, const std::vector<Scenario>& all,
             const std::vector<Outcome>& expected) {
     for (size_t i = 0; i < all.size(); ++i) {
         const Outcome o = reliability::run(host, plugin, all[i]);
@@ -56,7 +56,7 @@ bool agrees(standin::Host& host, const standin::Plugin& plugin, const std::vecto
     return true;
 }
 
-std::vector<Outcome> expectedOutcomes(standin::Host& host, const standin::Plugin& plugin,
+std::vector<Outcome> expectedOutcomes(tessan::standin::Host& host, const tessan::standin::Plugin& plugin,
                                       const std::vector<Scenario>& all) {
     std::vector<Outcome> expected;
     for (const Scenario& s : all) {
@@ -75,9 +75,9 @@ TEST(LoadUnload, AHundredCyclesLeaveNoThreadAndNoModuleBehind) {
     for (int cycle = 0; cycle < 100; ++cycle) {
         SCOPED_TRACE(cycle);
         {
-            standin::Host host;  // its waves go with it
+            tessan::standin::Host host;  // its waves go with it
             reliability::setBlockGlobals(host);
-            std::unique_ptr<standin::Plugin> plugin = load(host, TESSAN_MODULE_PATH);
+            std::unique_ptr<tessan::standin::Plugin> plugin = load(host, TESSAN_MODULE_PATH);
             ASSERT_TRUE(plugin);
             if (cycle == 0) expected = expectedOutcomes(host, *plugin, all);
             ASSERT_TRUE(agrees(host, *plugin, all, expected));
@@ -95,13 +95,13 @@ TEST(LoadUnload, TheSameModuleIsNotLoadedTwiceAtOnce) {
     // The image would answer to two records: the second XOPMain would take over the
     // first copy's record, cache and workers.
     const std::vector<Scenario> all = everyFunction();
-    standin::Host host;
+    tessan::standin::Host host;
     reliability::setBlockGlobals(host);
-    std::unique_ptr<standin::Plugin> first = load(host, TESSAN_MODULE_PATH);
+    std::unique_ptr<tessan::standin::Plugin> first = load(host, TESSAN_MODULE_PATH);
     ASSERT_TRUE(first);
     const std::vector<Outcome> expected = expectedOutcomes(host, *first, all);
     std::string error;
-    EXPECT_FALSE(standin::Plugin::load(host, TESSAN_MODULE_PATH, &error));
+    EXPECT_FALSE(tessan::standin::Plugin::load(host, TESSAN_MODULE_PATH, &error));
     EXPECT_NE(std::string::npos, error.find("already loaded")) << error;
     EXPECT_TRUE(agrees(host, *first, all, expected));
     first.reset();
@@ -118,9 +118,9 @@ TEST(LoadUnload, ASecondCopyComesAndGoesWhileTwoThreadsCallTheFirst) {
     const std::vector<Scenario> all = everyFunction();
     const int baseline = reliability::threadsBeforeThePlugin();
 
-    standin::Host host;
+    tessan::standin::Host host;
     reliability::setBlockGlobals(host);
-    std::unique_ptr<standin::Plugin> first = load(host, TESSAN_MODULE_PATH);
+    std::unique_ptr<tessan::standin::Plugin> first = load(host, TESSAN_MODULE_PATH);
     ASSERT_TRUE(first);
     const std::vector<Outcome> expected = expectedOutcomes(host, *first, all);
 
@@ -135,7 +135,7 @@ TEST(LoadUnload, ASecondCopyComesAndGoesWhileTwoThreadsCallTheFirst) {
             }
         });
     for (int cycle = 0; cycle < 10; ++cycle) {
-        std::unique_ptr<standin::Plugin> second = load(host, copy);
+        std::unique_ptr<tessan::standin::Plugin> second = load(host, copy);
         if (!second) break;
         EXPECT_TRUE(agrees(host, *second, all, expected)) << cycle;
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kernels/batch.h"
+#include "drivers/thread_start.h"
 #include "kernels/fault_injection.h"
 #include "code_cases.h"
 #include "sample_models.h"
@@ -100,7 +101,7 @@ TEST_P(AllAtOnce, BlockGlobalsMustAccountForTheExtraEntries) {
         host.setGlobal("Vmulrep", 3);
         host.setGlobal("Vappendlayer", 1);
         TessanWaveHandle y = wave(std::vector<double>(q.size(), 0.0));
-        const standin::CallResult r = callAll(m.function, wave(withBlock), y, wave(q));
+        const tessan::standin::CallResult r = callAll(m.function, wave(withBlock), y, wave(q));
         EXPECT_EQ(c.code, r.code);
         EXPECT_EQ(c.code == 0 ? 0.0 : 42.0, r.result);
         if (c.code == 0) {
@@ -116,7 +117,7 @@ TEST_P(AllAtOnce, NegativeBlockCountCannotMakeAShortWaveFit) {
     film[0] = 3;  // claims three layers but holds two: fits only with Vmullayers = -1
     host.setGlobal("Vmullayers", -1);
     host.setGlobal("Vmulrep", 1);
-    const standin::CallResult r =
+    const tessan::standin::CallResult r =
         callAll(m.function, wave(film), wave({0, 0}), wave(samples::qRange(2)));
     EXPECT_EQ(10004, r.code);
     EXPECT_EQ(42.0, r.result);
@@ -145,7 +146,7 @@ TEST_P(AllAtOnce, ResultsDoNotDependOnTheProcessorCount) {
                                                 << cpus << " processors");
                 NUM_CPUS = cpus;
                 TessanWaveHandle y = wave(std::vector<double>(q.size(), -1.0));
-                const standin::CallResult r = callAll(m.function, wave(film), y, wave(q));
+                const tessan::standin::CallResult r = callAll(m.function, wave(film), y, wave(q));
                 ASSERT_EQ(0, r.code);
                 EXPECT_EQ(0.0, r.result);
                 EXPECT_EQ(1, host.modifiedCount(y));
@@ -179,7 +180,7 @@ TEST_P(AllAtOnce, ShorterQWaveFillsOnlyItsPoints) {
 TEST_P(AllAtOnce, EmptyWavesSucceedAndAreMarkedModified) {
     const Model& m = GetParam();
     TessanWaveHandle y = wave({});
-    const standin::CallResult r = callAll(m.function, wave(m.film(2, 2e-7)), y, wave({}));
+    const tessan::standin::CallResult r = callAll(m.function, wave(m.film(2, 2e-7)), y, wave({}));
     EXPECT_EQ(0, r.code);
     EXPECT_EQ(0.0, r.result);
     EXPECT_EQ(1, host.modifiedCount(y));
@@ -260,7 +261,7 @@ TEST_F(OldHost, RefusesCallsOffTheMainThread) {
     const Coefs film = samples::realFilm(2, 2e-7);
     TessanWaveHandle coef = wave(film), y = wave({0, 0}), x = wave({0.01, 0.02});
     for (const char* function : {"TessanAll", "Tessan_imagAll"}) {
-        standin::CallResult r;
+        tessan::standin::CallResult r;
         std::thread([&] { r = callAll(function, coef, y, x); }).join();
         EXPECT_EQ(978, r.code) << function;
         EXPECT_EQ(42.0, r.result) << function;

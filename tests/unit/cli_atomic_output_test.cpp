@@ -45,7 +45,7 @@ protected:
 TEST_F(CliAtomicOutput, AllFilesAppearWithTheirContentsAndTheUsualMode) {
     std::string error;
     std::ofstream(dir + "/table.txt") << "old contents that are longer";
-    ASSERT_TRUE(tessan_cli::writeFilesAtomically(
+    ASSERT_TRUE(tessan::cli::writeFilesAtomically(
         {{dir + "/table.txt", "# Q\n0.1\n"}, {dir + "/plot.svg", "<svg/>\n"}}, &error))
         << error;
     EXPECT_EQ(read(dir + "/table.txt"), "# Q\n0.1\n");
@@ -63,7 +63,7 @@ TEST_F(CliAtomicOutput, OneFileThatCannotBeWrittenLeavesEveryTargetAsItWas) {
     std::ofstream(dir + "/table.txt") << "kept";
     for (const std::string& bad : {dir + "/missing/plot.svg", dir + "/taken"}) {
         std::string error;
-        EXPECT_FALSE(tessan_cli::writeFilesAtomically(
+        EXPECT_FALSE(tessan::cli::writeFilesAtomically(
             {{dir + "/table.txt", "new"}, {dir + "/fresh.txt", "new"}, {bad, "<svg/>"}}, &error));
         EXPECT_EQ(error.rfind("cannot write '" + bad + "': ", 0), 0u) << error;
         EXPECT_EQ(read(dir + "/table.txt"), "kept");

@@ -10,16 +10,16 @@
 
 namespace {
 
-using tessan_cli::DataFormat;
-using tessan_cli::kFwhmPerSigma;
-using tessan_cli::MeasuredData;
-using tessan_cli::ResolutionKind;
+using tessan::cli::DataFormat;
+using tessan::cli::kFwhmPerSigma;
+using tessan::cli::MeasuredData;
+using tessan::cli::ResolutionKind;
 
 MeasuredData parsed(const std::string& text, DataFormat format,
                     std::optional<ResolutionKind> resolution = std::nullopt) {
     MeasuredData data;
     std::string error;
-    EXPECT_TRUE(tessan_cli::parseDataText(text, "d", format, resolution, &data, &error)) << error;
+    EXPECT_TRUE(tessan::cli::parseDataText(text, "d", format, resolution, &data, &error)) << error;
     return data;
 }
 
@@ -88,11 +88,11 @@ TEST(CliDataFile, OrsoColumnsComeFromTheHeaderAndSigmaBecomesFwhm) {
 }
 
 TEST(CliDataFile, TablesAndIgorTextReadBackAsData) {
-    std::vector<tessan_cli::NamedColumn> columns = {
+    std::vector<tessan::cli::NamedColumn> columns = {
         {"Q", {0.01, 0.125}}, {"R", {0.1, 1e-7}}, {"dR", {0.01, 3e-9}}, {"dQ", {1e-4, 0.1 / 3}}};
     for (DataFormat format : {DataFormat::PlainColumns, DataFormat::IgorText}) {
-        std::string text = format == DataFormat::PlainColumns ? tessan_cli::formatTable(columns)
-                                                              : tessan_cli::formatIgorText(columns);
+        std::string text = format == DataFormat::PlainColumns ? tessan::cli::formatTable(columns)
+                                                              : tessan::cli::formatIgorText(columns);
         MeasuredData data = parsed(text, format);
         EXPECT_EQ(data.q, columns[0].values);
         EXPECT_EQ(data.r, columns[1].values);
@@ -114,7 +114,7 @@ TEST(CliDataFile, TheFormatComesFromTheExtensionThenTheFirstLine) {
         {"a.txt", "# Q R\n0.1 1\n", DataFormat::PlainColumns},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tessan_cli::detectDataFormat(c.path, c.text), c.format) << c.path << c.text;
+        EXPECT_EQ(tessan::cli::detectDataFormat(c.path, c.text), c.format) << c.path << c.text;
     }
 }
 
@@ -153,13 +153,13 @@ TEST(CliDataFile, BadDataIsRefusedWithTheFileAndLine) {
     for (const auto& c : cases) {
         MeasuredData data;
         std::string error;
-        EXPECT_FALSE(tessan_cli::parseDataText(c.text, "d", c.format, std::nullopt, &data, &error))
+        EXPECT_FALSE(tessan::cli::parseDataText(c.text, "d", c.format, std::nullopt, &data, &error))
             << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
     std::string error;
     MeasuredData data;
-    EXPECT_FALSE(tessan_cli::readDataFile("/nonexistent/d.ort", std::nullopt, &data, &error));
+    EXPECT_FALSE(tessan::cli::readDataFile("/nonexistent/d.ort", std::nullopt, &data, &error));
     EXPECT_EQ(error, "cannot read '/nonexistent/d.ort': No such file or directory");
 }
 

@@ -10,19 +10,19 @@
 
 namespace {
 
-using tessan_cli::NamedColumn;
+using tessan::cli::NamedColumn;
 
 std::vector<NamedColumn> parsed(const std::string& text) {
     std::vector<NamedColumn> waves;
     std::string error;
-    EXPECT_TRUE(tessan_cli::parseIgorText(text, "w.itx", &waves, &error)) << error;
+    EXPECT_TRUE(tessan::cli::parseIgorText(text, "w.itx", &waves, &error)) << error;
     return waves;
 }
 
 TEST(CliIgorText, WavesSurviveARoundTrip) {
     std::vector<NamedColumn> waves = {
         {"Q", {0.01, 0.1 / 3}}, {"R_model", {1.0, 1e-300}}, {"odd name", {NAN, -INFINITY}}};
-    std::string text = tessan_cli::formatIgorText(waves);
+    std::string text = tessan::cli::formatIgorText(waves);
     EXPECT_EQ(text.rfind("IGOR\nWAVES/D\tQ\tR_model\t'odd name'\nBEGIN\n", 0), 0u) << text;
     EXPECT_NE(text.find("\tNaN\n"), std::string::npos) << text;
     std::vector<NamedColumn> back = parsed(text);
@@ -34,7 +34,7 @@ TEST(CliIgorText, WavesSurviveARoundTrip) {
     EXPECT_EQ(back[2].values[1], -INFINITY);
 
     // Waves of different lengths go into blocks of their own.
-    back = parsed(tessan_cli::formatIgorText({{"a", {1, 2}}, {"b", {3}}}));
+    back = parsed(tessan::cli::formatIgorText({{"a", {1, 2}}, {"b", {3}}}));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].values, (std::vector<double>{1, 2}));
     EXPECT_EQ(back[1].values, std::vector<double>{3});
@@ -83,18 +83,18 @@ TEST(CliIgorText, MalformedFilesAreRefusedWithTheLine) {
     for (const auto& c : cases) {
         std::vector<NamedColumn> waves;
         std::string error;
-        EXPECT_FALSE(tessan_cli::parseIgorText(c.text, "w.itx", &waves, &error)) << c.text;
+        EXPECT_FALSE(tessan::cli::parseIgorText(c.text, "w.itx", &waves, &error)) << c.text;
         EXPECT_EQ(error, c.error);
     }
 }
 
 TEST(CliTableWriter, AHeaderLineThenRowsThatReadBackExactly) {
     std::vector<NamedColumn> columns = {{"Q", {0.1, 0.2}}, {"R_model", {1.0 / 3, NAN}}};
-    std::string text = tessan_cli::formatTable(columns);
+    std::string text = tessan::cli::formatTable(columns);
     EXPECT_EQ(text.substr(0, text.find('\n')), "# Q\tR_model");
-    std::vector<tessan_cli::NumberRow> rows;
+    std::vector<tessan::cli::NumberRow> rows;
     std::string error;
-    ASSERT_TRUE(tessan_cli::parseNumberRows(text, "t", &rows, &error)) << error;
+    ASSERT_TRUE(tessan::cli::parseNumberRows(text, "t", &rows, &error)) << error;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].values, (std::vector<double>{0.1, 1.0 / 3}));
     EXPECT_TRUE(std::isnan(rows[1].values[1]));

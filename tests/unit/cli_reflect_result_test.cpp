@@ -10,49 +10,49 @@
 
 namespace {
 
-using tessan_cli::ReflectResult;
+using tessan::cli::ReflectResult;
 
-std::vector<std::string> names(const std::vector<tessan_cli::NamedColumn>& columns) {
+std::vector<std::string> names(const std::vector<tessan::cli::NamedColumn>& columns) {
     std::vector<std::string> found;
     for (const auto& column : columns) found.push_back(column.name);
     return found;
 }
 
 TEST(CliReflectResult, TheTableAndChiSquaredCompareModelAndData) {
-    tessan_cli::MeasuredData data;
+    tessan::cli::MeasuredData data;
     data.q = {0.01, 0.02, 0.03};
     data.r = {1.0, 0.5, 0.2};
     data.dr = {0.1, 0.1, 0.05};
     ReflectResult result;
-    result.function = tessan_cli::findReflectFunction("TessanAll");
+    result.function = tessan::cli::findReflectFunction("TessanAll");
     result.q = data.q;
     result.curves = {{"R_model", {0.9, 0.7, 0.2}}};
-    EXPECT_EQ(names(tessan_cli::resultTable(result)), (std::vector<std::string>{"Q", "R_model"}));
-    EXPECT_FALSE(tessan_cli::chiSquaredPerPoint(result));
+    EXPECT_EQ(names(tessan::cli::resultTable(result)), (std::vector<std::string>{"Q", "R_model"}));
+    EXPECT_FALSE(tessan::cli::chiSquaredPerPoint(result));
 
     result.data = &data;
-    std::vector<tessan_cli::NamedColumn> table = tessan_cli::resultTable(result);
+    std::vector<tessan::cli::NamedColumn> table = tessan::cli::resultTable(result);
     ASSERT_EQ(names(table), (std::vector<std::string>{"Q", "R_model", "R", "dR", "residual"}));
     ASSERT_EQ(table[4].values.size(), 3u);
     EXPECT_NEAR(table[4].values[0], 1.0, 1e-12);
     EXPECT_NEAR(table[4].values[1], -2.0, 1e-12);
     EXPECT_EQ(table[4].values[2], 0.0);
-    EXPECT_NEAR(*tessan_cli::chiSquaredPerPoint(result), 5.0 / 3.0, 1e-12);
+    EXPECT_NEAR(*tessan::cli::chiSquaredPerPoint(result), 5.0 / 3.0, 1e-12);
 
     // Without uncertainties there is neither residual nor chi^2.
     data.dr.clear();
-    EXPECT_EQ(names(tessan_cli::resultTable(result)),
+    EXPECT_EQ(names(tessan::cli::resultTable(result)),
               (std::vector<std::string>{"Q", "R_model", "R"}));
-    EXPECT_FALSE(tessan_cli::chiSquaredPerPoint(result));
+    EXPECT_FALSE(tessan::cli::chiSquaredPerPoint(result));
 }
 
 TEST(CliReflectResult, PlotsShowLogRorRQ4AndTheAmplitudeLinearly) {
-    tessan_cli::MeasuredData data;
+    tessan::cli::MeasuredData data;
     data.q = {0.1, 0.2};
     data.r = {1e-4, 2e-6};
     data.dr = {1e-5, 1e-6};
     ReflectResult result;
-    result.function = tessan_cli::findReflectFunction("TessanAll");
+    result.function = tessan::cli::findReflectFunction("TessanAll");
     result.modelName = "film.txt";
     result.q = data.q;
     result.curves = {{"R_model", {1.2e-4, 1e-6}}};
@@ -60,7 +60,7 @@ TEST(CliReflectResult, PlotsShowLogRorRQ4AndTheAmplitudeLinearly) {
     result.dataName = "d.ort";
     result.smeared = true;
 
-    tessan_cli::Plot plot = tessan_cli::resultPlot(result, false);
+    tessan::cli::Plot plot = tessan::cli::resultPlot(result, false);
     EXPECT_TRUE(plot.logY);
     EXPECT_EQ(plot.curves[0].y, result.curves[0].values);
     ASSERT_EQ(plot.points.size(), 1u);
@@ -69,41 +69,41 @@ TEST(CliReflectResult, PlotsShowLogRorRQ4AndTheAmplitudeLinearly) {
     EXPECT_NE(plot.title.find("film.txt vs d.ort"), std::string::npos) << plot.title;
     EXPECT_NE(plot.title.find("smeared"), std::string::npos) << plot.title;
 
-    plot = tessan_cli::resultPlot(result, true);
+    plot = tessan::cli::resultPlot(result, true);
     EXPECT_NEAR(plot.curves[0].y[1], 1e-6 * std::pow(0.2, 4), 1e-24);
     EXPECT_NEAR(plot.points[0].y[0], 1e-4 * std::pow(0.1, 4), 1e-22);
     EXPECT_NEAR(plot.points[0].yError[1], 1e-6 * std::pow(0.2, 4), 1e-24);
     EXPECT_NE(plot.yLabel.find("Q\u2074"), std::string::npos);
 
-    result.function = tessan_cli::findReflectFunction("parrattReflectance");
+    result.function = tessan::cli::findReflectFunction("parrattReflectance");
     result.data = nullptr;
     result.curves = {{"Re_r", {-0.9, 0.01}}};
-    plot = tessan_cli::resultPlot(result, false);
+    plot = tessan::cli::resultPlot(result, false);
     EXPECT_FALSE(plot.logY);
     EXPECT_EQ(plot.yLabel, "Re r");
 
-    result.function = tessan_cli::findReflectFunction("Tessan_bmagAll");
+    result.function = tessan::cli::findReflectFunction("Tessan_bmagAll");
     result.curves = {{"R_up", {0.1, 0.01}}, {"R_down", {0.2, 0.02}}};
-    plot = tessan_cli::resultPlot(result, false);
+    plot = tessan::cli::resultPlot(result, false);
     ASSERT_EQ(plot.curves.size(), 2u);
     EXPECT_EQ(plot.curves[0].label, "spin up");
     EXPECT_EQ(plot.curves[1].label, "spin down");
 }
 
 TEST(CliReflectResult, QGridsHitBothEndsEvenlyOrInEqualRatios) {
-    std::vector<double> linear = tessan_cli::qGrid({0.005, 0.3, 300, false});
+    std::vector<double> linear = tessan::cli::qGrid({0.005, 0.3, 300, false});
     ASSERT_EQ(linear.size(), 300u);
     EXPECT_EQ(linear.front(), 0.005);
     EXPECT_EQ(linear.back(), 0.3);
     EXPECT_NEAR(linear[1] - linear[0], 0.295 / 299, 1e-15);
-    std::vector<double> log = tessan_cli::qGrid({0.001, 0.1, 3, true});
+    std::vector<double> log = tessan::cli::qGrid({0.001, 0.1, 3, true});
     EXPECT_EQ(log.front(), 0.001);
     EXPECT_NEAR(log[1], 0.01, 1e-15);
     EXPECT_EQ(log.back(), 0.1);
-    EXPECT_EQ(tessan_cli::qGrid({0.05, 0.05, 1, false}), std::vector<double>{0.05});
+    EXPECT_EQ(tessan::cli::qGrid({0.05, 0.05, 1, false}), std::vector<double>{0.05});
 
     const struct {
-        tessan_cli::QRange range;
+        tessan::cli::QRange range;
         const char* problem;
     } cases[] = {
         {{0.1, 0.01, 10, false}, "QMIN must be below QMAX"},
@@ -114,7 +114,7 @@ TEST(CliReflectResult, QGridsHitBothEndsEvenlyOrInEqualRatios) {
         {{0.01, INFINITY, 10, false}, "QMIN and QMAX must be finite"},
         {{0.01, 0.1, 10, true}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(tessan_cli::qRangeProblem(c.range), c.problem);
+    for (const auto& c : cases) EXPECT_EQ(tessan::cli::qRangeProblem(c.range), c.problem);
 }
 
 }  // namespace

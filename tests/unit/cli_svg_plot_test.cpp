@@ -11,10 +11,10 @@
 
 namespace {
 
-using tessan_cli::Plot;
+using tessan::cli::Plot;
 
 std::unique_ptr<xmltest::Element> parsedSvg(const Plot& plot) {
-    std::string svg = tessan_cli::renderSvgPlot(plot);
+    std::string svg = tessan::cli::renderSvgPlot(plot);
     xmltest::Reader reader(svg);
     std::unique_ptr<xmltest::Element> root = reader.document();
     EXPECT_TRUE(root) << reader.error() << "\n" << svg;
@@ -121,17 +121,17 @@ TEST(CliAxisTicks, RoundStepsCoverTheRange) {
         {-12.3, -7.6, 7, -13.0, -7.0, 1.0},
     };
     for (const auto& c : cases) {
-        tessan_cli::Axis axis = tessan_cli::niceAxis(c.min, c.max, c.target);
+        tessan::cli::Axis axis = tessan::cli::niceAxis(c.min, c.max, c.target);
         EXPECT_NEAR(axis.low, c.low, 1e-12) << c.min << " " << c.max;
         EXPECT_NEAR(axis.high, c.high, 1e-12) << c.min << " " << c.max;
         EXPECT_NEAR(axis.step, c.step, 1e-15) << c.min << " " << c.max;
         ASSERT_FALSE(axis.ticks.empty());
         EXPECT_NEAR(axis.ticks.back(), axis.high, 1e-12);
     }
-    EXPECT_EQ(tessan_cli::tickLabel(-2.0, 1.0), "\u22122");
-    EXPECT_EQ(tessan_cli::tickLabel(0.05, 0.05), "0.05");
-    EXPECT_EQ(tessan_cli::tickLabel(-1e-17, 0.1), "0.0");
-    EXPECT_EQ(tessan_cli::tickLabel(0.30000000000000004, 0.1), "0.3");
+    EXPECT_EQ(tessan::cli::tickLabel(-2.0, 1.0), "\u22122");
+    EXPECT_EQ(tessan::cli::tickLabel(0.05, 0.05), "0.05");
+    EXPECT_EQ(tessan::cli::tickLabel(-1e-17, 0.1), "0.0");
+    EXPECT_EQ(tessan::cli::tickLabel(0.30000000000000004, 0.1), "0.3");
 }
 
 }  // namespace

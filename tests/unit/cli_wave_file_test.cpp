@@ -9,7 +9,7 @@
 
 namespace {
 
-using tessan_cli::parseWaveText;
+using tessan::cli::parseWaveText;
 
 TEST(CliWaveFile, NumbersBetweenSpacesCommasLinesAndComments) {
     std::vector<double> values;
@@ -52,18 +52,18 @@ TEST(CliWaveFile, ABadTokenIsReportedWithItsLine) {
 TEST(CliWaveFile, UnreadableFilesAndCounts) {
     std::vector<double> values;
     std::string error;
-    EXPECT_FALSE(tessan_cli::readWaveFile("/nonexistent/q.txt", &values, &error));
+    EXPECT_FALSE(tessan::cli::readWaveFile("/nonexistent/q.txt", &values, &error));
     EXPECT_EQ(error, "cannot read '/nonexistent/q.txt': No such file or directory");
-    EXPECT_FALSE(tessan_cli::readWaveFile("/", &values, &error));
+    EXPECT_FALSE(tessan::cli::readWaveFile("/", &values, &error));
     EXPECT_EQ(error.rfind("cannot read '/': ", 0), 0u) << error;
 
     int64_t count = -1;
-    EXPECT_TRUE(tessan_cli::parseCount("0", &count));
+    EXPECT_TRUE(tessan::cli::parseCount("0", &count));
     EXPECT_EQ(count, 0);
     for (const char* bad : {"", "-1", "+3", "2.0", "99999999999999999999"}) {
-        EXPECT_FALSE(tessan_cli::parseCount(bad, &count)) << bad;
+        EXPECT_FALSE(tessan::cli::parseCount(bad, &count)) << bad;
     }
-    EXPECT_EQ(tessan_cli::formatNumber(0.1), "0.10000000000000001");
+    EXPECT_EQ(tessan::cli::formatNumber(0.1), "0.10000000000000001");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 struct CodeCase {
     const char* what;
-    std::function<standin::CallResult()> call;
+    std::function<tessan::standin::CallResult()> call;
     int code;
     bool resultNaN;
 };
@@ -21,7 +21,7 @@ struct CodeCase {
 inline void expectCodes(std::initializer_list<CodeCase> cases) {
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const standin::CallResult r = c.call();
+        const tessan::standin::CallResult r = c.call();
         EXPECT_EQ(c.code, r.code);
         if (c.resultNaN) {
             EXPECT_TRUE(std::isnan(r.result));

@@ -31,25 +31,25 @@ protected:
     void attach() {
         plugin.reset();
         std::string error;
-        standin::Declarations declarations;
-        ASSERT_TRUE(standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres",
+        tessan::standin::Declarations declarations;
+        ASSERT_TRUE(tessan::standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/plugin/tessan.xopres",
                                                   &declarations, &error))
             << error;
-        plugin = standin::Plugin::attach(host, XOPMain, declarations);
+        plugin = tessan::standin::Plugin::attach(host, XOPMain, declarations);
         ASSERT_TRUE(plugin);
     }
 
     TessanWaveHandle wave(const std::vector<double>& values) { return host.makeWave(values); }
 
     // Calls an all-at-once function on (coef, y, x); result starts at `initial`.
-    standin::CallResult callAll(const std::string& name, TessanWaveHandle coef,
+    tessan::standin::CallResult callAll(const std::string& name, TessanWaveHandle coef,
                                 TessanWaveHandle y, TessanWaveHandle x, double initial = 42.0) {
-        using standin::Arg;
+        using tessan::standin::Arg;
         return plugin->call(name, {Arg::wave(coef), Arg::wave(y), Arg::wave(x)}, initial);
     }
 
-    standin::Host host;
-    std::unique_ptr<standin::Plugin> plugin;
+    tessan::standin::Host host;
+    std::unique_ptr<tessan::standin::Plugin> plugin;
     int32_t savedCpus = 1;
 };
 

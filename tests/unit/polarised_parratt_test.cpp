@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "kernels/batch.h"
+#include "drivers/thread_start.h"
 #include "kernels/fault_injection.h"
 #include "kernels/parratt.h"
 #include "code_cases.h"
@@ -53,7 +54,7 @@ TEST_F(Polarised, SpinStatesAreTheRealKernelOnSldPlusAndMinusMsld) {
         SCOPED_TRACE(cpus);
         NUM_CPUS = cpus;
         TessanWaveHandle y = complexOutput(q.size());
-        const standin::CallResult r = callAll("Tessan_bmagAll", wave(film), y, wave(q));
+        const tessan::standin::CallResult r = callAll("Tessan_bmagAll", wave(film), y, wave(q));
         ASSERT_EQ(0, r.code);
         EXPECT_EQ(0.0, r.result);
         EXPECT_EQ(1, host.modifiedCount(y));
@@ -154,7 +155,7 @@ TEST_F(ParrattDriver, EqualsTheKernelForAnyProcessorCount) {
         SCOPED_TRACE(cpus);
         NUM_CPUS = cpus;
         TessanWaveHandle y = wave(std::vector<double>(q.size(), 5.0));
-        const standin::CallResult r = callAll("parrattReflectance", wave(film), y, wave(q));
+        const tessan::standin::CallResult r = callAll("parrattReflectance", wave(film), y, wave(q));
         ASSERT_EQ(0, r.code);
         EXPECT_EQ(0.0, r.result);
         EXPECT_EQ(1, host.modifiedCount(y));
@@ -207,7 +208,7 @@ TEST_F(ParrattDriver, RefusesBadArgumentsAndPassesOnConversionFailures) {
 TEST_F(ParrattDriver, StoringFailsWithoutMarkingTheWave) {
     TessanWaveHandle y = wave({9, 9, 9});
     host.failStoreConversions(77);
-    const standin::CallResult r = callAll("parrattReflectance", wave(samples::realFilm(2)), y,
+    const tessan::standin::CallResult r = callAll("parrattReflectance", wave(samples::realFilm(2)), y,
                                           wave(samples::qRange(3)));
     host.failStoreConversions(0);
     EXPECT_EQ(77, r.code);

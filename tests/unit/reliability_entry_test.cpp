@@ -16,7 +16,7 @@ extern "C" int XOPMain(XOPRecord* record);
 namespace {
 
 TEST(EntryPoint, XOPMainAgainKeepsTheCacheAndItsRules) {
-    standin::Host host;
+    tessan::standin::Host host;
     XOPRecord record{};
     record.abi_version = TESSAN_XOP_ABI_VERSION;
     record.record_size = sizeof(XOPRecord);
@@ -41,14 +41,14 @@ TEST(EntryPoint, XOPMainAgainKeepsTheCacheAndItsRules) {
 }
 
 TEST(EntryPoint, AnAttachedPluginIsNotAttachedAgainUntilItIsDetached) {
-    standin::Host host;
-    standin::Declarations declarations;
+    tessan::standin::Host host;
+    tessan::standin::Declarations declarations;
     std::string error;
-    ASSERT_TRUE(standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/host/tessan.xopres", &declarations, &error));
-    auto first = standin::Plugin::attach(host, XOPMain, declarations);
-    EXPECT_THROW(standin::Plugin::attach(host, XOPMain, declarations), std::logic_error);
+    ASSERT_TRUE(tessan::standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/plugin/tessan.xopres", &declarations, &error));
+    auto first = tessan::standin::Plugin::attach(host, XOPMain, declarations);
+    EXPECT_THROW(tessan::standin::Plugin::attach(host, XOPMain, declarations), std::logic_error);
     first.reset();
-    EXPECT_TRUE(standin::Plugin::attach(host, XOPMain, declarations));
+    EXPECT_TRUE(tessan::standin::Plugin::attach(host, XOPMain, declarations));
 }
 
 }  // namespace

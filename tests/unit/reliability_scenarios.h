@@ -56,13 +56,13 @@ inline std::vector<double> untouchedOutput(const Scenario& s) {
 }
 
 // One block layer (the last group of four) after layer 1, three copies.
-inline void setBlockGlobals(standin::Host& host) {
+inline void setBlockGlobals(tessan::standin::Host& host) {
     host.setGlobal("Vmullayers", 1);
     host.setGlobal("Vappendlayer", 1);
     host.setGlobal("Vmulrep", 3);
 }
 
-inline void setGlobals(standin::Host& host, const Scenario& s) {
+inline void setGlobals(tessan::standin::Host& host, const Scenario& s) {
     if (std::isnan(s.gaussPoints)) {
         host.removeGlobal("V_gausspoints");
     } else {
@@ -79,7 +79,7 @@ struct Waves {
     TessanWaveHandle x = nullptr;
 };
 
-inline Waves makeWaves(standin::Host& host, const Scenario& s) {
+inline Waves makeWaves(tessan::standin::Host& host, const Scenario& s) {
     Waves w;
     w.coef = host.makeWave(s.coefs);
     if (s.outputs != 0) {
@@ -90,11 +90,11 @@ inline Waves makeWaves(standin::Host& host, const Scenario& s) {
 }
 
 // Calls the scenario's function on `w`, its output first reset to the untouched pattern.
-inline Outcome call(standin::Host& host, const standin::Plugin& plugin, const Scenario& s,
+inline Outcome call(tessan::standin::Host& host, const tessan::standin::Plugin& plugin, const Scenario& s,
                     const Waves& w) {
-    using standin::Arg;
+    using tessan::standin::Arg;
     Outcome o;
-    standin::CallResult r;
+    tessan::standin::CallResult r;
     if (s.outputs == 0) {
         r = plugin.call(s.function, {Arg::wave(w.coef), Arg::number(s.x.at(0))}, kInitialResult);
     } else {
@@ -111,7 +111,7 @@ inline Outcome call(standin::Host& host, const standin::Plugin& plugin, const Sc
 }
 
 // The call on fresh waves.
-inline Outcome run(standin::Host& host, const standin::Plugin& plugin, const Scenario& s) {
+inline Outcome run(tessan::standin::Host& host, const tessan::standin::Plugin& plugin, const Scenario& s) {
     return call(host, plugin, s, makeWaves(host, s));
 }
 

@@ -34,7 +34,7 @@ protected:
     std::vector<double> smeared(const Coefs& coefs, const std::vector<double>& x,
                                 const char* function = "TessanAll") {
         TessanWaveHandle y = wave(std::vector<double>(x.size() / 2, -3.0));
-        const standin::CallResult r = callAll(function, wave(coefs), y, wave(x));
+        const tessan::standin::CallResult r = callAll(function, wave(coefs), y, wave(x));
         EXPECT_EQ(0, r.code);
         EXPECT_EQ(0.0, r.result);
         return host.waveValues(y);
@@ -141,7 +141,7 @@ TEST_F(Smearing, UnusableNodeCountsAreOutOfMemoryAndTouchNothing) {
         SCOPED_TRACE(g);
         host.setGlobal("V_gausspoints", g);
         TessanWaveHandle y = wave({5, 5});
-        const standin::CallResult r = callAll("TessanAll", wave(film), y, wave({0.01, 0.02, 0.001, 0.001}));
+        const tessan::standin::CallResult r = callAll("TessanAll", wave(film), y, wave({0.01, 0.02, 0.001, 0.001}));
         EXPECT_EQ(1, r.code);
         EXPECT_EQ(42.0, r.result);
         EXPECT_EQ((std::vector<double>{5, 5}), host.waveValues(y));

@@ -6,8 +6,8 @@
 
 namespace {
 
-using standin::Declarations;
-using standin::ParamKind;
+using tessan::standin::Declarations;
+using tessan::standin::ParamKind;
 
 TEST(StandinDeclarations, ReadsFunctionsInTableOrderAndMessageTexts) {
     const std::string text =
@@ -19,7 +19,7 @@ TEST(StandinDeclarations, ReadsFunctionsInTableOrderAndMessageTexts) {
         "message 10004 Bad length # not a comment here\n";
     Declarations parsed;
     std::string error;
-    ASSERT_TRUE(standin::parseDeclarations(text, &parsed, &error)) << error;
+    ASSERT_TRUE(tessan::standin::parseDeclarations(text, &parsed, &error)) << error;
 
     ASSERT_EQ(parsed.functions.size(), 2u);
     const auto& point = parsed.functions[0];
@@ -60,7 +60,7 @@ TEST(StandinDeclarations, ReportsTheLineOfEachMistake) {
     for (const Case& c : cases) {
         Declarations parsed;
         std::string error;
-        EXPECT_FALSE(standin::parseDeclarations(c.text, &parsed, &error)) << c.text;
+        EXPECT_FALSE(tessan::standin::parseDeclarations(c.text, &parsed, &error)) << c.text;
         EXPECT_EQ(error.substr(0, c.expected.size()), c.expected) << c.text << "\ngot: " << error;
     }
 }
@@ -81,7 +81,7 @@ TEST(StandinDeclarations, MessageTextsFallBackToTheHostsOwn) {
 TEST(StandinDeclarations, FileErrorsNameTheFile) {
     Declarations parsed;
     std::string error;
-    EXPECT_FALSE(standin::readDeclarationsFile("/nonexistent/dir/x.xopres", &parsed, &error));
+    EXPECT_FALSE(tessan::standin::readDeclarationsFile("/nonexistent/dir/x.xopres", &parsed, &error));
     EXPECT_EQ(error.rfind("cannot read '/nonexistent/dir/x.xopres': ", 0), 0u) << error;
 }
 

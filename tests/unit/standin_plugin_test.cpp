@@ -48,11 +48,11 @@ int fakeXOPMain(XOPRecord* record) {
     return tooOld ? 1 : 0;
 }
 
-standin::Declarations fakeDeclarations() {
-    standin::Declarations declarations;
+tessan::standin::Declarations fakeDeclarations() {
+    tessan::standin::Declarations declarations;
     std::string error;
     EXPECT_TRUE(
-        standin::parseDeclarations("function 0 Point number threadsafe w:wave x:number\n"
+        tessan::standin::parseDeclarations("function 0 Point number threadsafe w:wave x:number\n"
                                    "function 1 Absent number threadsafe w:wave\n",
                                    &declarations, &error))
         << error;
@@ -65,12 +65,12 @@ protected:
         fakeRecord = nullptr;
         fakeMessages.clear();
     }
-    standin::Host host;
+    tessan::standin::Host host;
 };
 
 TEST_F(StandinPlugin, StartsWithARecordAndAsksForEveryFunction) {
     host.setVersion(812);
-    auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
+    auto plugin = tessan::standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     ASSERT_NE(fakeRecord, nullptr);
     EXPECT_EQ(fakeRecord->abi_version, static_cast<uint32_t>(TESSAN_XOP_ABI_VERSION));
     EXPECT_EQ(fakeRecord->record_size, sizeof(XOPRecord));
@@ -96,7 +96,7 @@ TEST_F(StandinPlugin, StartsWithARecordAndAsksForEveryFunction) {
 
 TEST_F(StandinPlugin, ARefusingPluginStillAnswersAndIsCleanedUp) {
     host.setVersion(650);
-    auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
+    auto plugin = tessan::standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     EXPECT_EQ(plugin->mainReturn(), 1);
     EXPECT_EQ(plugin->mainAnswer(), 163);
     EXPECT_EQ(plugin->entryPoint(0), &captureRecord);
@@ -106,11 +106,11 @@ TEST_F(StandinPlugin, ARefusingPluginStillAnswersAndIsCleanedUp) {
 }
 
 TEST_F(StandinPlugin, RecordHoldsParametersReversedThenAZeroSlotThenTheResult) {
-    auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
+    auto plugin = tessan::standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     TessanWaveHandle wave = host.makeWave({1.0});
     std::memset(capturedWords, 0xff, sizeof capturedWords);
-    standin::CallResult outcome =
-        plugin->call("Point", {standin::Arg::wave(wave), standin::Arg::number(0.25)}, -8.0);
+    tessan::standin::CallResult outcome =
+        plugin->call("Point", {tessan::standin::Arg::wave(wave), tessan::standin::Arg::number(0.25)}, -8.0);
     EXPECT_EQ(outcome.code, 7);
     EXPECT_EQ(outcome.result, 2.5);
 
@@ -126,9 +126,9 @@ TEST_F(StandinPlugin, RecordHoldsParametersReversedThenAZeroSlotThenTheResult) {
 }
 
 TEST_F(StandinPlugin, RefusesCallsThatDoNotMatchTheDeclaration) {
-    auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
+    auto plugin = tessan::standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     TessanWaveHandle wave = host.makeWave({1.0});
-    using standin::Arg;
+    using tessan::standin::Arg;
     EXPECT_THROW(plugin->call("Nothing", {}), std::invalid_argument);
     EXPECT_THROW(plugin->call("Point", {Arg::wave(wave)}), std::invalid_argument);
     EXPECT_THROW(plugin->call("Point", {Arg::number(1), Arg::number(2)}), std::invalid_argument);
@@ -142,7 +142,7 @@ TEST_F(StandinPlugin, RefusesCallsThatDoNotMatchTheDeclaration) {
 }
 
 TEST_F(StandinPlugin, CallsFromSeveralThreadsKeepTheirOwnRecords) {
-    auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
+    auto plugin = tessan::standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     TessanWaveHandle wave = host.makeWave({1.0});
     std::vector<double> results(8, 0.0);
     std::vector<std::thread> threads;
@@ -150,7 +150,7 @@ TEST_F(StandinPlugin, CallsFromSeveralThreadsKeepTheirOwnRecords) {
         threads.emplace_back([&, t] {
             for (int repeat = 0; repeat < 200; ++repeat) {
                 auto outcome =
-                    plugin->call("Point", {standin::Arg::wave(wave), standin::Arg::number(t)});
+                    plugin->call("Point", {tessan::standin::Arg::wave(wave), tessan::standin::Arg::number(t)});
                 if (outcome.result != t * 10.0) return;
             }
             results[t] = t * 10.0;
@@ -161,7 +161,7 @@ TEST_F(StandinPlugin, CallsFromSeveralThreadsKeepTheirOwnRecords) {
 }
 
 TEST_F(StandinPlugin, MessagesAreSentFromTheMainThreadOnly) {
-    auto plugin = standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
+    auto plugin = tessan::standin::Plugin::attach(host, fakeXOPMain, fakeDeclarations());
     EXPECT_EQ(plugin->sendMessage(TESSAN_XOP_MSG_FUNCADDRS, {0}),
               reinterpret_cast<intptr_t>(&captureRecord));
     EXPECT_EQ(fakeMessages.back().items, std::vector<intptr_t>{0});

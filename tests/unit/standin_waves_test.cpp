@@ -25,7 +25,7 @@ protected:
         return back;
     }
 
-    standin::Host host;
+    tessan::standin::Host host;
     const XOPHostCallbacks& ops = *host.callbacks();
 };
 

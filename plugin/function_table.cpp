@@ -1,4 +1,4 @@
-#include "host/function_table.h"
+#include "plugin/function_table.h"
 
 #include "drivers/all_at_once.h"
 #include "drivers/parratt_driver.h"

@@ -1,6 +1,6 @@
 // The external functions in the order the host asks for their entry points.
-#ifndef TESSAN_HOST_FUNCTION_TABLE_H
-#define TESSAN_HOST_FUNCTION_TABLE_H
+#ifndef TESSAN_PLUGIN_FUNCTION_TABLE_H
+#define TESSAN_PLUGIN_FUNCTION_TABLE_H
 
 #include "host/xop_abi.h"
 

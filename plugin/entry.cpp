@@ -1,6 +1,6 @@
 // The plug-in's face to the host: the one exported function and the message entry.
 #include "drivers/worker_team.h"
-#include "host/function_table.h"
+#include "plugin/function_table.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
 #include "host/xop_support.h"
