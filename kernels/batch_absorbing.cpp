@@ -1,6 +1,7 @@
 #include "kernels/batch.h"
 #include "kernels/batch_paths.h"
 #include "kernels/coefficient_models.h"
+#include "kernels/kernel_path.h"
 #include "kernels/stack_reflectivity.h"
 #include "kernels/stack_tables.h"
 #include "kernels/stack_view.h"
@@ -22,7 +23,7 @@ int TessanCalc_ImagAllAvx2(const double* coefs, double* results, const double* q
 
 int TessanCalc_ImagAll(const double* coefs, double* results, const double* qValues,
                        int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
-    // Chosen on the first call; the initialisation of a local static is thread-safe.
-    static const auto path = avx2Available() ? TessanCalc_ImagAllAvx2 : TessanCalc_ImagAllScalar;
+    const auto path =
+        tessan::activeKernelPath() == tessan::KernelPath::Avx2 ? TessanCalc_ImagAllAvx2 : TessanCalc_ImagAllScalar;
     return path(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
 }

@@ -1,4 +1,5 @@
-// The batch kernels' loop over Q, four values at a time in AVX2 + FMA registers.
+// The batch kernels' loop over Q, eight values at a time in two interleaved AVX2 + FMA
+// registers of four.
 //
 // This file is compiled for AVX2 and runs only where the processor has it. It calls
 // nothing defined outside itself and its unnamed-namespace headers: an inline function

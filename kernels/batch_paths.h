@@ -1,6 +1,6 @@
 // The two implementations behind TessanCalcAll and TessanCalc_ImagAll, for the tests
 // and benchmarks that compare them. The plug-in chooses one once, from the processor's
-// features; nothing else selects a path.
+// features (kernels/kernel_path.h); nothing else selects a path.
 //
 // Same arguments and results as the public kernels (kernels/batch.h).
 #ifndef TESSAN_KERNELS_BATCH_PATHS_H
@@ -17,7 +17,7 @@ int TessanCalcAllScalar(const double* coefs, double* results, const double* qVal
 int TessanCalc_ImagAllScalar(const double* coefs, double* results, const double* qValues,
                              int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep);
 
-// Four Q at a time in AVX2 + FMA registers. Call only when avx2Available().
+// Eight Q at a time in AVX2 + FMA registers. Call only when avx2Available().
 int TessanCalcAllAvx2(const double* coefs, double* results, const double* qValues, int64_t points,
                       int32_t mullayers, int32_t appendlayer, int32_t mulrep);
 int TessanCalc_ImagAllAvx2(const double* coefs, double* results, const double* qValues,

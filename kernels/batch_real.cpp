@@ -1,6 +1,7 @@
 #include "kernels/batch.h"
 #include "kernels/batch_paths.h"
 #include "kernels/coefficient_models.h"
+#include "kernels/kernel_path.h"
 #include "kernels/stack_reflectivity.h"
 #include "kernels/stack_tables.h"
 #include "kernels/stack_view.h"
@@ -22,7 +23,7 @@ int TessanCalcAllAvx2(const double* coefs, double* results, const double* qValue
 
 int TessanCalcAll(const double* coefs, double* results, const double* qValues, int64_t points,
                   int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
-    // Chosen on the first call; the initialisation of a local static is thread-safe.
-    static const auto path = avx2Available() ? TessanCalcAllAvx2 : TessanCalcAllScalar;
+    const auto path =
+        tessan::activeKernelPath() == tessan::KernelPath::Avx2 ? TessanCalcAllAvx2 : TessanCalcAllScalar;
     return path(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
 }
