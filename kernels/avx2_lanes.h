@@ -19,7 +19,8 @@ namespace {
 
 struct Avx2Lanes {
     static constexpr int kWidth = 4;
-    using V = __m256d;  // a mask is a V whose lanes are all ones (true) or all zeros
+    using V = __m256d;
+    using Mask = V;  // lanes of all ones (true) or all zeros
 
     TESSAN_LANE_INLINE static V broadcast(double x) { return _mm256_set1_pd(x); }
     TESSAN_LANE_INLINE static V load(const double* p) { return _mm256_loadu_pd(p); }
@@ -96,6 +97,7 @@ struct Avx2PairLanes {
     struct V {
         __m256d low, high;
     };
+    using Mask = V;
     using One = Avx2Lanes;
 
     TESSAN_LANE_INLINE static V broadcast(double x) { return {One::broadcast(x), One::broadcast(x)}; }

@@ -77,7 +77,7 @@ struct LaneSinCos {
 
 // The library's sin and cos in the lanes of the mask, `values` in the others.
 template <class L>
-LaneSinCos<L> withLibrarySinCos(typename L::V mask, typename L::V x, LaneSinCos<L> values) {
+LaneSinCos<L> withLibrarySinCos(typename L::Mask mask, typename L::V x, LaneSinCos<L> values) {
     double arguments[L::kWidth], sines[L::kWidth], cosines[L::kWidth], selected[L::kWidth];
     L::store(arguments, x);
     L::store(sines, values.sin);
@@ -129,11 +129,11 @@ TESSAN_LANE_INLINE LaneSinCos<L> laneSinCos(typename L::V x) {
     const V s = L::mulAdd(L::mul(r, r2), polynomial<L>(r2, kSin), r);
     const V c = L::mulAdd(r2, polynomial<L>(r2, kCos), L::broadcast(1.0));
     // Quadrant q = n mod 4: sin x = (s, c, -s, -c), cos x = (c, -s, -c, s).
-    const V odd = L::bitSet(n, 0);
-    const V upperHalf = L::bitSet(n, 1);
+    const typename L::Mask odd = L::bitSet(n, 0);
+    const typename L::Mask upperHalf = L::bitSet(n, 1);
     const V sinValue = L::negateWhere(upperHalf, L::select(odd, c, s));
     const V cosValue = L::negateWhere(L::exclusive(odd, upperHalf), L::select(odd, s, c));
-    const V beyond = L::greaterEqual(L::abs(x), L::broadcast(0x1p50));
+    const typename L::Mask beyond = L::greaterEqual(L::abs(x), L::broadcast(0x1p50));
     if (L::any(beyond)) return withLibrarySinCos<L>(beyond, x, {sinValue, cosValue});
     return {sinValue, cosValue};
 }

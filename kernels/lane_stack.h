@@ -8,8 +8,8 @@
 // formed as (V_b - V_a) / (k_a + k_b)^2, equal to (k_a - k_b) / (k_a + k_b) since
 // k^2 = h - V, and free of the cancellation in k_a - k_b where k_a ~ k_b.
 //
-// Each group first computes the wave vectors of all media into the call's working
-// storage, so that no layer's square roots delay the next layer's terms.
+// Each layer's step also computes the wave vector of the medium above it, which the
+// next step needs: the square roots of one layer overlap with the product of another.
 //
 // Every lane's result depends on its own Q only: a choice that differs between lanes
 // (real or complex wave vectors, a huge or tiny root argument) is made per lane by a
@@ -64,7 +64,7 @@ TESSAN_LANE_INLINE typename L::V squaredModulus(LaneComplex<L> z) {
 }
 
 template <class L>
-TESSAN_LANE_INLINE LaneComplex<L> selectComplex(typename L::V mask, LaneComplex<L> ifTrue,
+TESSAN_LANE_INLINE LaneComplex<L> selectComplex(typename L::Mask mask, LaneComplex<L> ifTrue,
                                                 LaneComplex<L> ifFalse) {
     return {L::select(mask, ifTrue.re, ifFalse.re), L::select(mask, ifTrue.im, ifFalse.im)};
 }
@@ -81,7 +81,7 @@ struct RealWaves {
     TESSAN_LANE_INLINE static LaneComplex<L> wave(typename L::V h, double potential) {
         const typename L::V v = L::broadcast(potential), zero = L::broadcast(0.0);
         const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
-        const typename L::V evanescent = L::greater(v, h);
+        const typename L::Mask evanescent = L::greater(v, h);
         return {L::select(evanescent, zero, root), L::select(evanescent, root, zero)};
     }
     template <class L>
@@ -105,7 +105,7 @@ struct AbsorbingWaves {
         const V size = L::sqrt(L::mulAdd(y, y, L::mul(x, x)));
         const V t = L::sqrt(L::mul(L::add(size, L::abs(x)), L::broadcast(0.5)));
         const V other = L::div(y, L::add(t, t));
-        const V rightHalf = L::greaterEqual(x, L::broadcast(0.0));
+        const typename L::Mask rightHalf = L::greaterEqual(x, L::broadcast(0.0));
         return {L::select(rightHalf, t, L::abs(other)),
                 L::select(rightHalf, other, L::negateWhere(L::less(y, L::broadcast(0.0)), t))};
     }
@@ -115,8 +115,8 @@ struct AbsorbingWaves {
         using V = typename L::V;
         LaneComplex<L> k = rootInRange<L>(x, y);
         const V larger = L::max(L::abs(x), L::abs(y));
-        const V huge = L::greater(larger, L::broadcast(0x1p500));
-        const V tiny = L::less(larger, L::broadcast(0x1p-500));
+        const typename L::Mask huge = L::greater(larger, L::broadcast(0x1p500));
+        const typename L::Mask tiny = L::less(larger, L::broadcast(0x1p-500));
         if (L::any(L::either(huge, tiny))) {
             const V down = L::broadcast(0x1p-600), up = L::broadcast(0x1p600);
             // sqrt(z 2^-600) 2^300 and sqrt(z 2^600) 2^-300, exact rescalings.
@@ -135,7 +135,8 @@ struct AbsorbingWaves {
         const double y = 0.0 - potential.im;
         if (y != 0.0) return principalRoot<L>(x, L::broadcast(y));
         const typename L::V zero = L::broadcast(0.0);
-        const typename L::V root = L::sqrt(L::abs(x)), below = L::less(x, zero);
+        const typename L::V root = L::sqrt(L::abs(x));
+        const typename L::Mask below = L::less(x, zero);
         return {L::select(below, zero, root), L::select(below, root, zero)};
     }
 
@@ -144,7 +145,7 @@ struct AbsorbingWaves {
         if (potential.im != 0.0) return wave<L>(h, potential);
         const typename L::V v = L::broadcast(potential.re), zero = L::broadcast(0.0);
         const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
-        const typename L::V evanescent = L::greater(v, h);
+        const typename L::Mask evanescent = L::greater(v, h);
         return {L::select(evanescent, zero, root), L::select(evanescent, L::neg(root), zero)};
     }
 };
@@ -180,7 +181,7 @@ TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(LaneComplex<L> ka, LaneComp
                                                      double contrastRe, double contrastIm, double gamma) {
     using V = typename L::V;
     const V zero = L::broadcast(0.0);
-    const V real = L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
+    const typename L::Mask real = L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
     if (!L::any(real)) return complexFactor(ka, kb, contrastRe, contrastIm, gamma);
     const V s = L::add(ka.re, kb.re);
     const V damping = laneExp<L>(L::mul(L::mul(ka.re, kb.re), L::broadcast(gamma)));
@@ -201,11 +202,11 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     const V one = L::broadcast(1.0);
     const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k.re));
     LanePhase<L> phase = {{turn.cos, turn.sin}, {turn.cos, L::neg(turn.sin)}};
-    const V complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
+    const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
     const V decay = L::select(complexK, laneExp<L>(exponent), one);
-    const V evanescent = L::greater(k.im, L::broadcast(0.0));
+    const typename L::Mask evanescent = L::greater(k.im, L::broadcast(0.0));
     const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
     phase.beta = {L::mul(ofBeta, phase.beta.re), L::mul(ofBeta, phase.beta.im)};
     phase.inverse = {L::mul(ofInverse, phase.inverse.re), L::mul(ofInverse, phase.inverse.im)};
@@ -234,8 +235,6 @@ TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, L
 
 // The wave vectors of one group of Q values in the call's working storage, each as
 // its real lanes then its imaginary lanes: the media 0..N+1, then the block layers.
-// Computed for all media before the product, so that the square roots are off the
-// path from one layer to the next.
 template <class L>
 struct WaveTable {
     double* data;
@@ -248,16 +247,6 @@ struct WaveTable {
         return {L::load(data + 2 * i * L::kWidth), L::load(data + (2 * i + 1) * L::kWidth)};
     }
 };
-
-template <class L, class W>
-void computeWaves(const StackView<typename W::Potential>& s, typename L::V h, WaveTable<L> waves) {
-    const StackMedium<typename W::Potential>* medium = s.media;
-    for (int64_t m = 0; m <= s.layers; ++m) waves.put(m, W::template wave<L>(h, medium[m].potential));
-    waves.put(s.layers + 1, W::template backingWave<L>(h, medium[s.layers + 1].potential));
-    if (s.blockAt < 0) return;
-    for (int64_t j = 0; j < s.blockLayers; ++j)
-        waves.put(s.layers + 2 + j, W::template wave<L>(h, s.block[j].potential));
-}
 
 struct Contrast {
     double re, im;
@@ -315,7 +304,7 @@ TESSAN_LANE_INLINE typename L::V ratio(LaneComplex<L> v0, LaneComplex<L> v1) {
     using V = typename L::V;
     const V larger =
         L::max(L::max(L::abs(v0.re), L::abs(v0.im)), L::max(L::abs(v1.re), L::abs(v1.im)));
-    const V large = L::greater(larger, L::broadcast(0x1p500));
+    const typename L::Mask large = L::greater(larger, L::broadcast(0x1p500));
     if (L::any(large)) {
         const V scale = L::select(large, L::broadcast(0x1p-600), L::broadcast(1.0));
         v0 = {L::mul(v0.re, scale), L::mul(v0.im, scale)};
@@ -328,9 +317,16 @@ template <class L, class W>
 typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typename L::V h,
                                 WaveTable<L> waves) {
     const StackMedium<typename W::Potential>* medium = s.media;
-    computeWaves<L, W>(s, h, waves);
+    const int64_t n = s.layers;
+    for (int64_t j = 0; s.blockAt >= 0 && j < s.blockLayers; ++j)
+        waves.put(n + 2 + j, W::template wave<L>(h, s.block[j].potential));
+    waves.put(n + 1, W::template backingWave<L>(h, medium[n + 1].potential));
+    if (n >= 0) waves.put(n, W::template wave<L>(h, medium[n].potential));
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    for (int64_t m = s.layers; m >= 0; --m) {
+    for (int64_t m = n; m >= 0; --m) {
+        // The next medium's wave vector, one layer ahead: its square roots do not wait
+        // for this layer's product, so they overlap with it instead of delaying it.
+        if (m > 0) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
         // Both read from the table: cheaper than carrying k from one layer to the next.
         const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
         LaneComplex<L> r;

@@ -11,6 +11,7 @@ struct ScalarLanes {
     static constexpr int kWidth = 1;
     // A mask is all ones (true) or 0.0 (false), as in the vector registers.
     using V = double;
+    using Mask = V;
 
     static V broadcast(double x) { return x; }
     static V load(const double* p) { return *p; }
