@@ -30,9 +30,12 @@ std::vector<double> qRange(int64_t points) {
 
 using BatchKernel = int (*)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
 
-void runBatch(benchmark::State& state, BatchKernel kernel, std::vector<double> (*film)(int), bool vector) {
-    if (vector && !avx2Available()) {
-        state.SkipWithError("the processor has no AVX2 and FMA");
+bool everywhere() { return true; }
+
+void runBatch(benchmark::State& state, BatchKernel kernel, std::vector<double> (*film)(int),
+              bool (*available)()) {
+    if (!available()) {
+        state.SkipWithError("the processor lacks this path's instructions");
         return;
     }
     const int layers = int(state.range(0));
@@ -61,12 +64,16 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 }
 
-// The vector path (four Q per register, AVX2 + FMA) and the scalar reference path
-// that other processors run, on the same films.
-BENCHMARK_CAPTURE(runBatch, TessanCalcAll/vector, TessanCalcAllAvx2, realFilm, true)->Apply(sizes);
-BENCHMARK_CAPTURE(runBatch, TessanCalcAll/scalar, TessanCalcAllScalar, realFilm, false)->Apply(sizes);
-BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/vector, TessanCalc_ImagAllAvx2, absorbingFilm, true)->Apply(sizes);
-BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/scalar, TessanCalc_ImagAllScalar, absorbingFilm, false)
+// Each path on the same films: the AVX-512 and AVX2 vector paths (which give the same
+// bits) and the scalar path that other processors run.
+BENCHMARK_CAPTURE(runBatch, TessanCalcAll/avx512, TessanCalcAllAvx512, realFilm, avx512Available)->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalcAll/avx2, TessanCalcAllAvx2, realFilm, avx2Available)->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalcAll/scalar, TessanCalcAllScalar, realFilm, everywhere)->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/avx512, TessanCalc_ImagAllAvx512, absorbingFilm, avx512Available)
+    ->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/avx2, TessanCalc_ImagAllAvx2, absorbingFilm, avx2Available)
+    ->Apply(sizes);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/scalar, TessanCalc_ImagAllScalar, absorbingFilm, everywhere)
     ->Apply(sizes);
 
 }  // namespace

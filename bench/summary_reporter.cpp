@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <regex>
+
+#include "kernels/kernel_path.h"
 
 namespace {
 
@@ -29,6 +32,18 @@ std::string format(const char* pattern, double a, double b, double c) {
     return line;
 }
 
+// The model name the kernel reports for the first processor, e.g. "AMD EPYC".
+std::string processorName() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) != 0) continue;
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && colon + 2 <= line.size()) return line.substr(colon + 2);
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 double fastest(const std::vector<double>& values) {
@@ -47,30 +62,52 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     }
 }
 
+double SummaryReporter::nanosecondsOf(const std::string& family, const std::string& args) const {
+    const auto times = nanoseconds_.find(family);
+    if (times == nanoseconds_.end()) return 0.0;
+    const auto time = times->second.find(args);
+    return time == times->second.end() ? 0.0 : time->second;
+}
+
 void SummaryReporter::printSummary(std::ostream& out) const {
-    // Kernels: families "<kernel>/vector" and "<kernel>/scalar", per layer x Q.
+    out << "\nprocessor: " << processorName() << "; the plug-in runs the "
+        << tessan::kernelPathName(tessan::activeKernelPath()) << " path\n";
+    // Kernels: families "<kernel>/avx512", "<kernel>/avx2" and "<kernel>/scalar", per
+    // layer x Q; a path the processor lacks has no times and shows "-".
+    const char* const paths[] = {"avx512", "avx2", "scalar"};
     bool header = false;
     for (const auto& [family, byArgs] : nanoseconds_) {
-        const std::string suffix = "/vector";
+        const std::string suffix = "/scalar";
         if (family.size() <= suffix.size() || family.compare(family.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         const std::string kernel = family.substr(0, family.size() - suffix.size());
-        const auto scalar = nanoseconds_.find(kernel + "/scalar");
-        if (scalar == nanoseconds_.end()) continue;
-        for (const auto& [args, vectorTime] : byArgs) {
-            const auto scalarTime = scalar->second.find(args);
+        for (const auto& [args, scalarTime] : byArgs) {
             const long layers = argument(args, "layers"), points = argument(args, "points");
-            if (scalarTime == scalar->second.end() || layers <= 0 || points <= 0) continue;
+            if (layers <= 0 || points <= 0) continue;
             if (!header) {
-                out << "\nns per layer x Q, one thread       vector   scalar  scalar/vector\n";
+                out << "\nns per layer x Q, one thread       AVX-512     AVX2   scalar  scalar/fastest\n";
                 header = true;
             }
             const double perLayerQ = double(layers) * double(points);
             const std::string name = kernel.substr(kernel.find('/') + 1);  // without the function
             char label[96];
             std::snprintf(label, sizeof label, "%-18s N %3ld P %6ld", name.c_str(), layers, points);
-            out << label << format("  %7.2f  %7.2f  %6.1fx\n", vectorTime / perLayerQ,
-                                   scalarTime->second / perLayerQ, scalarTime->second / vectorTime);
+            out << label;
+            double fastestTime = scalarTime;
+            for (const char* path : paths) {
+                const double time = nanosecondsOf(kernel + "/" + path, args);
+                if (time <= 0.0) {
+                    out << "        -";
+                    continue;
+                }
+                fastestTime = std::min(fastestTime, time);
+                char cell[16];
+                std::snprintf(cell, sizeof cell, "  %7.2f", time / perLayerQ);
+                out << cell;
+            }
+            char ratio[24];
+            std::snprintf(ratio, sizeof ratio, "  %13.1fx\n", scalarTime / fastestTime);
+            out << ratio;
         }
     }
     // Calls through the host: arguments ending in all_cpus:0 against all_cpus:1.

@@ -1,5 +1,6 @@
-// Console output as usual, then a short summary: for every kernel benchmark the
-// vector and the scalar path side by side with their ratio, and for every call
+// Console output as usual, then a short summary: the processor and the kernel path the
+// plug-in takes on it, for every kernel benchmark the AVX-512, AVX2 and scalar paths
+// side by side with the scalar path's time over the fastest, and for every call
 // through the host one thread against all processors with the speed-up. With
 // --benchmark_repetitions the fastest repetitions are compared: on a shared machine
 // the other processes only ever slow a run down.
@@ -22,6 +23,8 @@ public:
     void printSummary(std::ostream& out) const;
 
 private:
+    // The time of one benchmark, or 0 when it did not run.
+    double nanosecondsOf(const std::string& family, const std::string& args) const;
     // Nanoseconds per iteration by benchmark family name, then by its arguments.
     std::map<std::string, std::map<std::string, double>> nanoseconds_;
 };

@@ -21,9 +21,24 @@ int TessanCalc_ImagAllAvx2(const double* coefs, double* results, const double* q
         });
 }
 
+int TessanCalc_ImagAllAvx512(const double* coefs, double* results, const double* qValues,
+                             int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
+    return tessan::batchOnTables<tessan::AbsorbingModel>(
+        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep}, tessan::avx512::kScratchPerMedium,
+        [&](const tessan::StackView<MyComplexNumber::MyComplex>& stack, double* scratch) {
+            tessan::avx512::absorbingReflectivities(stack, qValues, points, results, scratch);
+        });
+}
+
 int TessanCalc_ImagAll(const double* coefs, double* results, const double* qValues,
                        int64_t points, int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
-    const auto path =
-        tessan::activeKernelPath() == tessan::KernelPath::Avx2 ? TessanCalc_ImagAllAvx2 : TessanCalc_ImagAllScalar;
-    return path(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
+    switch (tessan::activeKernelPath()) {
+        case tessan::KernelPath::Avx512:
+            return TessanCalc_ImagAllAvx512(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
+        case tessan::KernelPath::Avx2:
+            return TessanCalc_ImagAllAvx2(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
+        case tessan::KernelPath::Scalar:
+            break;
+    }
+    return TessanCalc_ImagAllScalar(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
 }

@@ -21,9 +21,24 @@ int TessanCalcAllAvx2(const double* coefs, double* results, const double* qValue
         });
 }
 
+int TessanCalcAllAvx512(const double* coefs, double* results, const double* qValues, int64_t points,
+                        int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
+    return tessan::batchOnTables<tessan::RealSldModel>(
+        coefs, tessan::MultilayerBlock{mullayers, appendlayer, mulrep}, tessan::avx512::kScratchPerMedium,
+        [&](const tessan::StackView<double>& stack, double* scratch) {
+            tessan::avx512::realReflectivities(stack, qValues, points, results, scratch);
+        });
+}
+
 int TessanCalcAll(const double* coefs, double* results, const double* qValues, int64_t points,
                   int32_t mullayers, int32_t appendlayer, int32_t mulrep) {
-    const auto path =
-        tessan::activeKernelPath() == tessan::KernelPath::Avx2 ? TessanCalcAllAvx2 : TessanCalcAllScalar;
-    return path(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
+    switch (tessan::activeKernelPath()) {
+        case tessan::KernelPath::Avx512:
+            return TessanCalcAllAvx512(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
+        case tessan::KernelPath::Avx2:
+            return TessanCalcAllAvx2(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
+        case tessan::KernelPath::Scalar:
+            break;
+    }
+    return TessanCalcAllScalar(coefs, results, qValues, points, mullayers, appendlayer, mulrep);
 }

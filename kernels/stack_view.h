@@ -1,8 +1,8 @@
 // The per-call tables of the batch kernels as plain data, and the vector loop over
 // the Q values that runs on them.
 //
-// The vector code is compiled for AVX2 in its own file; it reads only this view, so
-// it needs none of the functions that the code for every processor uses.
+// The vector code is compiled for each instruction set in its own file; it reads only
+// this view, so it needs none of the functions that the code for every processor uses.
 #ifndef TESSAN_KERNELS_STACK_VIEW_H
 #define TESSAN_KERNELS_STACK_VIEW_H
 
@@ -48,6 +48,20 @@ void absorbingReflectivities(const StackView<MyComplexNumber::MyComplex>& stack,
                              const double* qValues, int64_t points, double* results,
                              double* scratch);
 }  // namespace avx2
+
+namespace avx512 {
+// Q values computed together: two registers of eight.
+constexpr int64_t kLanes = 16;
+constexpr int64_t kScratchPerMedium = 2 * kLanes;
+
+// As avx2::realReflectivities and avx2::absorbingReflectivities, with the same bits
+// in every result. Only on processors with AVX-512F, VL and DQ.
+void realReflectivities(const StackView<double>& stack, const double* qValues, int64_t points,
+                        double* results, double* scratch);
+void absorbingReflectivities(const StackView<MyComplexNumber::MyComplex>& stack,
+                             const double* qValues, int64_t points, double* results,
+                             double* scratch);
+}  // namespace avx512
 
 }  // namespace tessan
 
