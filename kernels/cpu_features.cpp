@@ -1,5 +1,5 @@
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 #include "kernels/batch_paths.h"
 #include "kernels/kernel_path.h"
@@ -19,29 +19,35 @@ bool avx512Available() {
 namespace tessan {
 namespace {
 
-KernelPath bestPathOfProcessor() {
+// Equal up to the case of ASCII letters: "AVX2" asks for the same path as "avx2".
+bool sameName(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+KernelPath processorKernelPath() {
     if (avx512Available()) return KernelPath::Avx512;
     if (avx2Available()) return KernelPath::Avx2;
     return KernelPath::Scalar;
 }
 
-// The path TESSAN_SIMD asks for, or `best` when it is unset or names no path.
-KernelPath requestedPath(const char* request, KernelPath best) {
+KernelPath kernelPathFor(const char* request, KernelPath best) {
     if (request == nullptr) return best;
     const struct {
         const char* name;
         KernelPath path;
     } names[] = {{"scalar", KernelPath::Scalar}, {"avx2", KernelPath::Avx2}, {"avx512", KernelPath::Avx512}};
     for (const auto& entry : names)
-        if (std::strcmp(request, entry.name) == 0) return entry.path < best ? entry.path : best;
+        if (sameName(request, entry.name)) return entry.path < best ? entry.path : best;
     return best;
 }
 
-}  // namespace
-
 KernelPath activeKernelPath() {
     // Chosen on the first call; the initialisation of a local static is thread-safe.
-    static const KernelPath path = requestedPath(std::getenv("TESSAN_SIMD"), bestPathOfProcessor());
+    static const KernelPath path = kernelPathFor(std::getenv("TESSAN_SIMD"), processorKernelPath());
     return path;
 }
 

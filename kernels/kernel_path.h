@@ -1,7 +1,7 @@
 // The one choice of batch-kernel path for the whole process, made on first use from
 // the processor's features. Every batch kernel and every cost estimate asks here.
 //
-// The environment variable TESSAN_SIMD (scalar, avx2 or avx512) asks for a path no
+// The environment variable TESSAN_SIMD (scalar, avx2 or avx512, in any case) asks for a path no
 // better than the processor's, so that every path can be tested and measured on one
 // machine. A request beyond the processor gets the best path it has; any other value
 // is ignored.
@@ -23,6 +23,13 @@ KernelPath activeKernelPath();
 
 // "scalar", "AVX2", "AVX-512"
 const char* kernelPathName(KernelPath path);
+
+// The path for a value of TESSAN_SIMD (null when unset) on a processor whose best path
+// is `best`.
+KernelPath kernelPathFor(const char* request, KernelPath best);
+
+// The best path of this processor, whatever TESSAN_SIMD asks for.
+KernelPath processorKernelPath();
 
 }  // namespace tessan
 

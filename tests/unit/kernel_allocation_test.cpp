@@ -59,6 +59,16 @@ TEST(KernelAllocation, EveryFailedTableGivesOneAndWritesNothing) {
                                                          b.appendlayer, b.mulrep);
                        }});
     }
+    if (avx512Available()) {
+        all.push_back({"TessanCalcAllAvx512", [&](double* out) {
+                           return TessanCalcAllAvx512(real.data(), out, q.data(), 2, b.mullayers, b.appendlayer,
+                                                      b.mulrep);
+                       }});
+        all.push_back({"TessanCalc_ImagAllAvx512", [&](double* out) {
+                           return TessanCalc_ImagAllAvx512(absorbing.data(), out, q.data(), 2, b.mullayers,
+                                                           b.appendlayer, b.mulrep);
+                       }});
+    }
     for (const Kernel& k : all) {
         injection::failAllocation(0);
         Values out(2, 7.0);
