@@ -387,7 +387,7 @@ TEST_F(CliReflect, FunctionsListsTheDeclarationsInTableOrder) {
               "module\n");
     program = run({"functions", "--verbose"});
     EXPECT_EQ(program.exitCode, 2);
-    EXPECT_NE(program.err.find("unexpected argument '--verbose'"), std::string::npos);
+    EXPECT_NE(program.err.find("unknown option '--verbose'"), std::string::npos);
 }
 
 TEST_F(CliReflect, HelpExplainsEveryOptionWithAnExample) {
@@ -395,7 +395,7 @@ TEST_F(CliReflect, HelpExplainsEveryOptionWithAnExample) {
     EXPECT_EQ(program.exitCode, 0);
     for (const char* option :
          {"--model FILE", "--data FILE", "--q-range QMIN QMAX N", "--log", "--function NAME",
-          "--set NAME=VALUE", "-o FILE", "--plot FILE", "--rq4", "--resolution fwhm|sigma",
+          "--set NAME=VALUE", "-o, --output FILE", "--plot FILE", "--rq4", "--resolution fwhm|sigma",
           "--plugin PATH", ".ort", ".itx", "0.005 0.3 300", "chi^2",
           "tessan-host reflect --plot reflectivity.svg"}) {
         EXPECT_NE(program.out.find(option), std::string::npos) << option;
