@@ -16,7 +16,8 @@
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_result.h"
 #include "cli/output/atomic_output.h"
-#include "cli/plots/svg_plot.h"
+#include "cli/plots/figure_renderer.h"
+#include "cli/plots/reflect_plot.h"
 
 namespace tessan::cli {
 
@@ -176,7 +177,13 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         files.push_back({options.outputFile, tableText(table, options.outputFile)});
     }
     if (!options.plotFile.empty()) {
-        files.push_back({options.plotFile, renderSvgPlot(resultPlot(result, options.rq4))});
+        Figure figure = resultFigure(result, options.rq4);
+        for (const std::string& warning : figureWarnings(figure))
+            err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
+        std::string picture;
+        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, &error))
+            return inputError(err, "tessan-host: " + error);
+        files.push_back({options.plotFile, std::move(picture)});
     }
     if (!writeFilesAtomically(files, &error)) return inputError(err, "tessan-host: " + error);
     if (options.outputFile.empty()) out << formatTable(table);

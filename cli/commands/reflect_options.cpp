@@ -2,6 +2,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/output/number_text.h"
+#include "cli/plots/figure_renderer.h"
 
 namespace tessan::cli {
 
@@ -53,6 +54,9 @@ std::string combinationProblem(const ReflectOptions& options) {
         return "--log spaces the computed Q values; with --data the Q values come from the file";
     if (options.resolution && options.dataFile.empty())
         return "--resolution tells how to read the dQ column of --data FILE; no --data given";
+    if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
+        return "--plot " + options.plotFile +
+               ": the name's extension chooses the format: .svg, .pdf or .png";
     std::string problem = qRangeProblem(options.qRange);
     return problem.empty() ? "" : "--q-range: " + problem;
 }
@@ -105,8 +109,9 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
               "write the table to FILE instead of standard output; a name\n"
               "ending in .itx writes Igor Text waves the host can load");
     line.text("--plot", &parsed.plotFile, "FILE",
-              "write a plot: log10 R against Q, the model as a line, the\n"
-              "data as points with error bars");
+              "write a plot: R against Q on a log axis, the model as a line,\n"
+              "the data as points with error bars; FILE.svg, FILE.pdf or\n"
+              "FILE.png chooses the format");
     line.flag("--rq4", &parsed.rq4, "plot R*Q^4 instead of R");
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one built beside this program)");
@@ -115,6 +120,8 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
         parsed.resolution = resolution == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     std::string problem = combinationProblem(parsed);
     if (!problem.empty()) return line.misuse(err, problem);
+    if (parsed.rq4 && parsed.plotFile.empty())
+        err << "warning: --rq4 changes only the plot, and no --plot FILE is given\n";
     *options = std::move(parsed);
     return std::nullopt;
 }
