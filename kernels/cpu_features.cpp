@@ -11,6 +11,8 @@ bool avx2Available() {
 }
 
 bool avx512Available() {
+    // As for AVX2, the checks include the operating system's support for the mask and
+    // 512-bit registers.
     __builtin_cpu_init();
     return avx2Available() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512dq");

@@ -1,10 +1,10 @@
 // The one choice of batch-kernel path for the whole process, made on first use from
 // the processor's features. Every batch kernel and every cost estimate asks here.
 //
-// The environment variable TESSAN_SIMD (scalar, avx2 or avx512, in any case) asks for a path no
-// better than the processor's, so that every path can be tested and measured on one
-// machine. A request beyond the processor gets the best path it has; any other value
-// is ignored.
+// The environment variable TESSAN_SIMD (scalar, avx2 or avx512, in either case) asks for
+// a path no better than the processor's, so that every path can be tested and measured
+// on one machine. A request beyond the processor gets the best path it has; any other
+// value is ignored.
 #ifndef TESSAN_KERNELS_KERNEL_PATH_H
 #define TESSAN_KERNELS_KERNEL_PATH_H
 
