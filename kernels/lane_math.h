@@ -1,8 +1,8 @@
 // exp, sin and cos on lanes, for the vector kernels: the same arithmetic in every lane,
 // accurate to a few units in the last place, NaN in gives NaN out.
 //
-// Written once against a lane type L (kernels/avx2_lanes.h has the operations it
-// needs), like every lane kernel. Everything sits in an unnamed namespace: each file
+// Written once against a lane type L (kernels/avx2_lanes.h and kernels/avx512_lanes.h
+// have the operations it needs), like every lane kernel. Everything sits in an unnamed namespace: each file
 // that includes this compiles its own copy for its own instruction set.
 #ifndef TESSAN_KERNELS_LANE_MATH_H
 #define TESSAN_KERNELS_LANE_MATH_H

@@ -1,5 +1,6 @@
 // The lanes' exp, sin and cos, run on one scalar lane (the same algorithm the vector
-// kernels compile for AVX2), against quad precision over the ranges the kernels use.
+// kernels compile for AVX2 and AVX-512), against quad precision over the ranges the
+// kernels use.
 #include <gtest/gtest.h>
 
 #include <quadmath.h>
