@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <thread>
+#include <exception>
+#include <mutex>
 
 #include "fit/keyed_random.h"
-#include "fit/worker_pool.h"
 
 namespace tessan::fit {
 
@@ -18,6 +18,13 @@ namespace {
 // Start draws use step keys counted down from the top, apart from the steps' own keys.
 constexpr uint64_t kStartKey = ~uint64_t{0};
 constexpr int kStartAttempts = 1000;
+
+// Box-Muller: one standard normal value from two uniforms.
+double standardNormal(KeyedRandom& random) {
+    const double u = 1.0 - random.uniform();  // (0, 1]: the logarithm stays finite
+    const double v = random.uniform();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+}
 
 bool inside(const std::vector<ParameterBounds>& bounds, const double* x) {
     for (size_t i = 0; i < bounds.size(); ++i) {
@@ -66,14 +73,13 @@ std::string EnsembleOptions::invalidReason(int parameters) const {
                std::to_string(steps) + " steps";
     if (thin < 1) return "thin must be at least 1";
     if (!(stretch > 1) || !std::isfinite(stretch)) return "the stretch factor must exceed 1";
-    if (threads < 0) return "threads must not be negative";
     return {};
 }
 
 EnsembleRun sampleEnsemble(const LogProbability& logProbability,
                            const std::vector<ParameterBounds>& bounds,
                            const EnsembleStart& start, const EnsembleOptions& options,
-                           const EnsembleProgressCallback& progress) {
+                           const ParallelFor& parallel, const EnsembleProgressCallback& progress) {
     checkInputs(bounds, start, options);
     const auto began = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
@@ -84,12 +90,24 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
     const int half = walkers / 2;
     const size_t un = static_cast<size_t>(n);
 
-    // More threads than a half ensemble would find nothing to do.
-    int threads = options.threads;
-    if (threads == 0) threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    WorkerPool pool(std::min(threads, half));
+    // A task's exception is kept and rethrown once the batch is over, so the runner
+    // never sees one.
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto forEach = [&](size_t count, const std::function<void(size_t)>& task) {
+        const auto guarded = [&](size_t i) {
+            try {
+                task(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        if (parallel) parallel(count, guarded);
+        else for (size_t i = 0; i < count; ++i) guarded(i);
+        if (failure) std::rethrow_exception(failure);
+    };
     EnsembleRun run;
-    run.threads = pool.threads();
     EnsembleChain& chain = run.chain;
     chain.walkers = walkers;
     chain.parameters = n;
@@ -106,11 +124,11 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
 
     // The start ball, every walker at once.
     std::vector<char> started(static_cast<size_t>(walkers), 0);
-    pool.run(static_cast<size_t>(walkers), [&](size_t k) {
+    forEach(static_cast<size_t>(walkers), [&](size_t k) {
         double* x = current.data() + k * un;
         for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
             KeyedRandom random(options.seed, kStartKey - static_cast<uint64_t>(attempt), k);
-            for (size_t i = 0; i < un; ++i) x[i] = start.centre[i] + start.spread[i] * random.normal();
+            for (size_t i = 0; i < un; ++i) x[i] = start.centre[i] + start.spread[i] * standardNormal(random);
             if (!inside(bounds, x)) continue;
             currentLogP[k] = evaluate(x);
             if (std::isfinite(currentLogP[k])) {
@@ -131,7 +149,7 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
         for (int moving = 0; moving < 2; ++moving) {
             const size_t first = static_cast<size_t>(moving * half);
             const size_t partners = static_cast<size_t>((1 - moving) * half);
-            pool.run(static_cast<size_t>(half), [&](size_t i) {
+            forEach(static_cast<size_t>(half), [&](size_t i) {
                 const size_t k = first + i;
                 KeyedRandom random(options.seed, static_cast<uint64_t>(step), k);
                 const double u = random.uniform();

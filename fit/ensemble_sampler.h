@@ -39,7 +39,6 @@ struct EnsembleOptions {
     int64_t thin = 1;       // keep every thin-th step after the burn-in
     uint64_t seed = 1;
     double stretch = 2.0;   // a of g(z); 2 is Goodman and Weare's choice
-    int threads = 0;        // including the caller; 0: one per processor
 
     // Why these options cannot sample `parameters` parameters; empty when they can.
     std::string invalidReason(int parameters) const;
@@ -80,21 +79,27 @@ struct EnsembleChain {
 
 enum class EnsembleStop { Completed, Interrupted };
 
+// Runs task(0) ... task(count - 1), each once, possibly concurrently, and returns when
+// all have finished; the sampler hands it the W/2 walkers of a half at a time (and the
+// W walkers of the start). Null runs the tasks one after another on the calling thread.
+using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
 struct EnsembleRun {
     EnsembleChain chain;
     EnsembleStop stop = EnsembleStop::Completed;
     int64_t evaluations = 0;        // calls of the log-probability, the start included
     double acceptanceFraction = 0;
     double seconds = 0;
-    int threads = 1;                // threads that evaluated walkers
 };
 
-// Runs the sampler. Throws std::invalid_argument when the options, bounds or start do
+// Runs the sampler on the calling thread, the walkers' evaluations through `parallel`
+// (tasks never throw into it). Throws std::invalid_argument when the options, bounds or start do
 // not fit each other (invalidReason says why), std::runtime_error when a walker finds
 // no start point with a finite log-probability, and passes on what logProbability throws.
 EnsembleRun sampleEnsemble(const LogProbability& logProbability,
                            const std::vector<ParameterBounds>& bounds,
                            const EnsembleStart& start, const EnsembleOptions& options,
+                           const ParallelFor& parallel = {},
                            const EnsembleProgressCallback& progress = {});
 
 }  // namespace tessan::fit

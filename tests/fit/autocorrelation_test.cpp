@@ -10,15 +10,15 @@
 
 namespace {
 
-// walkers independent AR(1) series x_t = phi x_(t-1) + e_t, whose integrated
-// autocorrelation time is (1 + phi) / (1 - phi).
+// walkers independent AR(1) series x_t = phi x_(t-1) + e_t with uniform noise e_t,
+// whose integrated autocorrelation time is (1 + phi) / (1 - phi).
 std::vector<double> autoregressive(double phi, int walkers, int64_t length) {
     std::vector<double> series(static_cast<size_t>(walkers * length));
     for (int w = 0; w < walkers; ++w) {
         tessan::fit::KeyedRandom random(3, 0, static_cast<uint64_t>(w));
-        double x = random.normal() / std::sqrt(1 - phi * phi);
+        double x = 0;
         for (int64_t t = 0; t < length; ++t) {
-            x = phi * x + random.normal();
+            x = phi * x + random.uniform() - 0.5;
             series[static_cast<size_t>(w * length + t)] = x;
         }
     }

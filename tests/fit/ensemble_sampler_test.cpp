@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit/posterior_summary.h"
+#include "fit/worker_pool.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ struct Normal3 {
     }
 };
 
+tessan::fit::ParallelFor runOn(tessan::fit::WorkerPool& pool) {
+    return [&pool](size_t count, const std::function<void(size_t)>& task) { pool.run(count, task); };
+}
+
 // Bounds 12 sigma from the mean on every side truncate nothing that matters.
 std::vector<ParameterBounds> wideBounds(const Normal3& f) {
     std::vector<ParameterBounds> b;
@@ -62,7 +67,6 @@ TEST(EnsembleSampler, MeanAndCovarianceOfANormalPosteriorWithinMonteCarloError) 
     options.steps = 4000;
     options.burn = 500;
     options.seed = 7;
-    options.threads = 1;  // the density costs less than handing it to a thread
     // A start ball far from the mean and much narrower than the posterior.
     const EnsembleStart start{{2.5, 0.0, 0.0}, {1e-3, 1e-3, 1e-3}};
     const EnsembleRun run = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
@@ -104,12 +108,9 @@ TEST(EnsembleSamplerConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {
     options.burn = 0;
     options.seed = 42;
     const EnsembleStart start{{1, -2, 0.5}, {0.1, 0.1, 0.1}};
-    options.threads = 1;
     const EnsembleRun one = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
-    options.threads = 8;
-    const EnsembleRun many = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
-    EXPECT_EQ(1, one.threads);
-    EXPECT_EQ(8, many.threads);
+    tessan::fit::WorkerPool pool(8);
+    const EnsembleRun many = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options, runOn(pool));
     EXPECT_EQ(one.chain.positions, many.chain.positions);
     EXPECT_EQ(one.chain.logProbability, many.chain.logProbability);
     EXPECT_EQ(one.evaluations, many.evaluations);
@@ -131,7 +132,6 @@ TEST(EnsembleSampler, UniformPriorKeepsEveryWalkerInsideTheBounds) {
     options.walkers = 8;
     options.steps = 3000;
     options.burn = 200;
-    options.threads = 1;
     const EnsembleStart start{{0.98, -3.02}, {0.1, 0.1}};
     const EnsembleRun run = tessan::fit::sampleEnsemble(flat, bounds, start, options);
     EXPECT_EQ(0, outside.load());
@@ -150,7 +150,7 @@ TEST(EnsembleSampler, ProgressSeesEveryStepAndCanStopTheRun) {
     options.burn = 10;
     int64_t calls = 0;
     const EnsembleRun run = tessan::fit::sampleEnsemble(
-        f, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options,
+        f, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options, {},
         [&](const tessan::fit::EnsembleProgress& p) {
             EXPECT_EQ(++calls, p.step);
             EXPECT_EQ(100, p.steps);
@@ -211,8 +211,9 @@ TEST(EnsembleSampler, PassesOnTheLogProbabilitysException) {
     };
     EnsembleOptions options;
     options.walkers = 8;
-    options.threads = 4;
-    EXPECT_THROW(tessan::fit::sampleEnsemble(failing, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options),
+    tessan::fit::WorkerPool pool(4);
+    EXPECT_THROW(tessan::fit::sampleEnsemble(failing, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options,
+                                             runOn(pool)),
                  std::runtime_error);
 }
 
