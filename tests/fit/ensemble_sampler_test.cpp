@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fit/posterior_summary.h"
-#include "fit/worker_pool.h"
+#include "fit/task_pool.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ struct Normal3 {
     }
 };
 
-tessan::fit::ParallelFor runOn(tessan::fit::WorkerPool& pool) {
+tessan::fit::ParallelFor runOn(tessan::fit::TaskPool& pool) {
     return [&pool](size_t count, const std::function<void(size_t)>& task) { pool.run(count, task); };
 }
 
@@ -109,7 +109,7 @@ TEST(EnsembleSamplerConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {
     options.seed = 42;
     const EnsembleStart start{{1, -2, 0.5}, {0.1, 0.1, 0.1}};
     const EnsembleRun one = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
-    tessan::fit::WorkerPool pool(8);
+    tessan::fit::TaskPool pool(8);
     const EnsembleRun many = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options, runOn(pool));
     EXPECT_EQ(one.chain.positions, many.chain.positions);
     EXPECT_EQ(one.chain.logProbability, many.chain.logProbability);
@@ -211,7 +211,7 @@ TEST(EnsembleSampler, PassesOnTheLogProbabilitysException) {
     };
     EnsembleOptions options;
     options.walkers = 8;
-    tessan::fit::WorkerPool pool(4);
+    tessan::fit::TaskPool pool(4);
     EXPECT_THROW(tessan::fit::sampleEnsemble(failing, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options,
                                              runOn(pool)),
                  std::runtime_error);

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "loaded_plugin.h"
+#include "fit_fixture.h"
+#include "standin/standin_host.h"
 
 namespace {
 
@@ -24,8 +25,19 @@ std::vector<double> spinState(const std::vector<double>& m, double sign) {
             m[12], m[13] + sign * m[14], 0, m[15]};
 }
 
-class HostSmearing : public LoadedPlugin {
+class HostSmearing : public ::testing::Test {
 protected:
+    std::vector<double> call(const char* function, const std::vector<double>& coefs, const std::vector<double>& x,
+                             int type, size_t outputs) {
+        using tessan::standin::Arg;
+        fit_fixture::Loaded& l = fit_fixture::loaded();
+        TessanWaveHandle y = l.host.makeWave(type, static_cast<int64_t>(outputs));
+        const auto r = l.plugin->call(function, {Arg::wave(l.host.makeWave(coefs)), Arg::wave(y),
+                                                 Arg::wave(l.host.makeWave(x))});
+        EXPECT_EQ(0, r.code);
+        return l.host.waveValues(y);
+    }
+
     // Both spin states of `film` smeared on the host side with `rule`.
     std::vector<std::vector<double>> smearedPair(std::vector<double> film, const tessan::fit::SmearingRule& rule) {
         const size_t g = static_cast<size_t>(rule.nodesPerPoint());
@@ -33,7 +45,7 @@ protected:
         rule.nodes(q.data(), fwhm.data(), q.size(), nodes.data());
         const double background = film[6];
         film[6] = 0;
-        const std::vector<double> values = callMagnetic(film, nodes);
+        const std::vector<double> values = call("Tessan_bmagAll", film, nodes, TESSAN_WAVE_COMPLEX128, nodes.size());
         std::vector<std::vector<double>> out(2, std::vector<double>(q.size()));
         rule.fold(values.data(), 2, q.size(), background, out[0].data());
         rule.fold(values.data() + 1, 2, q.size(), background, out[1].data());
@@ -42,7 +54,7 @@ protected:
     std::vector<double> pluginSmeared(const std::vector<double>& coefs) {
         std::vector<double> x = q;
         x.insert(x.end(), fwhm.begin(), fwhm.end());
-        return callReal("TessanAll", coefs, x, q.size());
+        return call("TessanAll", coefs, x, TESSAN_WAVE_FLOAT64, q.size());
     }
 
     std::vector<double> q = {0.008, 0.013, 0.021, 0.04, 0.075, 0.12, 0.2, 0.31};
@@ -59,6 +71,7 @@ TEST_F(HostSmearing, EachSpinStateSmearsAsTheFilmItSees) {
     const Case cases[] = {{17, 0, 0, 3e-7}, {17, 1.3, -0.6, 2e-6}, {1, 0.4, 0, 1e-7},
                           {7, 0, 0.9, 0}, {33, -1.1, 0.5, 5e-7}};
     for (const Case& c : cases) {
+        tessan::standin::Host& host = fit_fixture::loaded().host;
         if (c.nodes != 17) host.setGlobal("V_gausspoints", c.nodes);
         else host.removeGlobal("V_gausspoints");
         const std::vector<double> film = magneticFilm(c.msld1, c.msld2, c.background);
@@ -70,6 +83,7 @@ TEST_F(HostSmearing, EachSpinStateSmearsAsTheFilmItSees) {
             EXPECT_EQ(down[j], pair[1][j]) << "G " << c.nodes << " Q " << q[j];
         }
     }
+    fit_fixture::loaded().host.removeGlobal("V_gausspoints");
 }
 
 TEST(SmearingRule, NodesSitSymmetricallyWithinThreeAndAHalfSigma) {
