@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -65,6 +66,15 @@ public:
     // Every parameter's value (problem order) with the varied ones set from x.
     std::vector<double> allValues(const double* x) const;
 
+    // One measured curve among the residuals: a measurement, or one curve of a spin
+    // pair (labelled label.up and label.down).
+    struct Dataset {
+        std::string label;
+        size_t offset = 0;  // of its first residual
+        size_t points = 0;
+    };
+    const std::vector<Dataset>& datasets() const { return datasets_; }
+
     // Evaluations made so far by all callers.
     int64_t evaluations() const { return evaluations_.load(); }
 
@@ -90,8 +100,10 @@ private:
         std::vector<double> q, r, weight, dq;  // weight = 1/dR
         bool smeared = false;
         size_t offset = 0;  // of its residuals
+        size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
     };
     std::vector<Block> blocks_;
+    std::vector<Dataset> datasets_;
 
     mutable std::mutex poolMutex_;
     mutable std::vector<std::unique_ptr<Workspace>> free_;

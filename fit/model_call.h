@@ -5,11 +5,13 @@
 #define TESSAN_FIT_MODEL_CALL_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fit/fit_function.h"
 #include "fit/host_side.h"
+#include "fit/host_smearing.h"
 #include "host/xop_abi.h"
 #include "standin/standin_host.h"
 
@@ -27,8 +29,10 @@ bool callSmears(const FitFunction& function, const HostSide& side, bool hasColum
 // on any thread, one call at a time per ModelCall; different ModelCalls run at once.
 class ModelCall {
 public:
+    // For a spin pair, the first `spinUpPoints` of the points are the spin-up curve's
+    // and the rest the spin-down curve's.
     ModelCall(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
-              size_t coefficients, size_t points, bool smeared);
+              size_t coefficients, size_t points, bool smeared, size_t spinUpPoints = 0);
     ModelCall(const ModelCall&) = delete;
     ModelCall& operator=(const ModelCall&) = delete;
 
@@ -36,21 +40,34 @@ public:
     // of callResolution (columnFwhm may be null when the side gives a constant or the
     // call does not smear). Returns the plug-in's result code; on 0, model holds one
     // reflectivity per point. The pointers are read or written during the call only.
+    // A spin pair's call takes the Q values of both curves at once and gives spin up at
+    // the first spinUpPoints, spin down at the rest; smeared, it is called on the
+    // quadrature nodes of V_gausspoints (default 17) with background 0 and folded here,
+    // the background added as stored, as the plug-in's smearing adds it.
     int run(const double* coefficients, const double* q, const double* columnFwhm,
             const HostSide& side, double* model);
 
     bool smeared() const { return smeared_; }
 
 private:
+    int runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
+                    const HostSide& side, double* model);
+
+    standin::Host& host_;
     const standin::Plugin& plugin_;
     std::string name_;
     size_t coefficientCount_;
     size_t points_;
     bool smeared_;
     TessanWaveHandle coefWave_;
-    TessanWaveHandle outputWave_;
-    TessanWaveHandle qWave_;
+    TessanWaveHandle outputWave_ = nullptr;
+    TessanWaveHandle qWave_ = nullptr;
     std::vector<standin::Arg> args_;
+    // Spin pairs: the split, and the rule and node waves of the last G used.
+    bool spinPair_ = false;
+    size_t spinUpPoints_ = 0;
+    std::unique_ptr<SmearingRule> rule_;
+    std::vector<double> qModel_, fwhm_;
 };
 
 // The model of one measurement in one go, for a report or a single curve: Q measured,
@@ -60,6 +77,14 @@ int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFu
                  const std::vector<double>& coefficients, const std::vector<double>& q,
                  const std::vector<double>& dqFwhm, const HostSide& side,
                  std::vector<double>* model);
+
+// Both curves of a spin pair in one go: spin up at qUp, spin down at qDown (measured Q,
+// FWHM columns that may be empty).
+int computeSpinPair(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
+                    const std::vector<double>& coefficients, const std::vector<double>& qUp,
+                    const std::vector<double>& dqUp, const std::vector<double>& qDown,
+                    const std::vector<double>& dqDown, const HostSide& side,
+                    std::vector<double>* up, std::vector<double>* down);
 
 }  // namespace tessan::fit
 

@@ -91,6 +91,10 @@ void Host::removeGlobal(const std::string& name) {
     state_->globals.erase(name);
 }
 
+bool Host::global(const std::string& name, double* value) const {
+    return state_->fetchGlobal(name, value);
+}
+
 bool Host::hasGlobal(const std::string& name) const {
     double ignored = 0.0;
     return state_->fetchGlobal(name, &ignored);
