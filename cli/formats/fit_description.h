@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/global_setting.h"
+#include "cli/model/global_setting.h"
 #include "cli/formats/data_file.h"
 
 namespace tessan::cli {

@@ -14,7 +14,7 @@ TEST(PosteriorCsv, ChainRowsOfTheKeptStepsAndBandRows) {
     chain.logProbability = {-1, -2, -3, -4, -5, -0.1};
     EXPECT_EQ("step,walker,log_probability,thickness1,d2o.sldBacking\n"
               "1,0,-3,5,6\n1,1,-4,7,8\n"
-              "2,0,-5,9,10\n2,1,-0.10000000000000001,11,12.5\n",
+              "2,0,-5,9,10\n2,1,-0.1,11,12.5\n",
               tessan::cli::chainCsv(chain, 1, 1, {"thickness1", "d2o.sldBacking"}));
     EXPECT_EQ("step,walker,log_probability,a,b\n1,0,-3,5,6\n1,1,-4,7,8\n",
               tessan::cli::chainCsv(chain, 1, 2, {"a", "b"}));
