@@ -1,4 +1,5 @@
 // tessan-host: runs the plug-in inside the stand-in host from the command line.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -61,6 +62,11 @@ int finishStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The large buffers of a run (file text, waves, the table) come and go one after
+    // another; keeping freed memory in the heap lets the next reuse pages already mapped
+    // instead of faulting in fresh ones for each.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     // A closed pipe is a failed write reported like any other, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
