@@ -11,6 +11,7 @@
 
 #include "cli/commands/call_command.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/fit_command.h"
 #include "cli/commands/functions_command.h"
 #include "cli/commands/reflect_command.h"
 #include "cli/output/standard_output.h"
@@ -25,6 +26,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"reflect", "compute, compare and plot reflectivity from files", tessan::cli::runReflectCommand},
+    {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommand},
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
