@@ -12,6 +12,7 @@
 #include "cli/commands/fit_options.h"
 #include "cli/commands/fit_progress.h"
 #include "cli/commands/misuse.h"
+#include "cli/commands/problem_fit.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/igor_text.h"
@@ -117,18 +118,6 @@ fit::HostSide startingHostSide(const FitOptions& options, const ModelHostSide& m
     return side;
 }
 
-// The block the plug-in inserts, from the --set globals, as the kernels read them.
-MultilayerBlock blockOf(const std::vector<GlobalSetting>& globals, int64_t blockLayers) {
-    if (blockLayers == 0) return kNoBlock;
-    MultilayerBlock block{0, 0, 0};
-    for (const GlobalSetting& g : globals) {
-        if (g.first == "Vmullayers") block.mullayers = static_cast<int32_t>(g.second);
-        if (g.first == "Vappendlayer") block.appendlayer = static_cast<int32_t>(g.second);
-        if (g.first == "Vmulrep") block.mulrep = static_cast<int32_t>(g.second);
-    }
-    return block;
-}
-
 struct Inputs {
     std::vector<double> coefficients;
     ModelHostSide modelSide;
@@ -185,7 +174,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
         early ? std::string(" (") + fit::stopReasonText(summary.stop) + ": best so far)" : "";
     std::vector<OutputFile> files;
     FitReport report{&problem, &summary, options.function, options.dataFile,
-                     outcome.side.resolution};
+                     outcome.side.resolution, {}, {}};
     if (!options.reportFile.empty()) files.push_back({options.reportFile, fitReportJson(report)});
     if (!options.saveModel.empty()) {
         files.push_back(
@@ -225,7 +214,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
         plot.weighted = !window.dr.empty();
         plot.model = outcome.model;
         plot.profile = sldProfile(outcome.coefficients, m.function->layout,
-                                  blockOf(options.globals, problem.blockLayers(0)));
+                                  blockFromGlobals(options.globals, problem.blockLayers(0)));
         Figure figure = fitFigure(plot);
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
@@ -241,6 +230,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
+    if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
     if (why.empty()) why = sameFileProblem(options);
     if (!why.empty()) return reportMisuse(err, "fit", why);
@@ -336,7 +326,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitFunctionFailed;
     }
     FitReport report{&problem, &summary, options.function, options.dataFile,
-                     outcome.side.resolution};
+                     outcome.side.resolution, {}, {}};
     out << fitReportText(report);
     return summary.stop == fit::StopReason::Converged ? kExitSuccess : kExitStoppedEarly;
 }

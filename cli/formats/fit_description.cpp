@@ -127,8 +127,8 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     DescribedMeasurement m;
     m.line = lineOf(node);
     checkKeys(mapAt(node, "a measurement"), "a measurement",
-              {"label", "data", "q-min", "q-max", "dq", "dq-percent", "resolution", "unweighted",
-               "parameters"});
+              {"label", "data", "q-min", "q-max", "q-offset", "dq", "dq-percent", "resolution",
+               "unweighted", "parameters"});
     if (node["label"]) {
         m.label = text(node["label"], "a label");
         if (m.label.find('.') != std::string::npos)
@@ -149,6 +149,7 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     }
     if (node["q-min"]) m.qMin = number(node["q-min"], "q-min");
     if (node["q-max"]) m.qMax = number(node["q-max"], "q-max");
+    if (node["q-offset"]) m.qOffset = number(node["q-offset"], "q-offset");
     if (node["dq"]) m.dq = number(node["dq"], "dq");
     if (node["dq-percent"]) m.dqPercent = number(node["dq-percent"], "dq-percent");
     if (m.dq && m.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");

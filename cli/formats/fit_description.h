@@ -8,8 +8,9 @@
 //     - label: d2o                 # names its own parameters: d2o.sldBacking
 //       data: d2o.dat              # Tessan_bmagAll: data: {up: FILE, down: FILE}
 //       q-min: 0.01                # optional Q window, resolution settings:
-//       q-max: 0.25                #   dq or dq-percent, resolution: fwhm|sigma,
-//       dq-percent: 5              #   unweighted: true
+//       q-max: 0.25                #   q-offset, dq or dq-percent (starts of the
+//       dq-percent: 5              #   host's qOffset, dQ, dQPercent), resolution:
+//                                  #   fwhm|sigma, unweighted: true
 //       parameters:                # this measurement's own parameters
 //         sldBacking: [6.0, 6.4]   #   [lo, hi]: varied from the model's value
 //         background: {value: 2e-6, vary: [1e-7, 1e-5]}
@@ -49,7 +50,7 @@ struct DescribedMeasurement {
     std::string dataFile;      // the data, or the spin-up data of a polarised pair
     std::string spinDownFile;  // the spin-down data of a pair; empty otherwise
     int dataLine = 0;
-    std::optional<double> qMin, qMax, dq, dqPercent;
+    std::optional<double> qMin, qMax, qOffset, dq, dqPercent;
     std::optional<ResolutionKind> resolution;
     bool unweighted = false;
     std::vector<DescribedParameter> parameters;  // bare names, this measurement's own

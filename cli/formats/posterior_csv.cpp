@@ -22,11 +22,21 @@ std::string chainCsv(const fit::EnsembleChain& chain, int64_t burn, int64_t thin
     return text;
 }
 
-std::string profileBandCsv(const fit::ProfileBand& band) {
-    std::string text = "z,median,lower95,upper95\n";
-    for (size_t i = 0; i < band.z.size(); ++i)
-        text += formatNumber(band.z[i]) + "," + formatNumber(band.median[i]) + "," +
-                formatNumber(band.lower95[i]) + "," + formatNumber(band.upper95[i]) + "\n";
+std::string profileBandCsv(const std::vector<std::string>& labels, const std::vector<fit::ProfileBand>& bands) {
+    std::string text = "z";
+    for (const std::string& label : labels) {
+        const std::string prefix = label.empty() ? "" : label + ".";
+        text += "," + prefix + "median," + prefix + "lower95," + prefix + "upper95";
+    }
+    text += "\n";
+    if (bands.empty()) return text;
+    for (size_t i = 0; i < bands.front().z.size(); ++i) {
+        text += formatNumber(bands.front().z[i]);
+        for (const fit::ProfileBand& band : bands)
+            text += "," + formatNumber(band.median[i]) + "," + formatNumber(band.lower95[i]) + "," +
+                    formatNumber(band.upper95[i]);
+        text += "\n";
+    }
     return text;
 }
 

@@ -18,8 +18,10 @@ namespace tessan::cli {
 std::string chainCsv(const fit::EnsembleChain& chain, int64_t burn, int64_t thin,
                      const std::vector<std::string>& names);
 
-// z,median,lower95,upper95 (Å and 1e-6/Å²).
-std::string profileBandCsv(const fit::ProfileBand& band);
+// z,median,lower95,upper95 (Å and 1e-6/Å²); with several measurements (bands on the
+// same depths) LABEL.median, LABEL.lower95, LABEL.upper95 for each. An empty label
+// gives the plain names.
+std::string profileBandCsv(const std::vector<std::string>& labels, const std::vector<fit::ProfileBand>& bands);
 
 }  // namespace tessan::cli
 

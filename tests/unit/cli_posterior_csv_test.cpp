@@ -19,8 +19,11 @@ TEST(PosteriorCsv, ChainRowsOfTheKeptStepsAndBandRows) {
     EXPECT_EQ("step,walker,log_probability,a,b\n1,0,-3,5,6\n1,1,-4,7,8\n",
               tessan::cli::chainCsv(chain, 1, 2, {"a", "b"}));
 
-    tessan::fit::ProfileBand band{{0, 10}, {1, 2}, {0.5, 1.5}, {1.5, 2.5}};
-    EXPECT_EQ("z,median,lower95,upper95\n0,1,0.5,1.5\n10,2,1.5,2.5\n", tessan::cli::profileBandCsv(band));
+    const tessan::fit::ProfileBand band{{0, 10}, {1, 2}, {0.5, 1.5}, {1.5, 2.5}};
+    EXPECT_EQ("z,median,lower95,upper95\n0,1,0.5,1.5\n10,2,1.5,2.5\n", tessan::cli::profileBandCsv({""}, {band}));
+    EXPECT_EQ("z,d2o.median,d2o.lower95,d2o.upper95,h2o.median,h2o.lower95,h2o.upper95\n"
+              "0,1,0.5,1.5,1,0.5,1.5\n10,2,1.5,2.5,2,1.5,2.5\n",
+              tessan::cli::profileBandCsv({"d2o", "h2o"}, {band, band}));
 }
 
 }  // namespace
