@@ -34,8 +34,8 @@ using LogProbability = std::function<double(const double* x)>;
 
 struct EnsembleOptions {
     int walkers = 32;       // W, even, at least twice the parameters
-    int64_t steps = 2000;   // moves of every walker
-    int64_t burn = 500;     // first steps left out of the summaries
+    int64_t steps = 5000;   // moves of every walker
+    int64_t burn = 1000;    // first steps left out of the summaries
     int64_t thin = 1;       // keep every thin-th step after the burn-in
     uint64_t seed = 1;
     double stretch = 2.0;   // a of g(z); 2 is Goodman and Weare's choice

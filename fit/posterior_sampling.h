@@ -19,8 +19,9 @@
 namespace tessan::fit {
 
 struct PosteriorSamplingOptions {
-    // Walkers, steps, burn-in, thinning, seed. The defaults (32 walkers, 2000 steps,
-    // 500 of them burn-in) give a few thousand effective samples for 5-10 parameters.
+    // Walkers, steps, burn-in, thinning, seed. The defaults (32 walkers, 5000 steps,
+    // 1000 of them burn-in) keep 50 autocorrelation times of up to 80 steps, what the
+    // stretch move takes for 5-10 parameters: some 2000 independent samples.
     EnsembleOptions ensemble;
     // The start ball: normal around the optimum with this fraction of each parameter's
     // sigma, or of its bound range where the optimum has no sigma (at a bound).

@@ -86,9 +86,9 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
         std::string list;
         for (const std::string& name : tooShort) list += (list.empty() ? "" : ", ") + name;
         summary.warning = "the chain is too short for a reliable autocorrelation time of " + list +
-                          " (it should be at least " +
+                          ": it keeps " + std::to_string(length) + " steps, fewer than " +
                           std::to_string(static_cast<int>(kAutocorrelationLengthFactor)) +
-                          " times longer): run more steps";
+                          " autocorrelation times; run more steps";
     }
     return summary;
 }

@@ -109,7 +109,7 @@ std::string combinationProblem(const FitOptions& options) {
         return "--walkers needs an even number of at least 2 (and twice the varied parameters)";
     if (options.steps && *options.steps < 1) return "--steps needs at least 1";
     if (options.thin && *options.thin < 1) return "--thin needs at least 1";
-    if (options.burn && *options.burn >= options.steps.value_or(2000))
+    if (options.burn && *options.burn >= options.steps.value_or(5000))
         return "--burn must be shorter than the --steps of the run";
     if (!options.cornerFile.empty() && !plotFormatFor(options.cornerFile))
         return "--corner " + options.cornerFile +
@@ -201,8 +201,9 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "measurement and the parameters, shared or each measurement's own");
     line.count("--walkers", &parsed.walkers, "mcmc: walkers of the ensemble, even and at least\n"
                                              "twice the varied parameters (default 32)");
-    line.count("--steps", &parsed.steps, "mcmc: moves of every walker (default 2000)");
-    line.count("--burn", &parsed.burn, "mcmc: first steps left out of the results (default 500)");
+    line.count("--steps", &parsed.steps, "mcmc: moves of every walker (default 5000)");
+    line.count("--burn", &parsed.burn, "mcmc: first steps left out of the results (default 1000, at\n"
+                                       "most a quarter of --steps)");
     line.count("--thin", &parsed.thin, "mcmc: keep every N-th step after the burn-in (default 1)");
     line.text("--chain", &parsed.chainFile, "FILE.csv",
               "mcmc: write the kept samples: step, walker, log_probability,\n"

@@ -52,6 +52,7 @@ Figure coRefinementFigure(const CoRefinementPlotInput& input) {
     if (input.asymmetry) {
         Panel& asymmetry = figure.add({2, last, 2, 1});
         asymmetry.title = "spin asymmetry";
+        asymmetry.legend = LegendPlace::BottomRight;
         asymmetry.x.label = kQLabel;
         asymmetry.y.label = "(R\u2191 \u2212 R\u2193)/(R\u2191 + R\u2193)";
         asymmetry.series.push_back(PointSeries{"data", input.asymmetry->data.q, input.asymmetry->data.value,
