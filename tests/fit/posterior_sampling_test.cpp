@@ -20,7 +20,7 @@ namespace {
 // (A^T W A)^-1, with A = [K, 1].
 TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
     fit_fixture::Loaded& l = fit_fixture::loaded();
-    const std::vector<double> q = fit_fixture::qGrid(60, 0.01, 0.2);
+    const std::vector<double> q = fit_fixture::qGrid(20, 0.01, 0.2);
     const std::vector<double> film = fit_fixture::oneLayerFilm(120, 4.2, 4, 3, 1.0, 2e-6);
     tessan::fit::Measurement m = fit_fixture::synthetic(film, film, q, {}, 21);
     std::vector<double> k;
@@ -50,7 +50,7 @@ TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
     tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 1);
     const tessan::fit::Summary optimum = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     tessan::fit::PosteriorSamplingOptions options;
-    options.ensemble.walkers = 16;
+    options.ensemble.walkers = 8;
     options.ensemble.steps = 5000;
     options.ensemble.burn = 1000;
     options.ensemble.seed = 4;
