@@ -31,19 +31,16 @@ ModelCall::ModelCall(standin::Host& host, const standin::Plugin& plugin,
       smeared_(smeared),
       coefWave_(host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))),
       spinUpPoints_(spinUpPoints) {
-    if (function.spinPair) {
-        // The node waves of a smeared pair are made at the first call, once G is known.
-        if (!smeared) {
-            outputWave_ = host.makeWave(TESSAN_WAVE_COMPLEX128, static_cast<int64_t>(points));
-            qWave_ = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
-        }
+    spinPair_ = function.spinPair;
+    if (spinPair_) {
+        // A pair's waves are made at its first call, once the nodes per point and
+        // whether both curves share their Q are known.
         qModel_.resize(points);
         fwhm_.resize(points);
-    } else {
-        outputWave_ = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
-        qWave_ = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(smeared ? 2 * points : points));
+        return;
     }
-    spinPair_ = function.spinPair;
+    outputWave_ = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
+    qWave_ = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(smeared ? 2 * points : points));
     args_ = {standin::Arg::wave(coefWave_), standin::Arg::wave(outputWave_), standin::Arg::wave(qWave_)};
 }
 
@@ -52,40 +49,52 @@ int ModelCall::runSpinPair(const double* coefficients, const double* q, const do
     double* coefs = doubles(coefWave_);
     std::copy(coefficients, coefficients + coefficientCount_, coefs);
     const size_t up = spinUpPoints_, down = points_ - spinUpPoints_;
-    for (size_t i = 0; i < points_; ++i) qModel_[i] = q[i] + side.qOffset;
-    if (!smeared_) {
-        std::copy(qModel_.begin(), qModel_.end(), doubles(qWave_));
-        const int code = plugin_.call(name_, args_).code;
-        if (code != 0) return code;
-        const double* out = doubles(outputWave_);  // (up, down) per Q
-        for (size_t i = 0; i < up; ++i) model[i] = out[2 * i];
-        for (size_t i = up; i < points_; ++i) model[i] = out[2 * i + 1];
-        return 0;
-    }
+    // Curves measured at the same Q with the same resolution need one call at those Q
+    // only: each gives both spin states.
+    const bool shared = up == down && std::equal(q, q + up, q + up) &&
+                        (columnFwhm == nullptr || std::equal(columnFwhm, columnFwhm + up, columnFwhm + up));
+    const size_t evaluated = shared ? up : points_;
+    for (size_t i = 0; i < evaluated; ++i) qModel_[i] = q[i] + side.qOffset;
     // The quadrature order as the plug-in reads it: V_gausspoints truncated toward
     // zero, 17 when absent; a negative order fails as the plug-in's smearing does.
-    double order = 17;
-    host_.global("V_gausspoints", &order);
-    if (!(order >= 0) || order > 1e6) return 1;
-    const int g = static_cast<int>(order);
-    if (!rule_ || rule_->nodesPerPoint() != g) {
-        rule_ = std::make_unique<SmearingRule>(g);
-        const int64_t nodes = static_cast<int64_t>(points_) * g;
-        outputWave_ = host_.makeWave(TESSAN_WAVE_COMPLEX128, nodes);
-        qWave_ = host_.makeWave(TESSAN_WAVE_FLOAT64, nodes);
-        args_ = {standin::Arg::wave(coefWave_), standin::Arg::wave(outputWave_), standin::Arg::wave(qWave_)};
+    int g = 1;
+    if (smeared_) {
+        double order = 17;
+        host_.global("V_gausspoints", &order);
+        if (!(order >= 0) || order > 1e6) return 1;
+        g = static_cast<int>(order);
+        if (!rule_ || rule_->nodesPerPoint() != g) rule_ = std::make_unique<SmearingRule>(g);
     }
-    for (size_t i = 0; i < points_; ++i)
-        fwhm_[i] = callResolution(side, qModel_[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
-    rule_->nodes(qModel_.data(), fwhm_.data(), points_, doubles(qWave_));
+    PairWaves& w = pairWaves_[shared ? 1 : 0];
+    if (w.output == nullptr || w.nodesPerPoint != g) {
+        const int64_t nodes = static_cast<int64_t>(evaluated) * g;
+        w.output = host_.makeWave(TESSAN_WAVE_COMPLEX128, nodes);
+        w.q = host_.makeWave(TESSAN_WAVE_FLOAT64, nodes);
+        w.nodesPerPoint = g;
+        w.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(w.output), standin::Arg::wave(w.q)};
+    }
     const double background = coefs[magnetic_layout::kBackground];
-    coefs[magnetic_layout::kBackground] = 0;
-    const int code = plugin_.call(name_, args_).code;
+    if (smeared_) {
+        for (size_t i = 0; i < evaluated; ++i)
+            fwhm_[i] = callResolution(side, qModel_[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
+        rule_->nodes(qModel_.data(), fwhm_.data(), evaluated, doubles(w.q));
+        coefs[magnetic_layout::kBackground] = 0;
+    } else {
+        std::copy(qModel_.begin(), qModel_.begin() + static_cast<std::ptrdiff_t>(evaluated), doubles(w.q));
+    }
+    const int code = plugin_.call(name_, w.args).code;
     if (code != 0) return code;
-    const double* out = doubles(outputWave_);
-    const size_t stride = static_cast<size_t>(g) * 2;
-    rule_->fold(out, 2, up, background, model);
-    rule_->fold(out + up * stride + 1, 2, down, background, model + up);
+    const double* out = doubles(w.output);  // (up, down) per node
+    // Spin up from the real parts of the first curve's nodes, spin down from the
+    // imaginary parts of the second's (the same nodes when shared).
+    const double* downNodes = shared ? out : out + 2 * up * static_cast<size_t>(g);
+    if (smeared_) {
+        rule_->fold(out, 2, up, background, model);
+        rule_->fold(downNodes + 1, 2, down, background, model + up);
+    } else {
+        for (size_t i = 0; i < up; ++i) model[i] = out[2 * i];
+        for (size_t i = 0; i < down; ++i) model[up + i] = downNodes[2 * i + 1];
+    }
     return 0;
 }
 

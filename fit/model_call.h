@@ -63,11 +63,19 @@ private:
     TessanWaveHandle outputWave_ = nullptr;
     TessanWaveHandle qWave_ = nullptr;
     std::vector<standin::Arg> args_;
-    // Spin pairs: the split, and the rule and node waves of the last G used.
+    // Spin pairs: the split, the rule of the last G used, and the waves for curves at
+    // different Q ([0], every point) and at the same Q ([1], one curve's points).
+    struct PairWaves {
+        TessanWaveHandle output = nullptr;
+        TessanWaveHandle q = nullptr;
+        int nodesPerPoint = 0;
+        std::vector<standin::Arg> args;
+    };
     bool spinPair_ = false;
     size_t spinUpPoints_ = 0;
     std::unique_ptr<SmearingRule> rule_;
     std::vector<double> qModel_, fwhm_;
+    PairWaves pairWaves_[2];
 };
 
 // The model of one measurement in one go, for a report or a single curve: Q measured,

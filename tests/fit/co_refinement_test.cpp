@@ -116,6 +116,14 @@ TEST(CoRefinement, SpinPairRecoversItsMagneticSld) {
     }
     // The spin-up and spin-down curves differ: the magnetic SLD shows.
     EXPECT_GT(std::fabs(up[20] - down[20]), 0.1 * up[20]);
+    // Curves on different Q (here the spin-down curve on every other point) get the
+    // same values as curves that share their Q and are computed in one go.
+    std::vector<double> qHalf, dqHalf, upAgain, downHalf;
+    for (size_t i = 0; i < q.size(); i += 2) qHalf.push_back(q[i]), dqHalf.push_back(dq[i]);
+    ASSERT_EQ(0, tessan::fit::computeSpinPair(l.host, *l.plugin, bmag, ironFilm(150, 8.0, 4.8, 6), q, dq, qHalf,
+                                              dqHalf, {}, &upAgain, &downHalf));
+    EXPECT_EQ(up, upAgain);
+    for (size_t i = 0; i < qHalf.size(); ++i) EXPECT_EQ(down[2 * i], downHalf[i]) << i;
 
     Problem problem;
     std::string error;
