@@ -83,10 +83,14 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
         return false;
     }
     contents.resize(length);
-    if (contents.compare(0, 3, "\xef\xbb\xbf") == 0) contents.erase(0, 3);
-    normaliseLineEnds(&contents);
+    prepareText(&contents);
     *text = std::move(contents);
     return true;
+}
+
+void prepareText(std::string* text) {
+    if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
+    normaliseLineEnds(text);
 }
 
 std::string trimmed(const std::string& text) {
