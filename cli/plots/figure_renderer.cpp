@@ -481,6 +481,8 @@ std::string lowercase(std::string text) {
 #endif
 #ifdef TESSAN_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Without the list of suppressions used: a program's standard error stays its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 std::optional<PlotFormat> plotFormatFor(const std::string& path) {
