@@ -1,6 +1,5 @@
 #include "cli/commands/reflect_command.h"
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +8,7 @@
 #include "cli/commands/reflect_options.h"
 #include "cli/formats/igor_text.h"
 #include "cli/formats/table_writer.h"
+#include "cli/formats/text_file.h"
 #include "cli/formats/wave_file.h"
 #include "cli/model/block_rules.h"
 #include "cli/model/example_model.h"
@@ -71,10 +71,7 @@ std::string functionProblem(const standin::Plugin& plugin, const std::string& na
 }
 
 std::string tableText(const std::vector<NamedColumn>& table, const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool igorText = tail == ".itx";
-    return igorText ? formatIgorText(table) : formatTable(table);
+    return endsWith(lowercase(path), ".itx") ? formatIgorText(table) : formatTable(table);
 }
 
 struct Inputs {

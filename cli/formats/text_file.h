@@ -24,6 +24,10 @@ void prepareText(std::string* text);
 // The text without leading and trailing blanks, tabs and carriage returns.
 std::string trimmed(const std::string& text);
 
+// ASCII letters in lower case; other bytes (UTF-8 included) as they are.
+std::string lowercase(std::string text);
+bool endsWith(const std::string& text, const std::string& tail);
+
 }  // namespace tessan::cli
 
 #endif

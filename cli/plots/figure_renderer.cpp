@@ -10,6 +10,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "cli/formats/text_file.h"
 #include "cli/plots/figure_layout.h"
 #include "cli/plots/thinning.h"
 
@@ -460,11 +461,6 @@ void drawFigure(cairo_t* cr, const Figure& figure) {
     drawTitle(cr, figure);
     std::vector<PanelLayout> layouts = layoutFigure(figure);
     for (size_t i = 0; i < figure.panels.size(); ++i) drawPanel(cr, figure.panels[i], layouts[i]);
-}
-
-std::string lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
