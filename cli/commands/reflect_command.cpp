@@ -1,13 +1,11 @@
 #include "cli/commands/reflect_command.h"
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
-#include "cli/formats/igor_text.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/wave_file.h"
 #include "cli/model/block_rules.h"
@@ -27,9 +25,6 @@ namespace {
 // The plug-in's code for a coefficient wave whose length does not fit its layer count.
 constexpr int kCoefficientCountCode = 10004;
 
-// The globals the plug-in reads; anything else is a typing error.
-const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
-
 int usageError(std::ostream& err, const std::string& why) {
     return reportMisuse(err, "reflect", why);
 }
@@ -37,18 +32,6 @@ int usageError(std::ostream& err, const std::string& why) {
 int inputError(std::ostream& err, const std::string& why) {
     err << why << '\n';
     return kExitUsage;
-}
-
-std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
-    for (const GlobalSetting& global : globals) {
-        bool known = false;
-        for (const char* name : kKnownGlobals) known = known || global.first == name;
-        if (!known) {
-            return "--set " + global.first + ": the plug-in reads no global '" + global.first +
-                   "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
-        }
-    }
-    return gaussPointsProblem(globals);
 }
 
 // The declared function reflect can evaluate, or a message saying why not.
@@ -68,13 +51,6 @@ std::string functionProblem(const standin::Plugin& plugin, const std::string& na
                "' calls it with waves of your own";
     }
     return "";
-}
-
-std::string tableText(const std::vector<NamedColumn>& table, const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool igorText = tail == ".itx";
-    return igorText ? formatIgorText(table) : formatTable(table);
 }
 
 struct Inputs {
@@ -190,7 +166,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     std::vector<NamedColumn> table = resultTable(result);
     std::vector<OutputFile> outputs;
     if (!options.outputFile.empty()) {
-        outputs.push_back({options.outputFile, tableText(table, options.outputFile)});
+        outputs.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
     }
     if (!options.plotFile.empty()) {
         Figure figure = resultFigure(result, options.rq4);
