@@ -36,22 +36,15 @@ int inputError(std::ostream& err, const std::string& why) {
 }
 
 fit::HostSide startingHostSide(const FitOptions& options, const ModelHostSide& model) {
-    fit::HostSide side;
-    side.qOffset = options.qOffset ? *options.qOffset : model.qOffset.value_or(0.0);
-    if (options.dq || options.dqPercent) {
-        if (options.dq) side.dQ = *options.dq;
-        if (options.dqPercent) side.dQPercent = *options.dqPercent;
-    } else {
-        if (model.dQ) side.dQ = *model.dQ;
-        if (model.dQPercent) side.dQPercent = *model.dQPercent;
-    }
+    ModelHostSide commandLine;
+    commandLine.qOffset = options.qOffset;
+    commandLine.dQ = options.dq;
+    commandLine.dQPercent = options.dqPercent;
     if (!options.resolution.empty()) {
-        side.resolution =
+        commandLine.resolution =
             options.resolution == "sigma" ? fit::Resolution::Sigma : fit::Resolution::Fwhm;
-    } else if (model.resolution) {
-        side.resolution = *model.resolution;
     }
-    return side;
+    return mergedHostSide(model, commandLine);
 }
 
 // The block the plug-in inserts, from the --set globals, as the kernels read them.
