@@ -13,7 +13,8 @@ const char kAbout[] =
     "usage: tessan-host reflect [--model FILE] [--data FILE | --q-range QMIN QMAX N [--log]]\n"
     "                           [--function NAME] [--set NAME=VALUE]... [-o FILE]\n"
     "                           [--plot FILE [--rq4]] [--resolution fwhm|sigma]\n"
-    "                           [--plugin PATH]\n"
+    "                           [--q-offset V] [--dq V | --dq-percent P] [--q-min Q]\n"
+    "                           [--q-max Q] [--plugin PATH]\n"
     "\n"
     "Computes the reflectivity of a film with one of the plug-in's functions, compares it\n"
     "with measured data when --data is given, and writes the result as a table and,\n"
@@ -73,8 +74,11 @@ std::string layoutHelp(const std::string& functions, CoefficientLayout layout) {
 std::string combinationProblem(const ReflectOptions& options) {
     if (!options.dataFile.empty() && options.qRange.logSpacing)
         return "--log spaces the computed Q values; with --data the Q values come from the file";
-    if (options.resolution && options.dataFile.empty())
-        return "--resolution tells how to read the dQ column of --data FILE; no --data given";
+    if (options.resolution && options.dataFile.empty() && !options.dq && !options.dqPercent)
+        return "--resolution tells how to read --dq, --dq-percent or the dQ column of --data "
+               "FILE; none is given";
+    if ((options.qMin || options.qMax) && options.dataFile.empty())
+        return "--q-min and --q-max choose points of --data FILE; give --q-range without data";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
         return "--plot " + options.plotFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";
@@ -110,9 +114,23 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
         "The model is computed at the data's Q values. With a dQ column,\n"
         "TessanAll and Tessan_imagAll smear it with a Gaussian resolution.");
     line.choice("--resolution", &resolution, {"fwhm", "sigma"},
-                "how to read the data's dQ: a full width at half maximum (default\n"
-                "for plain columns and Igor Text) or a standard deviation (default\n"
-                "for ORSO, whose sQz is one unless its header says FWHM)");
+                "how to read the data's dQ, --dq and --dq-percent: a full width at\n"
+                "half maximum (default for constants, plain columns and Igor Text)\n"
+                "or a standard deviation (default for ORSO, whose sQz is one unless\n"
+                "its header says FWHM)");
+    line.number("--q-offset", &parsed.qOffset,
+                "add this to every Q before the model is computed (1/A); the table\n"
+                "and the plot show the Q given. Default: the model file's\n"
+                "'# host qOffset', else 0");
+    CLI::Option* dq = line.number("--dq", &parsed.dq,
+                                  "smear with this constant resolution (1/A) in place of the\n"
+                                  "data's dQ column (TessanAll, Tessan_imagAll)");
+    CLI::Option* dqPercent = line.number("--dq-percent", &parsed.dqPercent,
+                                         "smear with the resolution 100 dQ/Q, at the Q where\n"
+                                         "the model is computed");
+    dq->excludes(dqPercent);
+    line.number("--q-min", &parsed.qMin, "with --data: only the points with Q >= this");
+    line.number("--q-max", &parsed.qMax, "with --data: only the points with Q <= this");
     CLI::Option* qRange = line.values(
         "--q-range", 3, "QMIN QMAX N",
         [&parsed](const std::vector<std::string>& values) { takeQRange(values, &parsed); },

@@ -337,7 +337,7 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
         {{"--q-range", "0.2", "0.01", "10"}, "QMIN must be below QMAX"},
         {{"--q-range", "0.01", "0.2"}, "--q-range needs QMIN QMAX N"},
         {{"--q-range", "0.01", "0.2", "ten"}, "two numbers and a count"},
-        {{"--resolution", "sigma"}, "no --data given"},
+        {{"--resolution", "sigma"}, "none is given"},
         {{"--data", data, "--resolution", "hwhm"}, "fwhm or sigma, not 'hwhm'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--plugin", missing}, "cannot load module"},
