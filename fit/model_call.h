@@ -1,6 +1,6 @@
 // The model curve of one measurement through the stand-in host's ordinary call path,
 // exactly as the host's own fitting evaluates a model function: coefficients and Q
-// into waves, one call, reflectivities out of the output wave.
+// into waves, a call, reflectivities out of the output wave.
 #ifndef TESSAN_FIT_MODEL_CALL_H
 #define TESSAN_FIT_MODEL_CALL_H
 
@@ -21,35 +21,58 @@ namespace tessan::fit {
 // constant or from the data.
 bool callSmears(const FitFunction& function, const HostSide& side, bool hasColumn);
 
-// The three waves of one function's calls for a fixed number of coefficients and
-// points, made once and reused for every evaluation, so that a fit of any length
-// keeps its memory.
+// The most points per call for which the plug-in computes a call on the calling thread
+// alone (its rule: fewer values than about 641 n^-0.73547 + 3.382 for n layers, each
+// point `gaussPoints` values when smeared); at least 1. When a host's own threads
+// already evaluate models concurrently, one per processor, the plug-in's threads
+// would only compete with them.
+size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoints);
+
+// The waves of one function's calls for a fixed number of coefficients and points,
+// made once and reused for every evaluation, so that a fit of any length keeps its
+// memory. The points go to the plug-in in calls of at most `pointsPerCall` points (0:
+// all in one call); as every Q is computed on its own, the values do not depend on
+// the cut.
+//
+// A spin pair (Tessan_bmagAll) takes the points of both curves, the first
+// `spinUpPoints` the spin-up curve's and the rest the spin-down curve's, always in one
+// call; the function has no smearing of its own, so a smeared pair is called on the
+// quadrature nodes of V_gausspoints (default 17) with background 0 and folded here with
+// the plug-in's rule (fit/host_smearing.h), the background added as stored, as the
+// plug-in's smearing adds it. Curves at the same Q with the same resolution are
+// computed at those Q once: each node gives both spin states.
 //
 // Threads: made on any thread (the host's wave creation is locked). run() may be called
 // on any thread, one call at a time per ModelCall; different ModelCalls run at once.
 class ModelCall {
 public:
-    // For a spin pair, the first `spinUpPoints` of the points are the spin-up curve's
-    // and the rest the spin-down curve's.
     ModelCall(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
-              size_t coefficients, size_t points, bool smeared, size_t spinUpPoints = 0);
+              size_t coefficients, size_t points, bool smeared, size_t pointsPerCall = 0,
+              size_t spinUpPoints = 0);
     ModelCall(const ModelCall&) = delete;
     ModelCall& operator=(const ModelCall&) = delete;
 
     // Evaluates the model at q[i] + side.qOffset for every point, with the resolution
     // of callResolution (columnFwhm may be null when the side gives a constant or the
-    // call does not smear). Returns the plug-in's result code; on 0, model holds one
-    // reflectivity per point. The pointers are read or written during the call only.
-    // A spin pair's call takes the Q values of both curves at once and gives spin up at
-    // the first spinUpPoints, spin down at the rest; smeared, it is called on the
-    // quadrature nodes of V_gausspoints (default 17) with background 0 and folded here,
-    // the background added as stored, as the plug-in's smearing adds it.
+    // call does not smear). Returns 0, or the plug-in's first nonzero result code; on
+    // 0, model holds one reflectivity per point. The pointers are used during the call
+    // only.
     int run(const double* coefficients, const double* q, const double* columnFwhm,
             const HostSide& side, double* model);
 
     bool smeared() const { return smeared_; }
 
 private:
+    // The output and Q waves of calls of one length.
+    struct Waves {
+        size_t points = 0;
+        TessanWaveHandle output = nullptr;
+        TessanWaveHandle q = nullptr;
+        std::vector<standin::Arg> args;
+    };
+    Waves makeWaves(standin::Host& host, size_t points) const;
+    int call(Waves& waves, const double* q, const double* columnFwhm, const HostSide& side,
+             double* model);
     int runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
                     const HostSide& side, double* model);
 
@@ -59,10 +82,10 @@ private:
     size_t coefficientCount_;
     size_t points_;
     bool smeared_;
+    size_t perCall_;
     TessanWaveHandle coefWave_;
-    TessanWaveHandle outputWave_ = nullptr;
-    TessanWaveHandle qWave_ = nullptr;
-    std::vector<standin::Arg> args_;
+    Waves whole_;      // calls of perCall_ points
+    Waves remainder_;  // the last, shorter call, if any
     // Spin pairs: the split, the rule of the last G used, and the waves for curves at
     // different Q ([0], every point) and at the same Q ([1], one curve's points).
     struct PairWaves {
@@ -78,7 +101,7 @@ private:
     PairWaves pairWaves_[2];
 };
 
-// The model of one measurement in one go, for a report or a single curve: Q measured,
+// The model of one measurement in one call, for a report or a single curve: Q measured,
 // dqFwhm the data's resolution column (FWHM, may be empty). Returns the plug-in's code;
 // on 0, *model holds one value per Q.
 int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,

@@ -91,13 +91,13 @@ void Host::removeGlobal(const std::string& name) {
     state_->globals.erase(name);
 }
 
-bool Host::global(const std::string& name, double* value) const {
-    return state_->fetchGlobal(name, value);
-}
-
 bool Host::hasGlobal(const std::string& name) const {
     double ignored = 0.0;
     return state_->fetchGlobal(name, &ignored);
+}
+
+bool Host::global(const std::string& name, double* value) const {
+    return state_->fetchGlobal(name, value);
 }
 
 void Host::failGetConversions(int code) { state_->getConversionFailure = code; }

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -15,9 +13,9 @@
 #include "cli/commands/problem_fit.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
-#include "cli/formats/igor_text.h"
 #include "cli/formats/model_file.h"
 #include "cli/formats/table_writer.h"
+#include "cli/model/global_setting.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_result.h"
 #include "cli/model/sld_profile.h"
@@ -33,89 +31,21 @@ namespace tessan::cli {
 
 namespace {
 
-// The globals the plug-in reads; anything else is a typing error.
-const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
-
-std::string formatTableFor(const std::vector<NamedColumn>& columns, const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".itx" ? formatIgorText(columns) : formatTable(columns);
-}
-
 int inputError(std::ostream& err, const std::string& why) {
     err << "tessan-host fit: " << why << '\n';
     return kExitUsage;
 }
 
-std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
-    for (const GlobalSetting& global : globals) {
-        bool known = false;
-        for (const char* name : kKnownGlobals) known = known || global.first == name;
-        if (!known) {
-            return "--set " + global.first + ": the plug-in reads no global '" + global.first +
-                   "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
-        }
-        if (global.first == "V_gausspoints" && !(global.second >= 1)) {
-            return "--set V_gausspoints: the smearing needs at least 1 point per Q";
-        }
-    }
-    return "";
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ignored;
-    if (std::filesystem::exists(a, ignored) && std::filesystem::exists(b, ignored)) {
-        return std::filesystem::equivalent(a, b, ignored);
-    }
-    return std::filesystem::weakly_canonical(a, ignored) ==
-           std::filesystem::weakly_canonical(b, ignored);
-}
-
-// An output that would overwrite an input or another output; empty when none does.
-std::string sameFileProblem(const FitOptions& o) {
-    const std::pair<const char*, const std::string*> inputs[] = {{"--model", &o.modelFile},
-                                                                 {"--data", &o.dataFile}};
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--save-model", &o.saveModel},
-        {"-o", &o.outputFile},
-        {"--report", &o.reportFile},
-        {"--plot", &o.plotFile}};
-    for (size_t i = 0; i < 4; ++i) {
-        const auto& [name, path] = outputs[i];
-        if (path->empty()) continue;
-        for (const auto& [inputName, input] : inputs) {
-            if (sameFile(*path, *input)) {
-                return std::string(name) + " " + *path + " is the same file as " + inputName +
-                       " " + *input + "; input files are never written";
-            }
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (!outputs[j].second->empty() && sameFile(*path, *outputs[j].second)) {
-                return std::string(name) + " " + *path + " is the same file as " +
-                       outputs[j].first + " " + *outputs[j].second;
-            }
-        }
-    }
-    return "";
-}
-
 fit::HostSide startingHostSide(const FitOptions& options, const ModelHostSide& model) {
-    fit::HostSide side;
-    side.qOffset = options.qOffset ? *options.qOffset : model.qOffset.value_or(0.0);
-    if (options.dq || options.dqPercent) {
-        if (options.dq) side.dQ = *options.dq;
-        if (options.dqPercent) side.dQPercent = *options.dqPercent;
-    } else {
-        if (model.dQ) side.dQ = *model.dQ;
-        if (model.dQPercent) side.dQPercent = *model.dQPercent;
-    }
+    ModelHostSide commandLine;
+    commandLine.qOffset = options.qOffset;
+    commandLine.dQ = options.dq;
+    commandLine.dQPercent = options.dqPercent;
     if (!options.resolution.empty()) {
-        side.resolution =
+        commandLine.resolution =
             options.resolution == "sigma" ? fit::Resolution::Sigma : fit::Resolution::Fwhm;
-    } else if (model.resolution) {
-        side.resolution = *model.resolution;
     }
-    return side;
+    return mergedHostSide(model, commandLine);
 }
 
 struct Inputs {
@@ -232,8 +162,16 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
     if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
-    if (why.empty()) why = sameFileProblem(options);
     if (!why.empty()) return reportMisuse(err, "fit", why);
+    RunFiles files;
+    files.input("--model", options.modelFile);
+    files.input("--data", options.dataFile);
+    files.input("--plugin", options.pluginPath);
+    files.output("--save-model", options.saveModel);
+    files.output("-o", options.outputFile);
+    files.output("--report", options.reportFile);
+    files.output("--plot", options.plotFile);
+    if (!checkDistinctFiles(files, &why)) return reportMisuse(err, "fit", why);
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 
@@ -319,11 +257,11 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitFunctionFailed;
     }
     error.clear();
-    std::vector<OutputFile> files =
+    std::vector<OutputFile> outputs =
         outputFiles(options, problem, summary, outcome, inputs.data, err, &error);
-    if (!error.empty() || !writeOutputFiles(files, &error)) {
+    if (!error.empty() || !writeOutputFiles(outputs, &error)) {
         err << "tessan-host fit: " << error << '\n';
-        return kExitFunctionFailed;
+        return kExitNotWritten;
     }
     FitReport report{&problem, &summary, options.function, options.dataFile,
                      outcome.side.resolution, {}, {}};

@@ -8,10 +8,6 @@
 
 namespace tessan::cli {
 
-// Exit status 3: the fit stopped before it converged (evaluation limit, Ctrl-C); the
-// outputs are written and say so.
-constexpr int kExitStoppedEarly = 3;
-
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tessan::cli

@@ -89,12 +89,6 @@ std::string labelled(const std::string& path, const std::string& label) {
     return (p.parent_path() / (p.stem().string() + "." + label + p.extension().string())).string();
 }
 
-std::string tableFor(const std::vector<NamedColumn>& columns, const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".itx" ? formatIgorText(columns) : formatTable(columns);
-}
-
 // The points of one curve inside the window, as measured.
 MeasuredData windowed(const MeasuredData& data, const std::vector<size_t>& window, bool unweighted) {
     MeasuredData w;
@@ -187,6 +181,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         description = describeFlags(options);
     }
     const bool mcmc = options.method == "mcmc";
+    if (std::string why = globalsProblem(description.globals); !why.empty()) return inputError(err, why);
 
     RunFiles files;
     files.input("--problem", options.problemFile);
@@ -375,7 +370,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                 result.dataName = c.source;
                 const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
                 const std::string path = labelled(labelled(options.outputFile, label), suffix);
-                outputs.push_back({path, tableFor(resultTable(result), path)});
+                outputs.push_back({path, formatTableFor(resultTable(result), path)});
             }
         }
     }

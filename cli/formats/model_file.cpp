@@ -67,6 +67,17 @@ bool readModelFile(const std::string& path, std::vector<double>* coefficients,
            parseModelText(text, path, coefficients, side, error);
 }
 
+fit::HostSide mergedHostSide(const ModelHostSide& file, const ModelHostSide& commandLine) {
+    fit::HostSide side;
+    side.qOffset = commandLine.qOffset.value_or(file.qOffset.value_or(0.0));
+    const ModelHostSide& resolution = commandLine.dQ || commandLine.dQPercent ? commandLine : file;
+    if (resolution.dQ) side.dQ = *resolution.dQ;
+    if (resolution.dQPercent) side.dQPercent = *resolution.dQPercent;
+    side.resolution =
+        commandLine.resolution.value_or(file.resolution.value_or(fit::Resolution::Fwhm));
+    return side;
+}
+
 std::string formatModelFile(const std::string& heading, const std::vector<double>& coefficients,
                             CoefficientLayout layout, int64_t layers, int64_t blockLayers,
                             const fit::HostSide& side) {

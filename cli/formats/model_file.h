@@ -30,6 +30,10 @@ bool parseModelText(const std::string& text, const std::string& sourceName,
 bool readModelFile(const std::string& path, std::vector<double>* coefficients,
                    ModelHostSide* side, std::string* error);
 
+// The host side a run uses: the command line's settings over the model file's. A
+// resolution given on the command line (dQ or dQPercent) replaces both of the file's.
+fit::HostSide mergedHostSide(const ModelHostSide& file, const ModelHostSide& commandLine);
+
 // One coefficient per line commented with its name and unit, then the host comments of
 // `side` (qOffset always, dQ and dQPercent when used), after a heading comment.
 std::string formatModelFile(const std::string& heading, const std::vector<double>& coefficients,
