@@ -87,7 +87,7 @@ std::string existingFile(const YAML::Node& node, const char* what, const std::st
 }
 
 // name: 3.5 (set), name: [lo, hi] (varied), name: {value: V, vary: [lo, hi]}.
-DescribedParameter parameter(const YAML::Node& key, const YAML::Node& spec) {
+DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
     DescribedParameter p;
     p.name = text(key, "a parameter's name");
     p.line = lineOf(key);
@@ -99,14 +99,14 @@ DescribedParameter parameter(const YAML::Node& key, const YAML::Node& spec) {
         p.upper = number(pair[1], "an upper bound");
         if (!(p.lower < p.upper)) refuse(pair, p.name + ": the lower bound must lie below the upper");
     };
-    if (spec.IsScalar()) {
-        p.value = number(spec, "a parameter's value");
-    } else if (spec.IsSequence()) {
-        bounds(spec);
-    } else if (spec.IsMap()) {
-        checkKeys(spec, ("parameter " + p.name).c_str(), {"value", "vary"});
-        if (spec["value"]) p.value = number(spec["value"], "a parameter's value");
-        if (spec["vary"]) bounds(spec["vary"]);
+    if (given.IsScalar()) {
+        p.value = number(given, "a parameter's value");
+    } else if (given.IsSequence()) {
+        bounds(given);
+    } else if (given.IsMap()) {
+        checkKeys(given, ("parameter " + p.name).c_str(), {"value", "vary"});
+        if (given["value"]) p.value = number(given["value"], "a parameter's value");
+        if (given["vary"]) bounds(given["vary"]);
     } else {
         refuse(key, p.name + ": give a value, a pair [lower, upper] or {value: V, vary: [lower, upper]}");
     }
