@@ -196,7 +196,12 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
             files.output(option, labelled(path, several ? m.label : ""));
     };
     perMeasurement("--save-model", options.saveModel);
-    perMeasurement("-o", options.outputFile);
+    // A spin pair's tables are one per curve: NAME.up.txt and NAME.down.txt.
+    if (description.function == "Tessan_bmagAll") {
+        for (const char* spin : {"up", "down"}) perMeasurement("-o", labelled(options.outputFile, spin));
+    } else {
+        perMeasurement("-o", options.outputFile);
+    }
     files.output("--report", options.reportFile);
     files.output("--plot", options.plotFile);
     files.output("--chain", options.chainFile);
@@ -369,7 +374,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                 result.data = &c.data;
                 result.dataName = c.source;
                 const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
-                const std::string path = labelled(labelled(options.outputFile, label), suffix);
+                const std::string path = labelled(labelled(options.outputFile, suffix), label);
                 outputs.push_back({path, formatTableFor(resultTable(result), path)});
             }
         }
