@@ -132,6 +132,7 @@ TEST_F(CliFit, StopsAtTheEvaluationLimitWithExit3AndSaysSoInEveryOutput) {
 TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
+    const std::string badHost = files.write("host.txt", std::string(kStart) + "# host qOffst = 1\n");
     const std::string vary = "thickness1=80:160";
     const struct {
         const char* label;
@@ -161,6 +162,8 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"seed with lm", {"--vary", vary, "--seed", "3"}, "--seed belongs to --method de"},
         {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
+        {"host comment", {"--vary", vary, "--model", badHost},
+         ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--model", model, "--data", data, "--report",
@@ -182,6 +185,19 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(path("r.json"))) << c.label;
     }
     EXPECT_EQ(files.read("data.dat").substr(0, 9), "# Q R dR\n");  // never written
+}
+
+TEST(CliFunctionsLayout, NamesEveryEntryWithItsUnitThenTheHostSide) {
+    ProgramRun program = runProgram(
+        TESSAN_HOST_PROGRAM, {"functions", "--layout", "TessanAll", "--layers", "2", "--block", "1"});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    for (const char* row : {"18 entries", "0      layerCount", "13     roughness2          Å",
+                            "15     blockSld1           1e-6 Å⁻²", "       qOffset", "dQPercent"}) {
+        EXPECT_NE(program.out.find(row), std::string::npos) << row << "\n" << program.out;
+    }
+    program = runProgram(TESSAN_HOST_PROGRAM, {"functions", "--layout", "Nope"});
+    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_NE(program.err.find("no such function"), std::string::npos) << program.err;
 }
 
 }  // namespace
