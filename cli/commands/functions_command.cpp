@@ -27,6 +27,9 @@ const char kAbout[] =
     "the host adds.\n";
 
 const char kFooter[] =
+    "Exit status: 0 success; 1 the list could not be written; 2 bad usage or a plug-in\n"
+    "that cannot be loaded.\n"
+    "\n"
     "examples:\n"
     "  tessan-host functions\n"
     "  tessan-host functions --layout TessanAll --layers 2\n"

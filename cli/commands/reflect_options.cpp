@@ -1,6 +1,7 @@
 #include "cli/commands/reflect_options.h"
 
 #include "cli/commands/command_line.h"
+#include "cli/model/reflect_functions.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
 
@@ -49,6 +50,26 @@ void takeQRange(const std::vector<std::string>& values, ReflectOptions* options)
     options->hasQRange = true;
 }
 
+// "FUNCTIONS: entry entry ..." wrapped to the help's width, two more spaces in.
+std::string layoutHelp(const std::string& functions, CoefficientLayout layout) {
+    constexpr size_t kWidth = 62;
+    std::string text = functions + ":", line;
+    std::string words = layoutSummary(layout);
+    size_t at = 0;
+    while (at < words.size()) {
+        size_t end = words.find(' ', at);
+        if (end == std::string::npos) end = words.size();
+        std::string word = words.substr(at, end - at);
+        if (line.size() + word.size() + 1 > kWidth) {
+            text += "\n  " + line;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return text + "\n  " + line + "\n";
+}
+
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const ReflectOptions& options) {
     if (!options.dataFile.empty() && options.qRange.logSpacing)
@@ -77,7 +98,12 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
               "the coefficient wave in the layout the function reads: numbers\n"
               "separated by spaces, commas or line breaks, '#' starts a comment.\n"
               "Default: a built-in example film (for TessanAll: Si | 15 A SiO2 |\n"
-              "120 A polymer | D2O); the plot's title names it.");
+              "120 A polymer | D2O); the plot's title names it.\n"
+              "The layouts, entry by entry:\n" +
+                  layoutHelp("TessanAll, Tessan, parrattReflectance", CoefficientLayout::Real) +
+                  layoutHelp("Tessan_imagAll, Tessan_imag", CoefficientLayout::Absorbing) +
+                  layoutHelp("Tessan_bmagAll", CoefficientLayout::Magnetic) +
+                  "then 4 more per layer of a block (Vmullayers)");
     CLI::Option* data = line.text(
         "--data", &parsed.dataFile, "FILE",
         "measured data, one of\n"
