@@ -202,6 +202,24 @@ bool Problem::hold(const std::string& name, std::string* error) {
     return true;
 }
 
+bool Problem::tie(const std::string& keep, const std::string& other, std::string* error) {
+    const int k = indexOf(keep), o = indexOf(other);
+    if (k < 0 || o < 0) {
+        *error = unknownName(k < 0 ? keep : other);
+        return false;
+    }
+    if (k == o || parameters_[size_t(k)].unit != parameters_[size_t(o)].unit) {
+        *error = "cannot tie " + other + " to " + keep +
+                 (k == o ? ": they are one parameter" : ": their units differ");
+        return false;
+    }
+    Parameter& kept = parameters_[size_t(k)];
+    const std::vector<ParameterTarget>& moved = parameters_[size_t(o)].targets;
+    kept.targets.insert(kept.targets.end(), moved.begin(), moved.end());
+    parameters_.erase(parameters_.begin() + o);
+    return true;
+}
+
 bool Problem::share(const std::string& name, std::string* error) {
     std::vector<size_t> members;
     for (size_t i = 0; i < parameters_.size(); ++i) {
@@ -223,10 +241,11 @@ bool Problem::share(const std::string& name, std::string* error) {
             return false;
         }
     }
+    std::vector<std::string> others;
+    for (size_t k = 1; k < members.size(); ++k) others.push_back(parameters_[members[k]].name);
     first.name = name;
-    for (auto i = members.rbegin(); i + 1 != members.rend(); ++i) {
-        first.targets.push_back(parameters_[*i].targets.front());
-        parameters_.erase(parameters_.begin() + static_cast<std::ptrdiff_t>(*i));
+    for (const std::string& other : others) {
+        if (!tie(name, other, error)) return false;
     }
     return true;
 }
