@@ -96,6 +96,9 @@ std::string combinationProblem(const FitOptions& options) {
             return "--problem describes the function, the model, the data, their Q windows, "
                    "resolutions and the varied parameters; give them in the file, not as options";
     } else {
+        if (options.function == "Tessan_bmagAll")
+            return "Tessan_bmagAll gives two spin states and is fitted to a spin pair of "
+                   "measurements: describe it in a --problem file, data: {up: FILE, down: FILE}";
         if (options.modelFile.empty()) return "--model FILE is needed: the film to start from";
         if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
     }
