@@ -2,6 +2,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -20,7 +21,8 @@ struct Refusal {
     std::string why;
 };
 
-int lineOf(const YAML::Node& node) { return node.Mark().line + 1; }
+// 1-based; a node without a place in the text (an empty file) counts as line 1.
+int lineOf(const YAML::Node& node) { return std::max(node.Mark().line + 1, 1); }
 
 [[noreturn]] void refuse(const YAML::Node& node, std::string why) {
     throw Refusal{lineOf(node), std::move(why)};

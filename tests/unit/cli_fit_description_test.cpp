@@ -107,6 +107,9 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
          "function: Tessan_bmagAll\nmodel: film.txt\nmeasurements:\n  - data: {up: d2o.dat}\n",
          "fit.yaml:4: a spin pair needs both data files"},
         {"broken YAML", "model: film.txt\nmeasurements: [\n", "fit.yaml:3: "},
+        {"empty file", "", "fit.yaml:1: a fit description is a map"},
+        {"a measurement that is no map", "model: film.txt\nmeasurements: [3]\n",
+         "fit.yaml:2: a measurement must be a map"},
     };
     for (const Case& c : cases) {
         FitDescription d;
