@@ -81,14 +81,14 @@ std::map<std::string, double> toGlobals(const py::handle& globals) {
                                   std::string(py::str(item.first.get_type().attr("__name__"))));
         }
         std::string name = item.first.cast<std::string>();
-        PyObject* number = PyNumber_Float(item.second.ptr());
-        if (number == nullptr || py::isinstance<py::bool_>(item.second)) {
+        // Numbers only (PyFloat_AsDouble takes no text); True is no count.
+        bool boolean = py::isinstance<py::bool_>(item.second);
+        double value = boolean ? -1.0 : PyFloat_AsDouble(item.second.ptr());
+        if (boolean || (value == -1.0 && PyErr_Occurred())) {
             PyErr_Clear();
-            Py_XDECREF(number);
             throw py::value_error("globals['" + name + "'] must be a number");
         }
-        values[name] = PyFloat_AS_DOUBLE(number);
-        Py_DECREF(number);
+        values[name] = value;
     }
     return values;
 }
