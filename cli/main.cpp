@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/call_command.h"
-#include "cli/exit_codes.h"
-#include "cli/functions_command.h"
-#include "cli/reflect_command.h"
+#include "cli/commands/call_command.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/functions_command.h"
+#include "cli/commands/reflect_command.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/atomic_output.h"
+#include "cli/output/atomic_output.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/q_grid.h"
-#include "cli/reflect_functions.h"
-#include "cli/reflect_result.h"
+#include "cli/model/q_grid.h"
+#include "cli/model/reflect_functions.h"
+#include "cli/model/reflect_result.h"
 
 namespace {
 

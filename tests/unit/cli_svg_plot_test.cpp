@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/axis_ticks.h"
-#include "cli/svg_plot.h"
+#include "cli/plots/axis_ticks.h"
+#include "cli/plots/svg_plot.h"
 #include "tests/unit/cli_xml.h"
 
 namespace {

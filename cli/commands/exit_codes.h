@@ -1,0 +1,15 @@
+// Exit statuses of tessan-host.
+#ifndef TESSAN_CLI_COMMANDS_EXIT_CODES_H
+#define TESSAN_CLI_COMMANDS_EXIT_CODES_H
+
+namespace tessan::cli {
+
+constexpr int kExitSuccess = 0;
+// The plug-in's function returned a nonzero result code.
+constexpr int kExitFunctionFailed = 1;
+// Bad usage, an unreadable input file, or a plug-in that cannot be loaded or used.
+constexpr int kExitUsage = 2;
+
+}  // namespace tessan::cli
+
+#endif

@@ -1,0 +1,254 @@
+#include "cli/commands/reflect_command.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "cli/output/atomic_output.h"
+#include "cli/model/example_model.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/model/function_shape.h"
+#include "cli/formats/igor_text.h"
+#include "cli/model/model_evaluation.h"
+#include "cli/model/plugin_location.h"
+#include "cli/commands/reflect_options.h"
+#include "cli/model/reflect_result.h"
+#include "cli/plots/svg_plot.h"
+#include "cli/formats/table_writer.h"
+#include "cli/formats/wave_file.h"
+
+namespace tessan::cli {
+
+namespace {
+
+const char kUsage[] =
+    "usage: tessan-host reflect [--model FILE] [--data FILE | --q-range QMIN QMAX N [--log]]\n"
+    "                           [--function NAME] [--set NAME=VALUE]... [-o FILE]\n"
+    "                           [--plot FILE.svg [--rq4]] [--resolution fwhm|sigma]\n"
+    "                           [--plugin PATH]\n"
+    "\n"
+    "Computes the reflectivity of a film with one of the plug-in's functions, compares it\n"
+    "with measured data when --data is given, and writes the result as a table and,\n"
+    "with --plot, as a picture.\n"
+    "\n"
+    "  --model FILE      the coefficient wave in the layout the function reads: numbers\n"
+    "                    separated by spaces, commas or line breaks, '#' starts a comment.\n"
+    "                    Default: a built-in example film (for TessanAll: Si | 15 A SiO2 |\n"
+    "                    120 A polymer | D2O); the plot's title names it.\n"
+    "  --data FILE       measured data, one of\n"
+    "                      plain columns  Q R [dR [dQ]], spaces or commas, '#' comments;\n"
+    "                      ORSO text (.ort), columns from its '# columns:' header, Q in\n"
+    "                        1/angstrom or 1/nm, first data set only;\n"
+    "                      Igor Text (.itx), the first waves in order are Q R [dR [dQ]].\n"
+    "                    The model is computed at the data's Q values. With a dQ column,\n"
+    "                    TessanAll and Tessan_imagAll smear it with a Gaussian resolution.\n"
+    "  --resolution fwhm|sigma\n"
+    "                    how to read the data's dQ: a full width at half maximum (default\n"
+    "                    for plain columns and Igor Text) or a standard deviation (default\n"
+    "                    for ORSO, whose sQz is one unless its header says FWHM)\n"
+    "  --q-range QMIN QMAX N\n"
+    "                    without data: N values of Q from QMIN to QMAX in 1/A, evenly\n"
+    "                    spaced (default: 0.005 0.3 300)\n"
+    "  --log             space the computed Q values by equal ratios instead\n"
+    "  --function NAME   TessanAll (default, real SLDs), Tessan_imagAll (complex SLDs),\n"
+    "                    Tessan_bmagAll (polarised: columns R_up R_down, two curves),\n"
+    "                    parrattReflectance (Re r, plotted on a linear axis), and the point\n"
+    "                    functions Tessan and Tessan_imag, called once per Q; see\n"
+    "                    'tessan-host functions'\n"
+    "  --set NAME=VALUE  a global the plug-in reads: Vmullayers, Vappendlayer, Vmulrep (a\n"
+    "                    block of layers repeated inside the film), V_gausspoints (points\n"
+    "                    per Q of the resolution smearing, default 17)\n"
+    "  -o FILE           write the table to FILE instead of standard output; a name\n"
+    "                    ending in .itx writes Igor Text waves the host can load\n"
+    "  --plot FILE       write an SVG plot: log10 R against Q, the model as a line, the\n"
+    "                    data as points with error bars\n"
+    "  --rq4             plot R*Q^4 instead of R\n"
+    "  --plugin PATH     the plug-in module (default: the one built beside this program)\n"
+    "\n"
+    "The table starts with a header line naming its columns: Q, the model (R_model; R_up\n"
+    "R_down; or Re_r), and with data R, dR and the residual (R - R_model)/dR. With data,\n"
+    "chi^2 per point, sum(((R - R_model)/dR)^2)/n, goes to standard error. Output files\n"
+    "appear whole or not at all.\n"
+    "\n"
+    "Exit status: 0 success, 1 the plug-in failed (out of memory), 2 bad usage or input.\n"
+    "\n"
+    "examples:\n"
+    "  tessan-host reflect --plot reflectivity.svg\n"
+    "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
+    "  tessan-host reflect --model film.txt --q-range 0.005 0.5 400 --log --rq4 --plot rq4.svg\n"
+    "  tessan-host reflect --function Tessan_bmagAll --model magnetic.txt -o spins.itx\n";
+
+// The globals the plug-in reads; anything else is a typing error.
+const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
+
+int usageError(std::ostream& err, const std::string& why) {
+    err << "tessan-host reflect: " << why << "\nTry 'tessan-host reflect --help'.\n";
+    return kExitUsage;
+}
+
+int inputError(std::ostream& err, const std::string& why) {
+    err << why << '\n';
+    return kExitUsage;
+}
+
+std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
+    for (const GlobalSetting& global : globals) {
+        bool known = false;
+        for (const char* name : kKnownGlobals) known = known || global.first == name;
+        if (!known) {
+            return "--set " + global.first + ": the plug-in reads no global '" + global.first +
+                   "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
+        }
+        if (global.first == "V_gausspoints" && !(global.second >= 1)) {
+            return "--set V_gausspoints: the smearing needs at least 1 point per Q";
+        }
+    }
+    return "";
+}
+
+// The declared function reflect can evaluate, or a message saying why not.
+std::string functionProblem(const standin::Plugin& plugin, const std::string& name,
+                            const ReflectFunction* known) {
+    const standin::Declarations& declarations = plugin.declarations();
+    int index = declarations.indexOf(name);
+    if (index < 0) {
+        std::string names;
+        for (const auto& function : declarations.functions) names += " " + function.name;
+        return "unknown function '" + name + "'; the plug-in declares" + names;
+    }
+    if (plugin.entryPoint(index) == nullptr) return name + " is not available in this plug-in";
+    Shape shape = shapeOf(declarations.functions[static_cast<size_t>(index)]);
+    if (known == nullptr || shape != (known->pointFunction ? Shape::Point : Shape::AllAtOnce)) {
+        return "reflect cannot evaluate " + name + "; 'tessan-host call " + name +
+               "' calls it with waves of your own";
+    }
+    return "";
+}
+
+std::string tableText(const std::vector<NamedColumn>& table, const std::string& path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool igorText = tail == ".itx";
+    return igorText ? formatIgorText(table) : formatTable(table);
+}
+
+struct Inputs {
+    std::vector<double> coefficients;
+    std::string modelName;
+    MeasuredData data;
+    bool hasData = false;
+    std::vector<double> q;
+};
+
+// Reads the model and the data; returns an exit status, kExitSuccess to go on.
+int readInputs(const ReflectOptions& options, const ReflectFunction* function, Inputs* inputs,
+               std::ostream& err) {
+    std::string error;
+    if (!options.modelFile.empty()) {
+        if (!readWaveFile(options.modelFile, &inputs->coefficients, &error)) {
+            return inputError(err, error);
+        }
+        inputs->modelName = options.modelFile;
+    } else if (function != nullptr) {
+        ExampleModel example = exampleModel(function->layout);
+        inputs->coefficients = example.coefficients;
+        inputs->modelName = example.description;
+    }
+    if (options.dataFile.empty()) {
+        inputs->q = qGrid(options.qRange);
+        return kExitSuccess;
+    }
+    if (function != nullptr && function->result != ResultKind::Reflectivity) {
+        return usageError(err, options.function +
+                                   (function->result == ResultKind::SpinStates
+                                        ? " gives two spin states, which one data file cannot "
+                                          "be compared with"
+                                        : " gives the amplitude Re r, which measured "
+                                          "reflectivity cannot be compared with") +
+                                   "; give --q-range instead of --data");
+    }
+    if (!readDataFile(options.dataFile, options.resolution, &inputs->data, &error)) {
+        return inputError(err, error);
+    }
+    inputs->hasData = true;
+    inputs->q = inputs->data.q;
+    return kExitSuccess;
+}
+
+void printNotes(const ReflectOptions& options, const ReflectFunction& function,
+                const Inputs& inputs, std::ostream& err) {
+    if (!inputs.hasData) return;
+    if (!inputs.data.dq.empty() && !function.smears) {
+        err << "note: " << function.name << " does not smear; the dQ column of " << options.dataFile
+            << " is not used\n";
+    }
+    if (inputs.data.dr.empty()) {
+        err << "note: " << options.dataFile << " has no dR column, so there is no chi^2\n";
+    }
+}
+
+}  // namespace
+
+int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ReflectOptions options;
+    std::string error;
+    if (!parseReflectOptions(args, &options, &error)) return usageError(err, error);
+    if (options.help) {
+        out << kUsage;
+        return kExitSuccess;
+    }
+    std::string problem = globalsProblem(options.globals);
+    if (!problem.empty()) return usageError(err, problem);
+    const ReflectFunction* function = findReflectFunction(options.function);
+    Inputs inputs;
+    int status = readInputs(options, function, &inputs, err);
+    if (status != kExitSuccess) return status;
+
+    standin::Host host;
+    for (const GlobalSetting& global : options.globals) host.setGlobal(global.first, global.second);
+    std::unique_ptr<standin::Plugin> plugin = loadPlugin(host, options.pluginPath, &error);
+    if (!plugin) return inputError(err, "tessan-host: " + error);
+    problem = functionProblem(*plugin, options.function, function);
+    if (!problem.empty()) return usageError(err, problem);
+    printNotes(options, *function, inputs, err);
+
+    ReflectResult result;
+    result.function = function;
+    result.modelName = inputs.modelName;
+    result.q = inputs.q;
+    result.smeared = function->smears && inputs.hasData && !inputs.data.dq.empty();
+    if (inputs.hasData) {
+        result.data = &inputs.data;
+        result.dataName = options.dataFile;
+    }
+    int code =
+        evaluateModel(host, *plugin, *function, inputs.coefficients, inputs.q,
+                      result.smeared ? inputs.data.dq : std::vector<double>{}, &result.curves);
+    if (code != 0) {
+        bool badInput = code >= 10000;
+        err << (badInput ? inputs.modelName : options.function) << ": code " << code << ": "
+            << plugin->declarations().messageFor(code) << '\n';
+        return badInput ? kExitUsage : kExitFunctionFailed;
+    }
+
+    std::vector<NamedColumn> table = resultTable(result);
+    std::vector<OutputFile> files;
+    if (!options.outputFile.empty()) {
+        files.push_back({options.outputFile, tableText(table, options.outputFile)});
+    }
+    if (!options.plotFile.empty()) {
+        files.push_back({options.plotFile, renderSvgPlot(resultPlot(result, options.rq4))});
+    }
+    if (!writeFilesAtomically(files, &error)) return inputError(err, "tessan-host: " + error);
+    if (options.outputFile.empty()) out << formatTable(table);
+    std::optional<double> chi2 = chiSquaredPerPoint(result);
+    if (chi2) {
+        char text[80];
+        std::snprintf(text, sizeof text, "chi^2 per point: %.6g (%zu points)\n", *chi2,
+                      result.q.size());
+        err << text;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace tessan::cli
