@@ -9,6 +9,8 @@ namespace tessan::python {
 
 // functions(), layout(), reflectivity(), and loading the plug-in.
 void bindFunctions(pybind11::module_& module);
+// read_data(): the command line's readers of measured data.
+void bindData(pybind11::module_& module);
 
 }  // namespace tessan::python
 

@@ -39,4 +39,5 @@ PYBIND11_MODULE(_tessan, module) {
         "Attributes: code (int), the result code; message (str), the plug-in's text for it.";
     py::register_exception_translator(&translatePluginError);
     tessan::python::bindFunctions(module);
+    tessan::python::bindData(module);
 }
