@@ -1,0 +1,53 @@
+"""The worked examples of docs/python.md, run in order in one namespace, as a reader
+would run them, each followed by a check that it did what the text says."""
+
+import os
+import re
+
+import numpy as np
+import pytest
+
+DOC = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs", "python.md")
+
+
+def examples():
+    with open(DOC, encoding="utf-8") as f:
+        return re.findall(r"```python\n(.*?)```", f.read(), re.S)
+
+
+def check_least_squares(ns):
+    truth, fit, sigma = ns["truth"], ns["fit"], ns["sigma"]
+    assert fit.success
+    assert np.all(np.abs(fit.x - truth[ns["index"]]) < 3 * sigma)
+    assert 0.5 < ns["chi2_per_point"] < 1.5
+
+
+def check_emcee(ns):
+    samples, fit, sigma = ns["samples"], ns["fit"], ns["sigma"]
+    assert samples.shape[1] == len(fit.x)
+    # The posterior sits on the optimum with about the covariance's widths.
+    assert np.all(np.abs(np.median(samples, axis=0) - fit.x) < sigma)
+    assert np.all((samples.std(axis=0) > 0.3 * sigma) & (samples.std(axis=0) < 3 * sigma))
+
+
+def check_figure(ns):
+    assert os.path.getsize("fit.png") > 10000
+    z = np.array([-50.0, 60.0, ns["model"][6] + 50.0])
+    fronting, layer, backing = ns["sld_profile"](ns["model"], z)
+    truth = ns["truth"]
+    assert abs(fronting - truth[2]) < 1e-6 and abs(backing - truth[3]) < 1e-6
+    mixed = ns["model"][7] * 0.9 + truth[3] * 0.1  # 10 % solvent
+    assert abs(layer - mixed) < 0.01
+
+
+CHECKS = [check_least_squares, check_emcee, check_figure]
+
+
+def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):
+    blocks = examples()
+    assert len(blocks) == len(CHECKS)
+    monkeypatch.chdir(tmp_path)
+    namespace = {"__name__": "__doc_example__"}
+    for block, check in zip(blocks, CHECKS):
+        exec(compile(block, DOC, "exec"), namespace)
+        check(namespace)
