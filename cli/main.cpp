@@ -29,7 +29,8 @@ void printUsage(std::ostream& out) {
     for (const Command& command : kCommands)
         out << "  " << command.name << std::string(11 - std::string(command.name).size(), ' ')
             << command.summary << '\n';
-    out << "\n'tessan-host COMMAND --help' describes a command and its options.\n"
+    out << "\n'tessan-host COMMAND --help' describes a command and its options;\n"
+           "'tessan-host --version' prints the version.\n"
            "\nexamples:\n"
            "  tessan-host reflect --plot reflectivity.svg\n"
            "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h") {
         printUsage(std::cout);
+        return tessan::cli::kExitSuccess;
+    }
+    if (args[0] == "--version") {
+        std::cout << "tessan-host " << TESSAN_VERSION << '\n';
         return tessan::cli::kExitSuccess;
     }
     for (const Command& command : kCommands) {

@@ -4,61 +4,32 @@
 
 #include "cli/commands/call_options.h"
 #include "cli/commands/exit_codes.h"
-#include "cli/model/function_shape.h"
-#include "cli/output/number_text.h"
-#include "cli/model/plugin_location.h"
+#include "cli/commands/misuse.h"
 #include "cli/formats/wave_file.h"
+#include "cli/model/function_shape.h"
+#include "cli/model/plugin_location.h"
+#include "cli/output/number_text.h"
 #include "standin/standin_host.h"
 
 namespace tessan::cli {
 
 namespace {
 
-const char kUsage[] =
-    "usage: tessan-host call FUNCTION --coef FILE [--q NUMBER | --x FILE] [--points N]\n"
-    "                        [--y FILE] [--y-complex] [--set NAME=VALUE]... [--plugin PATH]\n"
-    "\n"
-    "Calls one function of the plug-in with waves read from files and prints its result.\n"
-    "A point function (coefficient wave and Q) prints its value; an all-at-once function\n"
-    "(coefficient, output and Q waves) prints the output wave, one element per line,\n"
-    "a complex element as real<TAB>imaginary.\n"
-    "\n"
-    "  --coef FILE       the coefficient wave\n"
-    "  --q NUMBER        Q in 1/Angstrom, for a point function\n"
-    "  --x FILE          the Q wave, for an all-at-once function\n"
-    "  --points N        length of the output wave (default: that of the Q wave)\n"
-    "  --y FILE          initial contents of the output wave (default: zeros;\n"
-    "                    for a complex wave, real and imaginary parts in turn)\n"
-    "  --y-complex       make the output wave double complex\n"
-    "  --set NAME=VALUE  create or set a global numeric variable\n"
-    "  --plugin PATH     the plug-in module (default: the one built beside this program)\n"
-    "\n"
-    "Wave files hold numbers separated by spaces, commas or line breaks; '#' starts a\n"
-    "comment; nan, inf and -inf are accepted.\n"
-    "\n"
-    "Exit status: 0 success, 1 the function returned a nonzero code, 2 bad usage or input.\n"
-    "\n"
-    "example:\n"
-    "  printf '1 1 0 2.07 1e-7 3  100 3.47 0 3\\n' > film.txt\n"
-    "  tessan-host call Tessan --coef film.txt --q 0.05\n"
-    "  tessan-host call TessanAll --coef film.txt --x q.txt --set V_gausspoints=17\n";
-
 int usageError(std::ostream& err, const std::string& why) {
-    err << "tessan-host call: " << why << "\nTry 'tessan-host call --help'.\n";
-    return kExitUsage;
+    return reportMisuse(err, "call", why);
 }
 
 // What is wrong with the options for a function of this shape; empty when nothing is.
 std::string misuseFor(Shape shape, const CallOptions& options) {
     switch (shape) {
         case Shape::Point:
-            if (!options.xFile.empty() || options.hasPoints || !options.yFile.empty() ||
+            if (!options.xFile.empty() || options.points || !options.yFile.empty() ||
                 options.yComplex) {
                 return " is a point function: it takes --q, not --x, --points, --y or --y-complex";
             }
-            return options.hasQ ? "" : " is a point function: give --q NUMBER";
+            return options.q ? "" : " is a point function: give --q NUMBER";
         case Shape::AllAtOnce:
-            if (options.hasQ) return " is an all-at-once function: give --x FILE, not --q";
+            if (options.q) return " is an all-at-once function: give --x FILE, not --q";
             return options.xFile.empty() ? " is an all-at-once function: give --x FILE" : "";
         case Shape::Unsupported:
             break;
@@ -76,7 +47,7 @@ int reportFailure(const std::string& name, int code, const standin::Declarations
 // The output wave: zeros, or the contents of --y.
 bool makeOutputWave(standin::Host& host, const CallOptions& options, int64_t qPoints,
                     TessanWaveHandle* wave, std::string* error) {
-    int64_t points = options.hasPoints ? options.points : qPoints;
+    int64_t points = options.points ? *options.points : qPoints;
     *wave = host.makeWave(options.yComplex ? TESSAN_WAVE_COMPLEX128 : TESSAN_WAVE_FLOAT64, points);
     if (options.yFile.empty()) return true;
     std::vector<double> values;
@@ -107,12 +78,8 @@ void printWave(const standin::Host& host, TessanWaveHandle wave, std::ostream& o
 
 int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CallOptions options;
+    if (std::optional<int> status = parseCallOptions(args, &options, out, err)) return *status;
     std::string error;
-    if (!parseCallOptions(args, &options, &error)) return usageError(err, error);
-    if (options.help) {
-        out << kUsage;
-        return kExitSuccess;
-    }
     std::vector<double> coefficients, qValues;
     if (!readWaveFile(options.coefFile, &coefficients, &error) ||
         (!options.xFile.empty() && !readWaveFile(options.xFile, &qValues, &error))) {
@@ -150,7 +117,7 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     TessanWaveHandle coefWave = host.makeWave(coefficients);
     if (shape == Shape::Point) {
         standin::CallResult outcome = plugin->call(
-            options.function, {standin::Arg::wave(coefWave), standin::Arg::number(options.q)});
+            options.function, {standin::Arg::wave(coefWave), standin::Arg::number(*options.q)});
         if (outcome.code != 0)
             return reportFailure(options.function, outcome.code, declarations, err);
         out << formatNumber(outcome.result) << '\n';

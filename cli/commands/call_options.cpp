@@ -1,99 +1,57 @@
 #include "cli/commands/call_options.h"
 
-#include "cli/commands/global_setting.h"
-#include "cli/output/number_text.h"
+#include "cli/commands/command_line.h"
 
 namespace tessan::cli {
 
 namespace {
 
-bool setOnce(const std::string& option, const std::string& value, std::string* field,
-             std::string* error) {
-    if (!field->empty()) {
-        *error = option + " given twice";
-        return false;
-    }
-    *field = value;
-    return true;
-}
+const char kAbout[] =
+    "usage: tessan-host call FUNCTION --coef FILE [--q NUMBER | --x FILE] [--points N]\n"
+    "                        [--y FILE] [--y-complex] [--set NAME=VALUE]... [--plugin PATH]\n"
+    "\n"
+    "Calls one function of the plug-in with waves read from files and prints its result.\n"
+    "A point function (coefficient wave and Q) prints its value; an all-at-once function\n"
+    "(coefficient, output and Q waves) prints the output wave, one element per line,\n"
+    "a complex element as real<TAB>imaginary.\n";
 
-bool parseOption(const std::string& option, const std::string& value, CallOptions* options,
-                 std::string* error) {
-    if (option == "--coef") return setOnce(option, value, &options->coefFile, error);
-    if (option == "--x") return setOnce(option, value, &options->xFile, error);
-    if (option == "--y") return setOnce(option, value, &options->yFile, error);
-    if (option == "--plugin") return setOnce(option, value, &options->pluginPath, error);
-    if (option == "--q") {
-        if (options->hasQ || !parseNumber(value, &options->q)) {
-            *error = options->hasQ ? "--q given twice" : "--q: not a number: '" + value + "'";
-            return false;
-        }
-        options->hasQ = true;
-        return true;
-    }
-    if (option == "--points") {
-        if (options->hasPoints || !parseCount(value, &options->points)) {
-            *error = options->hasPoints ? "--points given twice"
-                                        : "--points: not a count of points: '" + value + "'";
-            return false;
-        }
-        options->hasPoints = true;
-        return true;
-    }
-    GlobalSetting global;
-    if (!parseGlobalSetting(value, &global, error)) return false;
-    options->globals.push_back(global);
-    return true;
-}
-
-bool takesValue(const std::string& option) {
-    return option == "--coef" || option == "--q" || option == "--x" || option == "--points" ||
-           option == "--y" || option == "--set" || option == "--plugin";
-}
+const char kFooter[] =
+    "Options take their value as '--name VALUE' or '--name=VALUE'. Wave files hold\n"
+    "numbers separated by spaces, commas or line breaks; '#' starts a comment; nan, inf\n"
+    "and -inf are accepted.\n"
+    "\n"
+    "Exit status: 0 success; 1 the function returned a nonzero code, or the result could\n"
+    "not be written; 2 bad usage or input.\n"
+    "\n"
+    "example:\n"
+    "  printf '1 1 0 2.07 1e-7 3  100 3.47 0 3\\n' > film.txt\n"
+    "  tessan-host call Tessan --coef film.txt --q 0.05\n"
+    "  tessan-host call TessanAll --coef film.txt --x q.txt --set V_gausspoints=17\n";
 
 }  // namespace
 
-bool parseCallOptions(const std::vector<std::string>& args, CallOptions* options,
-                      std::string* error) {
+std::optional<int> parseCallOptions(const std::vector<std::string>& args, CallOptions* options,
+                                    std::ostream& out, std::ostream& err) {
     CallOptions parsed;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options->help = true;
-            return true;
-        }
-        if (arg == "--y-complex") {
-            parsed.yComplex = true;
-        } else if (takesValue(arg)) {
-            if (i + 1 == args.size()) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            if (!parseOption(arg, args[++i], &parsed, error)) return false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option '" + arg + "'";
-            return false;
-        } else if (parsed.function.empty()) {
-            parsed.function = arg;
-        } else {
-            *error = "unexpected argument '" + arg + "'";
-            return false;
-        }
-    }
-    if (parsed.function.empty()) {
-        *error = "no FUNCTION given";
-        return false;
-    }
-    if (parsed.coefFile.empty()) {
-        *error = "--coef FILE is required";
-        return false;
-    }
-    if (parsed.hasQ && !parsed.xFile.empty()) {
-        *error = "give either --q or --x, not both";
-        return false;
-    }
+    CommandLine line("call", kAbout, kFooter);
+    line.positional("FUNCTION", &parsed.function, "the function, as 'tessan-host functions' names it");
+    line.text("--coef", &parsed.coefFile, "FILE", "the coefficient wave");
+    CLI::Option* q = line.number("--q", &parsed.q, "Q in 1/Angstrom, for a point function");
+    CLI::Option* x = line.text("--x", &parsed.xFile, "FILE", "the Q wave, for an all-at-once function");
+    q->excludes(x);
+    line.count("--points", &parsed.points, "length of the output wave (default: that of the Q wave)");
+    line.text("--y", &parsed.yFile, "FILE",
+              "initial contents of the output wave (default: zeros;\n"
+              "for a complex wave, real and imaginary parts in turn)");
+    line.flag("--y-complex", &parsed.yComplex, "make the output wave double complex");
+    line.globals(&parsed.globals, "create or set a global numeric variable");
+    line.text("--plugin", &parsed.pluginPath, "PATH",
+              "the plug-in module (default: the one built beside this program)");
+    if (std::optional<int> status = line.parse(args, out, err)) return status;
+    if (parsed.function.empty()) return line.misuse(err, "no FUNCTION given");
+    if (parsed.coefFile.empty()) return line.misuse(err, "--coef FILE is required");
     *options = std::move(parsed);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace tessan::cli

@@ -3,31 +3,32 @@
 #define TESSAN_CLI_COMMANDS_CALL_OPTIONS_H
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "cli/commands/global_setting.h"
 
 namespace tessan::cli {
 
 struct CallOptions {
-    bool help = false;
     std::string function;
     std::string coefFile;
-    bool hasQ = false;
-    double q = 0.0;     // Å⁻¹, for a point function
-    std::string xFile;  // the Q wave of an all-at-once function
-    bool hasPoints = false;
-    int64_t points = 0;  // output length; default: the Q wave's
-    std::string yFile;   // initial output contents
+    std::optional<double> q;  // Å⁻¹, for a point function
+    std::string xFile;        // the Q wave of an all-at-once function
+    std::optional<int64_t> points;  // output length; default: the Q wave's
+    std::string yFile;              // initial output contents
     bool yComplex = false;
-    std::vector<std::pair<std::string, double>> globals;  // --set, in the order given
-    std::string pluginPath;                               // empty: the module beside the program
+    std::vector<GlobalSetting> globals;  // --set, in the order given
+    std::string pluginPath;              // empty: the module beside the program
 };
 
-// Parses the arguments after "call". Whether --q or --x is needed depends on the
-// function's declaration and is checked once the plug-in is loaded.
-bool parseCallOptions(const std::vector<std::string>& args, CallOptions* options,
-                      std::string* error);
+// Parses the arguments after "call". Empty when the command should run with *options;
+// else the exit status, after the help or the misuse was printed. Whether --q or --x is
+// needed depends on the function's declaration and is checked once the plug-in is loaded.
+std::optional<int> parseCallOptions(const std::vector<std::string>& args, CallOptions* options,
+                                    std::ostream& out, std::ostream& err);
 
 }  // namespace tessan::cli
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cli/commands/command_line.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_functions.h"
@@ -10,21 +11,15 @@ namespace tessan::cli {
 
 namespace {
 
-const char kUsage[] =
+const char kAbout[] =
     "usage: tessan-host functions [--plugin PATH]\n"
     "\n"
     "Lists the plug-in's functions in the order of its function table, each with its\n"
-    "parameters as the plug-in declares them (name: wave or number) and what it computes.\n"
-    "\n"
-    "  --plugin PATH     the plug-in module (default: the one built beside this program)\n"
-    "\n"
+    "parameters as the plug-in declares them (name: wave or number) and what it computes.\n";
+
+const char kFooter[] =
     "example:\n"
     "  tessan-host functions\n";
-
-int usageError(std::ostream& err, const std::string& why) {
-    err << "tessan-host functions: " << why << "\nTry 'tessan-host functions --help'.\n";
-    return kExitUsage;
-}
 
 std::string kindName(standin::ParamKind kind) {
     return kind == standin::ParamKind::Wave ? "wave" : "number";
@@ -35,15 +30,10 @@ std::string kindName(standin::ParamKind kind) {
 int runFunctionsCommand(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err) {
     std::string pluginPath;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            out << kUsage;
-            return kExitSuccess;
-        }
-        if (args[i] != "--plugin") return usageError(err, "unexpected argument '" + args[i] + "'");
-        if (i + 1 == args.size()) return usageError(err, "--plugin needs a value");
-        pluginPath = args[++i];
-    }
+    CommandLine line("functions", kAbout, kFooter);
+    line.text("--plugin", &pluginPath, "PATH",
+              "the plug-in module (default: the one built beside this program)");
+    if (std::optional<int> status = line.parse(args, out, err)) return *status;
     standin::Host host;
     std::string error;
     std::unique_ptr<standin::Plugin> plugin = loadPlugin(host, pluginPath, &error);

@@ -4,86 +4,30 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli/output/atomic_output.h"
-#include "cli/model/example_model.h"
 #include "cli/commands/exit_codes.h"
-#include "cli/model/function_shape.h"
-#include "cli/formats/igor_text.h"
-#include "cli/model/model_evaluation.h"
-#include "cli/model/plugin_location.h"
+#include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
-#include "cli/model/reflect_result.h"
-#include "cli/plots/svg_plot.h"
+#include "cli/formats/igor_text.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/wave_file.h"
+#include "cli/model/example_model.h"
+#include "cli/model/function_shape.h"
+#include "cli/model/model_evaluation.h"
+#include "cli/model/plugin_location.h"
+#include "cli/model/reflect_result.h"
+#include "cli/output/atomic_output.h"
+#include "cli/plots/figure_renderer.h"
+#include "cli/plots/reflect_plot.h"
 
 namespace tessan::cli {
 
 namespace {
 
-const char kUsage[] =
-    "usage: tessan-host reflect [--model FILE] [--data FILE | --q-range QMIN QMAX N [--log]]\n"
-    "                           [--function NAME] [--set NAME=VALUE]... [-o FILE]\n"
-    "                           [--plot FILE.svg [--rq4]] [--resolution fwhm|sigma]\n"
-    "                           [--plugin PATH]\n"
-    "\n"
-    "Computes the reflectivity of a film with one of the plug-in's functions, compares it\n"
-    "with measured data when --data is given, and writes the result as a table and,\n"
-    "with --plot, as a picture.\n"
-    "\n"
-    "  --model FILE      the coefficient wave in the layout the function reads: numbers\n"
-    "                    separated by spaces, commas or line breaks, '#' starts a comment.\n"
-    "                    Default: a built-in example film (for TessanAll: Si | 15 A SiO2 |\n"
-    "                    120 A polymer | D2O); the plot's title names it.\n"
-    "  --data FILE       measured data, one of\n"
-    "                      plain columns  Q R [dR [dQ]], spaces or commas, '#' comments;\n"
-    "                      ORSO text (.ort), columns from its '# columns:' header, Q in\n"
-    "                        1/angstrom or 1/nm, first data set only;\n"
-    "                      Igor Text (.itx), the first waves in order are Q R [dR [dQ]].\n"
-    "                    The model is computed at the data's Q values. With a dQ column,\n"
-    "                    TessanAll and Tessan_imagAll smear it with a Gaussian resolution.\n"
-    "  --resolution fwhm|sigma\n"
-    "                    how to read the data's dQ: a full width at half maximum (default\n"
-    "                    for plain columns and Igor Text) or a standard deviation (default\n"
-    "                    for ORSO, whose sQz is one unless its header says FWHM)\n"
-    "  --q-range QMIN QMAX N\n"
-    "                    without data: N values of Q from QMIN to QMAX in 1/A, evenly\n"
-    "                    spaced (default: 0.005 0.3 300)\n"
-    "  --log             space the computed Q values by equal ratios instead\n"
-    "  --function NAME   TessanAll (default, real SLDs), Tessan_imagAll (complex SLDs),\n"
-    "                    Tessan_bmagAll (polarised: columns R_up R_down, two curves),\n"
-    "                    parrattReflectance (Re r, plotted on a linear axis), and the point\n"
-    "                    functions Tessan and Tessan_imag, called once per Q; see\n"
-    "                    'tessan-host functions'\n"
-    "  --set NAME=VALUE  a global the plug-in reads: Vmullayers, Vappendlayer, Vmulrep (a\n"
-    "                    block of layers repeated inside the film), V_gausspoints (points\n"
-    "                    per Q of the resolution smearing, default 17)\n"
-    "  -o FILE           write the table to FILE instead of standard output; a name\n"
-    "                    ending in .itx writes Igor Text waves the host can load\n"
-    "  --plot FILE       write an SVG plot: log10 R against Q, the model as a line, the\n"
-    "                    data as points with error bars\n"
-    "  --rq4             plot R*Q^4 instead of R\n"
-    "  --plugin PATH     the plug-in module (default: the one built beside this program)\n"
-    "\n"
-    "The table starts with a header line naming its columns: Q, the model (R_model; R_up\n"
-    "R_down; or Re_r), and with data R, dR and the residual (R - R_model)/dR. With data,\n"
-    "chi^2 per point, sum(((R - R_model)/dR)^2)/n, goes to standard error. Output files\n"
-    "appear whole or not at all.\n"
-    "\n"
-    "Exit status: 0 success, 1 the plug-in failed (out of memory), 2 bad usage or input.\n"
-    "\n"
-    "examples:\n"
-    "  tessan-host reflect --plot reflectivity.svg\n"
-    "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
-    "  tessan-host reflect --model film.txt --q-range 0.005 0.5 400 --log --rq4 --plot rq4.svg\n"
-    "  tessan-host reflect --function Tessan_bmagAll --model magnetic.txt -o spins.itx\n";
-
 // The globals the plug-in reads; anything else is a typing error.
 const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
 
 int usageError(std::ostream& err, const std::string& why) {
-    err << "tessan-host reflect: " << why << "\nTry 'tessan-host reflect --help'.\n";
-    return kExitUsage;
+    return reportMisuse(err, "reflect", why);
 }
 
 int inputError(std::ostream& err, const std::string& why) {
@@ -191,12 +135,8 @@ void printNotes(const ReflectOptions& options, const ReflectFunction& function,
 
 int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ReflectOptions options;
+    if (std::optional<int> status = parseReflectOptions(args, &options, out, err)) return *status;
     std::string error;
-    if (!parseReflectOptions(args, &options, &error)) return usageError(err, error);
-    if (options.help) {
-        out << kUsage;
-        return kExitSuccess;
-    }
     std::string problem = globalsProblem(options.globals);
     if (!problem.empty()) return usageError(err, problem);
     const ReflectFunction* function = findReflectFunction(options.function);
@@ -237,7 +177,13 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         files.push_back({options.outputFile, tableText(table, options.outputFile)});
     }
     if (!options.plotFile.empty()) {
-        files.push_back({options.plotFile, renderSvgPlot(resultPlot(result, options.rq4))});
+        Figure figure = resultFigure(result, options.rq4);
+        for (const std::string& warning : figureWarnings(figure))
+            err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
+        std::string picture;
+        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, &error))
+            return inputError(err, "tessan-host: " + error);
+        files.push_back({options.plotFile, std::move(picture)});
     }
     if (!writeFilesAtomically(files, &error)) return inputError(err, "tessan-host: " + error);
     if (options.outputFile.empty()) out << formatTable(table);

@@ -3,17 +3,17 @@
 #define TESSAN_CLI_COMMANDS_REFLECT_OPTIONS_H
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/formats/data_file.h"
 #include "cli/commands/global_setting.h"
+#include "cli/formats/data_file.h"
 #include "cli/model/q_grid.h"
 
 namespace tessan::cli {
 
 struct ReflectOptions {
-    bool help = false;
     std::string function = "TessanAll";
     std::string modelFile;  // empty: the built-in example for the function's layout
     std::string dataFile;
@@ -27,9 +27,11 @@ struct ReflectOptions {
     std::string pluginPath;  // empty: the module beside the program
 };
 
-// Parses the arguments after "reflect"; on misuse returns false with the reason.
-bool parseReflectOptions(const std::vector<std::string>& args, ReflectOptions* options,
-                         std::string* error);
+// Parses the arguments after "reflect". Empty when the command should run with
+// *options; else the exit status, after the help or the misuse was printed.
+std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
+                                       ReflectOptions* options, std::ostream& out,
+                                       std::ostream& err);
 
 }  // namespace tessan::cli
 

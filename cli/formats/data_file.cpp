@@ -6,9 +6,9 @@
 
 #include "cli/formats/igor_text.h"
 #include "cli/formats/number_rows.h"
-#include "cli/output/number_text.h"
 #include "cli/formats/orso_columns.h"
 #include "cli/formats/text_file.h"
+#include "cli/output/number_text.h"
 
 namespace tessan::cli {
 

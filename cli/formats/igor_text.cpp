@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "cli/output/number_text.h"
 #include "cli/formats/text_file.h"
+#include "cli/output/number_text.h"
 
 namespace tessan::cli {
 

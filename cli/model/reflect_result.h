@@ -1,5 +1,5 @@
 // A computed model curve with the measured data it was compared with, and the table
-// and plot made from them.
+// and chi^2 made from them (the plot: cli/plots/reflect_plot.h).
 #ifndef TESSAN_CLI_MODEL_REFLECT_RESULT_H
 #define TESSAN_CLI_MODEL_REFLECT_RESULT_H
 
@@ -10,7 +10,6 @@
 #include "cli/formats/data_file.h"
 #include "cli/formats/named_column.h"
 #include "cli/model/reflect_functions.h"
-#include "cli/plots/svg_plot.h"
 
 namespace tessan::cli {
 
@@ -30,10 +29,6 @@ std::vector<NamedColumn> resultTable(const ReflectResult& result);
 
 // sum(((R - model) / dR)^2) / n; empty without data or without uncertainties.
 std::optional<double> chiSquaredPerPoint(const ReflectResult& result);
-
-// log10 R (or R Q^4 with `rq4`) against Q; the amplitude of the Parratt function on a
-// linear axis, since it can be negative.
-Plot resultPlot(const ReflectResult& result, bool rq4);
 
 }  // namespace tessan::cli
 

@@ -1,6 +1,7 @@
 #include "cli/plots/axis_ticks.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 namespace tessan::cli {
@@ -45,6 +46,36 @@ std::string tickLabel(double value, double step) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
     return (value < 0 ? "\u2212" : "") + std::string(text);
+}
+
+Axis decadeAxis(double log10Min, double log10Max, int targetTicks) {
+    if (!std::isfinite(log10Min) || !std::isfinite(log10Max)) {
+        log10Min = -1.0;
+        log10Max = 0.0;
+    }
+    if (log10Max < log10Min) std::swap(log10Min, log10Max);
+    Axis axis;
+    // A value a hundredth of a decade past a power of ten (R = 1.0001 at total
+    // reflection) does not open a decade of its own.
+    axis.low = std::floor(log10Min + 0.01);
+    axis.high = std::ceil(log10Max - 0.01);
+    if (axis.high <= axis.low) axis.high = axis.low + 1.0;
+    double decades = axis.high - axis.low;
+    axis.step = std::max(1.0, std::ceil(decades / (targetTicks > 0 ? targetTicks : 1)));
+    axis.low = std::floor(axis.low / axis.step) * axis.step;
+    axis.high = std::ceil(axis.high / axis.step) * axis.step;
+    for (double tick = axis.low; tick <= axis.high + 0.5; tick += axis.step) axis.ticks.push_back(tick);
+    return axis;
+}
+
+std::string decadeLabel(double exponent) {
+    static const char* const kSuperscripts[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                                "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    long power = std::lround(exponent);
+    std::string digits = std::to_string(power < 0 ? -power : power);
+    std::string label = power < 0 ? "10\u207b" : "10";
+    for (char digit : digits) label += kSuperscripts[digit - '0'];
+    return label;
 }
 
 }  // namespace tessan::cli

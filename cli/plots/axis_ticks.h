@@ -1,4 +1,5 @@
-// Axis ranges with round tick values (1, 2 or 5 times a power of ten apart).
+// Axis ranges with round tick values: 1, 2 or 5 times a power of ten apart on a linear
+// axis, whole decades on a log axis.
 #ifndef TESSAN_CLI_PLOTS_AXIS_TICKS_H
 #define TESSAN_CLI_PLOTS_AXIS_TICKS_H
 
@@ -20,6 +21,14 @@ Axis niceAxis(double min, double max, int targetTicks);
 
 // A tick value with as many decimals as the step needs and a true minus sign.
 std::string tickLabel(double value, double step);
+
+// A log axis in decades: low and high are whole powers of ten (given and returned as
+// their exponents) covering [log10Min, log10Max], ticks every 1, 2, 3, ... decades so
+// that there are at most about `targetTicks`. A range within one decade is widened to it.
+Axis decadeAxis(double log10Min, double log10Max, int targetTicks);
+
+// "10⁻³" for the exponent -3.
+std::string decadeLabel(double exponent);
 
 }  // namespace tessan::cli
 

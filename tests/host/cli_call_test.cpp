@@ -48,6 +48,8 @@ TEST_F(CliCall, APointFunctionPrintsTheValueOfADirectCall) {
     EXPECT_EQ(program.exitCode, 0) << program.err;
     EXPECT_EQ(program.out, g17(direct.result) + "\n");
     EXPECT_EQ(program.err, "");
+    // Values may also follow an equals sign.
+    EXPECT_EQ(run({"call", "Tessan", "--coef=" + film, "--q=0.05"}).out, program.out);
 }
 
 TEST_F(CliCall, AnAllAtOnceFunctionPrintsItsOutputWave) {
@@ -108,6 +110,9 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
         {{"call", "Tessan", "--q", "0.1"}, "--coef FILE is required"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--bogus"}, "unknown option '--bogus'"},
         {{"call", "Tessan", "--coef", film, "--q"}, "--q needs a value"},
+        {{"call", "Tessan", "--coef", film, "--coef", film, "--q", "0.1"}, "--coef given twice"},
+        {{"call", "TessanAll", "--coef", film, "--x", q, "--y-complex=1"},
+         "--y-complex takes no value"},
         {{"call", "Tessan", "--coef", film, "--q", "zero"}, "--q: not a number: 'zero'"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--set", "Vmulrep"},
          "--set needs NAME=VALUE"},
@@ -152,6 +157,9 @@ TEST_F(CliCall, HelpShowsUsageWithAnExample) {
                   std::string::npos);
         EXPECT_EQ(program.err, "");
     }
+    ProgramRun program = run({"--version"});
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_EQ(program.out.rfind("tessan-host ", 0), 0u) << program.out;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/output/number_text.h"
 #include "cli/formats/wave_file.h"
+#include "cli/output/number_text.h"
 
 namespace {
 
