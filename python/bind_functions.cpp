@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "fit/fit_function.h"
+#include "fit/host_side.h"
 #include "kernels/coefficient_layouts.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
@@ -97,20 +99,95 @@ void throwOnFailure(const standin::Plugin& plugin, const std::string& function, 
     if (code != 0) throw PluginError(function, code, plugin.declarations().messageFor(code));
 }
 
-// A point function once per Q. Runs without the GIL.
+// A point function once per Q (+ q_offset). Runs without the GIL.
 int evaluatePoints(standin::Call& call, const std::string& function, TessanWaveHandle coefWave,
-                   const double* q, int64_t points, double* out) {
+                   const double* q, int64_t points, double qOffset, double* out) {
     for (int64_t i = 0; i < points; ++i) {
         standin::CallResult outcome =
-            call.run(function, {Arg::wave(coefWave), Arg::number(q[i])});
+            call.run(function, {Arg::wave(coefWave), Arg::number(q[i] + qOffset)});
         if (outcome.code != 0) return outcome.code;
         out[i] = outcome.result;
     }
     return 0;
 }
 
+// The host side of a call: q_offset, a constant dq or dq_percent, and their convention.
+struct HostSideArguments {
+    fit::HostSide side;
+    py::array_t<double> dqColumn;  // one FWHM per Q, empty when dq is none or a constant
+    bool hasColumn = false;
+};
+
+fit::Resolution toResolution(const std::string& resolution) {
+    if (resolution == "fwhm") return fit::Resolution::Fwhm;
+    if (resolution == "sigma") return fit::Resolution::Sigma;
+    throw py::value_error("resolution must be 'fwhm' or 'sigma', not '" + resolution + "'");
+}
+
+// A number given as a Python or numpy scalar (or a 0-d array): true with its value;
+// false for anything with dimensions. ValueError naming `argument` for non-real values.
+bool toScalar(py::handle value, const char* argument, double* number) {
+    py::array array = py::array::ensure(value);
+    if (!array || array.ndim() != 0) return false;
+    char kind = array.dtype().kind();
+    if (kind != 'f' && kind != 'i' && kind != 'u') {
+        throw py::value_error(std::string(argument) + " must be a real number");
+    }
+    *number = py::cast<double>(value);
+    return true;
+}
+
+HostSideArguments toHostSide(py::handle dq, double qOffset, py::handle dqPercent,
+                             const std::string& resolution, int64_t points) {
+    HostSideArguments host;
+    host.side.qOffset = qOffset;
+    host.side.resolution = toResolution(resolution);
+    if (!dqPercent.is_none()) {
+        if (!dq.is_none()) throw py::value_error("give dq or dq_percent, not both");
+        if (!toScalar(dqPercent, "dq_percent", &host.side.dQPercent)) {
+            throw py::value_error("dq_percent must be a number");
+        }
+    } else if (!dq.is_none() && !toScalar(dq, "dq", &host.side.dQ)) {
+        host.dqColumn = toDoubleArray(dq, "dq");
+        if (host.dqColumn.size() != points) {
+            throw py::value_error("dq has " + std::to_string(host.dqColumn.size()) +
+                                  " values; q has " + std::to_string(points));
+        }
+        host.hasColumn = true;
+    }
+    return host;
+}
+
+// The Q wave of an all-at-once call: Q + q_offset, then for a smeared call one FWHM
+// resolution per point by the fitting library's rule. The caller's own array when
+// there is nothing to add.
+py::array_t<double> qWaveFor(const py::array_t<double>& q, const HostSideArguments& host,
+                             bool smeared) {
+    const int64_t points = static_cast<int64_t>(q.size());
+    if (!smeared && host.side.qOffset == 0.0) return q;
+    py::array_t<double> wave(smeared ? 2 * points : points);
+    double* x = wave.mutable_data();
+    const double* column = host.hasColumn ? host.dqColumn.data() : nullptr;
+    // A column in sigma is turned into the FWHM the plug-in takes.
+    const double columnToFwhm =
+        host.side.resolution == fit::Resolution::Sigma ? fit::kFwhmPerSigma : 1.0;
+    for (int64_t i = 0; i < points; ++i) x[i] = q.data()[i] + host.side.qOffset;
+    for (int64_t i = 0; smeared && i < points; ++i) {
+        x[points + i] =
+            fit::callResolution(host.side, x[i], column != nullptr ? column[i] * columnToFwhm : 0.0);
+    }
+    return wave;
+}
+
+bool smears(const std::string& function) {
+    std::string why;
+    const fit::FitFunction* known = fit::findFitFunction(function, &why);
+    return known != nullptr && known->smears;
+}
+
 py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
-                                 const std::string& function, py::handle globals) {
+                                 const std::string& function, const std::string& resolution,
+                                 double qOffset, py::handle dqPercent, py::handle globals) {
     PluginLease lease;
     const standin::Plugin& plugin = lease.plugin();
     const standin::FunctionDeclaration& declaration = declaredFunction(plugin, function);
@@ -121,19 +198,16 @@ py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
     py::array_t<double> coefArray = toDoubleArray(coefs, "coefs");
     py::array_t<double> qArray = toDoubleArray(q, "q");
     const int64_t points = static_cast<int64_t>(qArray.size());
-    // The Q wave: the caller's Q, or Q followed by one FWHM resolution per point.
-    py::array_t<double> qWaveArray = qArray;
-    if (!dq.is_none()) {
-        if (point) throw py::value_error("dq: the point function " + function + " does not smear");
-        py::array_t<double> dqArray = toDoubleArray(dq, "dq");
-        if (dqArray.size() != qArray.size()) {
-            throw py::value_error("dq has " + std::to_string(dqArray.size()) + " values; q has " +
-                                  std::to_string(points));
-        }
-        qWaveArray = py::array_t<double>(2 * points);
-        std::memcpy(qWaveArray.mutable_data(), qArray.data(), sizeof(double) * points);
-        std::memcpy(qWaveArray.mutable_data() + points, dqArray.data(), sizeof(double) * points);
+    HostSideArguments host = toHostSide(dq, qOffset, dqPercent, resolution, points);
+    const bool smeared = host.hasColumn || host.side.hasConstantResolution();
+    if (smeared && !smears(function)) {
+        throw py::value_error(std::string(host.side.hasConstantResolution() && dq.is_none()
+                                              ? "dq_percent"
+                                              : "dq") +
+                              ": " + function + " does not smear; only TessanAll and "
+                              "Tessan_imagAll take a resolution");
     }
+    py::array_t<double> qWave = point ? qArray : qWaveFor(qArray, host, smeared);
     std::map<std::string, double> globalValues = toGlobals(globals);
 
     // Tessan_bmagAll's complex output wave is (up, down) pairs: an (n, 2) array.
@@ -154,12 +228,13 @@ py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
         for (const auto& global : globalValues) call.setGlobal(global.first, global.second);
         TessanWaveHandle coefWave = call.borrowInput(coefArray.data(), coefArray.size());
         if (point) {
-            code = evaluatePoints(call, function, coefWave, qArray.data(), points, out);
+            code = evaluatePoints(call, function, coefWave, qArray.data(), points,
+                                  host.side.qOffset, out);
         } else {
             TessanWaveHandle outWave = call.borrowWave(
                 spinPairs ? TESSAN_WAVE_COMPLEX128 : TESSAN_WAVE_FLOAT64, points, out);
-            TessanWaveHandle qWave = call.borrowInput(qWaveArray.data(), qWaveArray.size());
-            code = call.run(function, {Arg::wave(coefWave), Arg::wave(outWave), Arg::wave(qWave)})
+            TessanWaveHandle qHandle = call.borrowInput(qWave.data(), qWave.size());
+            code = call.run(function, {Arg::wave(coefWave), Arg::wave(outWave), Arg::wave(qHandle)})
                        .code;
         }
     }
@@ -192,14 +267,18 @@ std::vector<std::tuple<std::string, std::string>> layoutEntries(const std::strin
     for (const LayoutEntry& entry : expandLayout(layoutOf(function), layers, block)) {
         entries.emplace_back(entry.name, std::string(entry.unit));
     }
+    for (const fit::HostSideField& field : fit::kHostSideFields) {
+        entries.emplace_back(std::string(field.name), std::string(field.unit));
+    }
     return entries;
 }
 
-const char kReflectivityDoc[] = R"(reflectivity(coefs, q, dq=None, *, function="TessanAll", globals=None)
+const char kReflectivityDoc[] = R"(reflectivity(coefs: ArrayLike, q: ArrayLike, dq: ArrayLike | float | None = None, *, function: str = "TessanAll", resolution: str = "fwhm", q_offset: float = 0.0, dq_percent: float | None = None, globals: dict[str, float] | None = None) -> numpy.ndarray
 
 The plug-in's function evaluated at every Q; returns a new numpy array.
 
-coefs: the coefficient wave in the layout `function` reads (see layout(function)).
+coefs: the coefficient wave in the layout `function` reads (names and units:
+  tessan.layout(function)).
   TessanAll, Tessan, parrattReflectance (real SLD), 6 + 4N entries:
     layerCount N, scale, sldFronting, sldBacking, background, roughnessBacking,
     then per layer (1 = next to the fronting medium): thickness, sld, solvent,
@@ -212,14 +291,18 @@ coefs: the coefficient wave in the layout `function` reads (see layout(function)
   A multilayer block of M layers (4M more entries) is described by the globals
   Vmullayers (M), Vappendlayer and Vmulrep.
   Units: thicknesses and roughnesses in Å; SLDs and magnetic SLDs in 1e-6 Å⁻²;
-  imaginary SLDs in Å⁻² (without the 1e-6); solvent in percent; the result is
-  scale × R + |background|.
+  imaginary SLDs in Å⁻² (without the 1e-6); solvent in percent (filled by the
+  backing medium); the result is scale × R + |background|.
 q: momentum transfer in the fronting medium, Å⁻¹, one-dimensional.
-dq: one resolution per Q (Å⁻¹, full width at half maximum of a Gaussian) for the
-  smearing functions TessanAll and Tessan_imagAll; V_gausspoints (default 17) sets
-  the quadrature points per Q.
-function: one of tessan.functions(). Point functions (Tessan, Tessan_imag) are
-  called once per Q.
+dq: the Gaussian resolution for the smearing functions TessanAll and
+  Tessan_imagAll, Å⁻¹: an array (one per Q) or a number (the same for every Q).
+dq_percent: instead of dq, a resolution of dq_percent / 100 × Q at each Q.
+resolution: "fwhm" (default) when dq or dq_percent is a full width at half maximum,
+  "sigma" when it is a standard deviation.
+q_offset: Å⁻¹ added to every Q before the call (the host's qOffset parameter).
+  The smearing uses V_gausspoints quadrature points per Q (default 17).
+function: one of tessan.functions(). The point functions Tessan and Tessan_imag
+  are called once per Q.
 globals: the host's global variables for this call only, e.g.
   {"Vmullayers": 2, "Vappendlayer": 1, "Vmulrep": 20}; other calls, also on other
   threads at the same time, never see them.
@@ -229,7 +312,8 @@ Returns an array of len(q) reflectivities; for Tessan_bmagAll an array of shape
 of the reflection amplitude (it may be negative).
 
 Contiguous float64 arrays are used in place; other numbers are converted once. The
-computation runs without the GIL, so threads can call at once.
+caller's arrays are never written. The computation runs without the GIL, so threads
+can call at once.
 
 Raises ValueError for an argument of the wrong shape, type or length (naming it),
 and tessan.PluginError (with .code and .message) when the plug-in returns a nonzero
@@ -250,15 +334,20 @@ void bindFunctions(py::module_& module) {
                "The declared functions as (name, index, parameters, thread_safe, layout).");
     module.def("layout", &layoutEntries, py::arg("function"), py::arg("layers") = 1,
                py::arg("block") = 0,
-               R"(layout(function, layers=1, block=0) -> list[tuple[str, str]]
+               R"(layout(function: str, layers: int = 1, block: int = 0) -> list[tuple[str, str]]
 
 The coefficient wave `function` reads, as (name, unit) pairs in wave order, for
 `layers` layers and a multilayer block of `block` layers: layerCount, scale, ...,
-thickness1, sld1, ..., blockThickness1, .... Units are '' for pure numbers, 'Å',
-'1e-6 Å⁻²' (SLDs), 'Å⁻²' (imaginary SLDs) and '%' (solvent).)");
+thickness1, sld1, ..., blockThickness1, ...; then the host's own parameters, which
+are no entries of the wave: qOffset (Å⁻¹, added to every Q), dQ (a constant
+resolution, Å⁻¹) and dQPercent (a resolution proportional to Q, %). These are the
+names tessan.fit and tessan-host fit use. Units are '' for pure numbers, 'Å',
+'1e-6 Å⁻²' (SLDs), 'Å⁻²' (imaginary SLDs), 'Å⁻¹' and '%'.)");
     module.def("reflectivity", &reflectivity, py::arg("coefs"), py::arg("q"),
                py::arg("dq") = py::none(), py::kw_only(), py::arg("function") = "TessanAll",
-               py::arg("globals") = py::none(), kReflectivityDoc);
+               py::arg("resolution") = "fwhm", py::arg("q_offset") = 0.0,
+               py::arg("dq_percent") = py::none(), py::arg("globals") = py::none(),
+               kReflectivityDoc);
 }
 
 }  // namespace tessan::python

@@ -13,43 +13,62 @@ Q = np.linspace(0.005, 0.3, 60)
 BLOCK_FILM = np.concatenate([real_film(2), [45.0, 5.2, 0.0, 3.0, 20.0, 1.1, 10.0, 4.0]])
 BLOCK_GLOBALS = {"Vmullayers": 2, "Vappendlayer": 1, "Vmulrep": 3}
 
-# (label, function, coefs, q, dq, globals): every function, smeared and not, with a
-# block, and one large enough to be spread over the worker threads.
+FWHM_PER_SIGMA = 2.3548200450309493
+OFFSET = 1.5e-3
+
+
+def smeared(q, fwhm):
+    return np.concatenate([q, fwhm])
+
+
+# (label, function, coefs, q, keyword arguments, globals, the Q wave tessan-host gets):
+# every function, smeared and not, the host-side parameters, a block, and one call
+# large enough to be spread over the worker threads.
 CASES = [
-    ("real", "TessanAll", real_film(3), Q, None, {}),
-    ("real smeared", "TessanAll", real_film(3), Q, 0.04 * Q, {"V_gausspoints": 9}),
-    ("real block", "TessanAll", BLOCK_FILM, Q, None, BLOCK_GLOBALS),
-    ("real threads", "TessanAll", real_film(10), np.linspace(0.005, 0.3, 700), None, {}),
-    ("absorbing", "Tessan_imagAll", absorbing_film(3), Q, None, {}),
-    ("absorbing smeared", "Tessan_imagAll", absorbing_film(2), Q, 0.03 * Q, {}),
-    ("parratt", "parrattReflectance", real_film(3), Q, None, {}),
-    ("magnetic", "Tessan_bmagAll", magnetic_film(3), Q, None, {}),
-    ("point", "Tessan", real_film(2), Q[::15], None, {}),
-    ("point absorbing", "Tessan_imag", absorbing_film(2), Q[::15], None, {}),
+    ("real", "TessanAll", real_film(3), Q, {}, {}, Q),
+    ("real smeared", "TessanAll", real_film(3), Q, dict(dq=0.04 * Q), {"V_gausspoints": 9},
+     smeared(Q, 0.04 * Q)),
+    ("sigma column", "TessanAll", real_film(2), Q, dict(dq=0.02 * Q, resolution="sigma"), {},
+     smeared(Q, 0.02 * Q * FWHM_PER_SIGMA)),
+    ("constant sigma", "TessanAll", real_film(2), Q, dict(dq=0.002, resolution="sigma"), {},
+     smeared(Q, np.full(len(Q), 0.002 * FWHM_PER_SIGMA))),
+    ("real block", "TessanAll", BLOCK_FILM, Q, {}, BLOCK_GLOBALS, Q),
+    ("real threads", "TessanAll", real_film(10), np.linspace(0.005, 0.3, 700), {}, {},
+     np.linspace(0.005, 0.3, 700)),
+    ("absorbing", "Tessan_imagAll", absorbing_film(3), Q, {}, {}, Q),
+    ("absorbing percent offset", "Tessan_imagAll", absorbing_film(2), Q,
+     dict(dq_percent=4, q_offset=OFFSET), {}, smeared(Q + OFFSET, 4 / 100 * (Q + OFFSET))),
+    ("parratt", "parrattReflectance", real_film(3), Q, {}, {}, Q),
+    ("parratt offset", "parrattReflectance", real_film(3), Q, dict(q_offset=-OFFSET), {},
+     Q - OFFSET),
+    ("magnetic", "Tessan_bmagAll", magnetic_film(3), Q, {}, {}, Q),
+    ("point", "Tessan", real_film(2), Q[::15], {}, {}, Q[::15]),
+    ("point absorbing offset", "Tessan_imag", absorbing_film(2), Q[::15],
+     dict(q_offset=OFFSET), {}, Q[::15] + OFFSET),
 ]
 
 
-def host_call(program, tmp_path, function, coefs, q, dq, globals_):
-    """The same call through tessan-host call, as doubles."""
+def host_call(program, tmp_path, function, coefs, x, points, globals_):
+    """The call through tessan-host call with Q wave x, as doubles."""
     sets = [arg for name, value in globals_.items() for arg in ("--set", f"{name}={value!r}")]
     coef_file = write_numbers(tmp_path / "coef.txt", coefs)
     common = [function, "--coef", coef_file, "--plugin", PLUGIN, *sets]
     if function in ("Tessan", "Tessan_imag"):
-        return np.array([float(run_host(program, "call", *common, "--q", repr(float(x))))
-                         for x in q])
-    x = q if dq is None else np.concatenate([q, dq])
+        return np.array([float(run_host(program, "call", *common, "--q", repr(float(q))))
+                         for q in x])
     extra = ["--y-complex"] if function == "Tessan_bmagAll" else []
     out = run_host(program, "call", *common, "--x", write_numbers(tmp_path / "x.txt", x),
-                   "--points", str(len(q)), *extra)
+                   "--points", str(points), *extra)
     rows = np.array([[float(v) for v in line.split()] for line in out.splitlines()])
     return rows if function == "Tessan_bmagAll" else rows[:, 0]
 
 
-@pytest.mark.parametrize("label,function,coefs,q,dq,globals_", CASES, ids=[c[0] for c in CASES])
-def test_bit_identical_to_tessan_host_call(host_program, tmp_path, label, function, coefs, q, dq,
-                                           globals_):
-    ours = tessan.reflectivity(coefs, q, dq, function=function, globals=globals_)
-    theirs = host_call(host_program, tmp_path, function, coefs, q, dq, globals_)
+@pytest.mark.parametrize("label,function,coefs,q,kwargs,globals_,x", CASES,
+                         ids=[c[0] for c in CASES])
+def test_bit_identical_to_tessan_host_call(host_program, tmp_path, label, function, coefs, q,
+                                           kwargs, globals_, x):
+    ours = tessan.reflectivity(coefs, q, function=function, globals=globals_, **kwargs)
+    theirs = host_call(host_program, tmp_path, function, coefs, x, len(q), globals_)
     assert ours.shape == theirs.shape
     assert ours.tobytes() == theirs.tobytes()
 
@@ -109,7 +128,16 @@ def test_inputs_in_any_numeric_form_give_the_same_result():
     (lambda: tessan.reflectivity(real_film(1), [[0.1], [0.1, 0.2]]), "q must be an array"),
     (lambda: tessan.reflectivity(real_film(1), Q > 0.1), "q must hold real numbers"),
     (lambda: tessan.reflectivity(real_film(1), Q, Q[:-1]), "dq has 59 values; q has 60"),
-    (lambda: tessan.reflectivity(real_film(1), Q, Q, function="Tessan"), "dq: the point function"),
+    (lambda: tessan.reflectivity(real_film(1), Q, Q, function="Tessan"), "dq: Tessan does not smear"),
+    (lambda: tessan.reflectivity(real_film(1), Q, 0.01, function="parrattReflectance"),
+     "dq: parrattReflectance does not smear"),
+    (lambda: tessan.reflectivity(magnetic_film(1), Q, dq_percent=3, function="Tessan_bmagAll"),
+     "dq_percent: Tessan_bmagAll does not smear"),
+    (lambda: tessan.reflectivity(real_film(1), Q, 0.01, dq_percent=3), "give dq or dq_percent"),
+    (lambda: tessan.reflectivity(real_film(1), Q, 1j), "dq must be a real number"),
+    (lambda: tessan.reflectivity(real_film(1), Q, dq_percent=[3]), "dq_percent must be a number"),
+    (lambda: tessan.reflectivity(real_film(1), Q, 0.01, resolution="hwhm"),
+     "resolution must be 'fwhm' or 'sigma'"),
     (lambda: tessan.reflectivity(real_film(1), Q, globals=[("Vmulrep", 2)]), "globals must be"),
     (lambda: tessan.reflectivity(real_film(1), Q, globals={"Vmulrep": "2"}),
      r"globals\['Vmulrep'\] must be a number"),
@@ -131,7 +159,6 @@ def test_wrong_arguments_raise_value_error_naming_them(call, message):
     (dict(coefs=real_film(2)[:5], q=Q, function="Tessan"), 10004,
      "does not fit"),
     (dict(coefs=real_film(2), q=Q, dq=Q, globals={"V_gausspoints": -1}), 1, "Out of memory."),
-    (dict(coefs=real_film(2), q=Q, dq=Q, function="parrattReflectance"), 10005, "lengths"),
 ])
 def test_result_codes_raise_plugin_error(kwargs, code, text):
     with pytest.raises(tessan.PluginError) as raised:
