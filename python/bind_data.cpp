@@ -9,6 +9,7 @@
 
 #include "cli/formats/data_file.h"
 #include "cli/formats/text_file.h"
+#include "cli/formats/wave_file.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;
@@ -67,11 +68,32 @@ py::tuple readData(const std::string& path, py::handle resolution) {
                           columnOrNone(data.dq, !data.dq.empty()), formatName(data.format));
 }
 
+// A model file: the coefficient wave as numbers, '#' comments.
+py::array_t<double> readModelFile(const std::string& path) {
+    std::vector<double> values;
+    std::string error;
+    bool readable = false, parsed = false;
+    {
+        py::gil_scoped_release released;
+        std::string text;
+        readable = cli::readTextFile(path, &text, &error);
+        parsed = readable && cli::parseWaveText(text, path, &values, &error);
+    }
+    if (!readable) {
+        PyErr_SetString(PyExc_OSError, error.c_str());
+        throw py::error_already_set();
+    }
+    if (!parsed) throw py::value_error(error);
+    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
 }  // namespace
 
 void bindData(py::module_& module) {
     module.def("_read_data", &readData, py::arg("path"), py::arg("resolution") = py::none(),
                "The columns of a data file as (q, r, dr, dq, format); see tessan.read_data.");
+    module.def("_read_model", &readModelFile, py::arg("path"),
+               "The coefficient wave in a model file (numbers, '#' comments).");
 }
 
 }  // namespace tessan::python

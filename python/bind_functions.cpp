@@ -15,8 +15,10 @@
 #include "kernels/coefficient_layouts.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
+#include "python/globals_argument.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
+#include "python/reflectivity.h"
 #include "standin/call.h"
 
 namespace py = pybind11;
@@ -68,31 +70,6 @@ CoefficientLayout layoutOf(const std::string& function) {
         throw py::value_error("no coefficient layout is known for '" + function + "'");
     }
     return layout;
-}
-
-// globals={"Vmullayers": 2, ...}: names to numbers.
-std::map<std::string, double> toGlobals(const py::handle& globals) {
-    std::map<std::string, double> values;
-    if (globals.is_none()) return values;
-    if (!py::isinstance<py::dict>(globals)) {
-        throw py::value_error("globals must be a dict of names and numbers");
-    }
-    for (auto item : py::reinterpret_borrow<py::dict>(globals)) {
-        if (!py::isinstance<py::str>(item.first)) {
-            throw py::value_error("globals: names must be str, not " +
-                                  std::string(py::str(item.first.get_type().attr("__name__"))));
-        }
-        std::string name = item.first.cast<std::string>();
-        // Numbers only (PyFloat_AsDouble takes no text); True is no count.
-        bool boolean = py::isinstance<py::bool_>(item.second);
-        double value = boolean ? -1.0 : PyFloat_AsDouble(item.second.ptr());
-        if (boolean || (value == -1.0 && PyErr_Occurred())) {
-            PyErr_Clear();
-            throw py::value_error("globals['" + name + "'] must be a number");
-        }
-        values[name] = value;
-    }
-    return values;
 }
 
 void throwOnFailure(const standin::Plugin& plugin, const std::string& function, int code) {
@@ -185,6 +162,8 @@ bool smears(const std::string& function) {
     return known != nullptr && known->smears;
 }
 
+}  // namespace
+
 py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
                                  const std::string& function, const std::string& resolution,
                                  double qOffset, py::handle dqPercent, py::handle globals) {
@@ -241,6 +220,8 @@ py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
     throwOnFailure(plugin, function, code);
     return result;
 }
+
+namespace {
 
 using FunctionRow = std::tuple<std::string, int, std::vector<std::tuple<std::string, std::string>>,
                                bool, py::object>;
@@ -325,10 +306,7 @@ void bindFunctions(py::module_& module) {
     module.def("_load", &loadPlugin, py::arg("path"),
                "Loads the plug-in module at path; done once by the package on import.");
     module.def(
-        "_unload", [] {
-            py::gil_scoped_release released;  // calls on other threads may need it to finish
-            unloadPlugin();
-        },
+        "_unload", [] { unloadPlugin(); },
         "Cleans up and unloads the plug-in; registered to run at exit.");
     module.def("_functions", &declaredFunctions,
                "The declared functions as (name, index, parameters, thread_safe, layout).");

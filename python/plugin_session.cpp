@@ -1,5 +1,7 @@
 #include "python/plugin_session.h"
 
+#include <pybind11/pybind11.h>
+
 #include <mutex>
 #include <stdexcept>
 
@@ -12,8 +14,27 @@ struct Session {
     std::unique_ptr<standin::Plugin> plugin;
 };
 
-std::shared_mutex sessionMutex;  // shared by calls, exclusive for load and unload
+std::shared_mutex sessionMutex;      // shared by calls, exclusive for load and unload
+std::shared_mutex hostGlobalsMutex;  // shared by calls, exclusive for a fit with globals
 std::unique_ptr<Session> session;
+
+const standin::Plugin* loaded() {
+    if (!session) throw std::runtime_error("the tessan plug-in is not loaded");
+    return session->plugin.get();
+}
+
+// Takes a lock, letting other Python threads run while it waits: a thread that waits
+// holding the GIL could keep the holder of the lock from ever finishing.
+template <class Lock>
+void lockLettingPythonRun(Lock& lock) {
+    if (lock.try_lock()) return;
+    if (PyGILState_Check()) {
+        pybind11::gil_scoped_release released;
+        lock.lock();
+    } else {
+        lock.lock();
+    }
+}
 
 }  // namespace
 
@@ -31,13 +52,35 @@ void loadPlugin(const std::string& path) {
     session = std::move(fresh);
 }
 
-PluginLease::PluginLease() : lock_(sessionMutex) {
-    if (!session) throw std::runtime_error("the tessan plug-in is not loaded");
-    plugin_ = session->plugin.get();
+PluginLease::PluginLease()
+    : session_(sessionMutex, std::defer_lock), sharedGlobals_(hostGlobalsMutex, std::defer_lock) {
+    lockLettingPythonRun(session_);
+    lockLettingPythonRun(sharedGlobals_);
+    plugin_ = loaded();
+}
+
+PluginLease::PluginLease(const std::map<std::string, double>& hostGlobals)
+    : session_(sessionMutex, std::defer_lock),
+      sharedGlobals_(hostGlobalsMutex, std::defer_lock),
+      ownGlobals_(hostGlobalsMutex, std::defer_lock) {
+    lockLettingPythonRun(session_);
+    plugin_ = loaded();
+    if (hostGlobals.empty()) {
+        lockLettingPythonRun(sharedGlobals_);
+        return;
+    }
+    lockLettingPythonRun(ownGlobals_);
+    hostGlobals_ = hostGlobals;
+    for (const auto& global : hostGlobals_) session->host.setGlobal(global.first, global.second);
+}
+
+PluginLease::~PluginLease() {
+    for (const auto& global : hostGlobals_) session->host.removeGlobal(global.first);
 }
 
 void unloadPlugin() {
-    std::unique_lock<std::shared_mutex> lock(sessionMutex);
+    std::unique_lock<std::shared_mutex> lock(sessionMutex, std::defer_lock);
+    lockLettingPythonRun(lock);
     session.reset();
 }
 

@@ -11,6 +11,7 @@ functions()      the plug-in's functions
 layout(name)     the names and units of a function's coefficients
 reflectivity()   a function evaluated at every Q
 read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
+fit()            a model fitted to measured data: Levenberg-Marquardt or differential evolution
 PluginError      a nonzero result code of the plug-in
 
 Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
@@ -18,14 +19,16 @@ Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
 
 import atexit as _atexit
 import os as _os
-from typing import NamedTuple as _NamedTuple, Optional as _Optional, Tuple as _Tuple
+from typing import (Dict as _Dict, Mapping as _Mapping, NamedTuple as _NamedTuple,
+                    Optional as _Optional, Tuple as _Tuple, Union as _Union)
 
 import numpy as _np
 
 from . import _tessan
 from ._tessan import PluginError, layout, reflectivity
 
-__all__ = ["Data", "Function", "PluginError", "functions", "layout", "read_data", "reflectivity"]
+__all__ = ["Data", "FitResult", "Function", "PluginError", "fit", "functions", "layout",
+           "read_data", "reflectivity"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
@@ -99,3 +102,109 @@ def read_data(path, *, resolution: _Optional[str] = None) -> Data:
     """
     q, r, dr, dq, format_name = _tessan._read_data(_os.fspath(path), resolution)
     return Data(q, r, dr, dq, format=format_name)
+
+
+class FitResult:
+    """What tessan.fit found: the same numbers as ``tessan-host fit --report``.
+
+    values          every parameter by name (the layout's and the host's qOffset, dQ,
+                    dQPercent; NaN for a resolution that is not used)
+    sigma           1σ of every parameter by name: None when held or at a bound
+    varied_names    the varied parameters, the order of covariance and correlation
+    covariance      (JᵀWJ)⁻¹ of the varied parameters; NaN rows at a bound
+    correlation     the covariance scaled to unit diagonal
+    chi2_per_point  Σ((R − model)/dR)² / n over the points inside the Q window
+    reduced_chi2    χ² / (n − p): near 1 when dR are true standard errors
+    model_curve     the fitted model at every Q of the data
+    coefficients    the fitted coefficient wave, ready for tessan.reflectivity
+    stopped         "converged" or "evaluation limit"
+    also: function, method, points, evaluations, seconds, threads, message, units,
+    lower and upper (bounds by name, None when held), at_bound (by varied name).
+    """
+
+    def __init__(self, report: dict):
+        names = report["names"]
+        self.function: str = report["function"]
+        self.method: str = report["method"]
+        self.points: int = report["points"]
+        self.evaluations: int = report["evaluations"]
+        self.seconds: float = report["seconds"]
+        self.threads: int = report["threads"]
+        self.chi2_per_point: float = report["chi2_per_point"]
+        self.reduced_chi2: float = report["reduced_chi2"]
+        self.stopped: str = report["stopped"]
+        self.message: str = report["message"]
+        self.values: _Dict[str, float] = dict(zip(names, report["values"]))
+        self.units: _Dict[str, str] = dict(zip(names, report["units"]))
+        self.varied: _Dict[str, bool] = dict(zip(names, report["varied"]))
+        self.lower: _Dict[str, _Optional[float]] = dict(zip(names, report["lower"]))
+        self.upper: _Dict[str, _Optional[float]] = dict(zip(names, report["upper"]))
+        self.varied_names: "list[str]" = list(report["varied_names"])
+        varied_sigma = dict(zip(self.varied_names, report["sigma"]))
+        self.sigma: _Dict[str, _Optional[float]] = {name: varied_sigma.get(name) for name in names}
+        self.at_bound: _Dict[str, bool] = dict(zip(self.varied_names, report["at_bound"]))
+        self.covariance: _np.ndarray = report["covariance"]
+        self.correlation: _np.ndarray = report["correlation"]
+        self.coefficients: _np.ndarray = report["coefficients"]
+        self.model_curve: _np.ndarray = report["model_curve"]
+
+    def __repr__(self) -> str:
+        varied = ", ".join(f"{name}={self.values[name]:.6g}" for name in self.varied_names)
+        return (f"<tessan.FitResult {self.method} {self.stopped}: {varied}; "
+                f"chi2/point {self.chi2_per_point:.4g}>")
+
+
+def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str = "TessanAll",
+        method: str = "lm", q_offset: float = 0.0, dq: _Optional[float] = None,
+        dq_percent: _Optional[float] = None, resolution: str = "fwhm",
+        q_min: _Optional[float] = None, q_max: _Optional[float] = None,
+        seed: _Optional[int] = None, max_evaluations: _Optional[int] = None,
+        globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
+    """Fits a model to measured data with the fitting library of ``tessan-host fit``.
+
+    model: the starting coefficient wave (an array in the layout of `function`, see
+      tessan.layout), or the path of a model file (numbers, '#' comments).
+    data: a tessan.Data, or the path of a data file (read as tessan.read_data reads
+      it; its dQ column, if any, smears the model unless dq or dq_percent is given).
+    vary: {name: (lower, upper)} for the parameters to vary between finite bounds,
+      e.g. {"thickness1": (300, 700), "roughness1": (1, 10), "qOffset": (-1e-3, 1e-3)};
+      every other parameter is held at its start. Names are those of
+      tessan.layout(function) (layerCount excepted).
+    function: "TessanAll" (real SLDs) or "Tessan_imagAll" (absorbing).
+    method: "lm" (Levenberg-Marquardt with bounds) or "de" (differential evolution
+      over the bounds, then Levenberg-Marquardt; `seed` makes it repeatable, with the
+      same result on any number of threads).
+    q_offset, dq, dq_percent, resolution: the host-side parameters qOffset (Å⁻¹,
+      added to every Q), dQ (a constant resolution, Å⁻¹) and dQPercent (a resolution
+      of dQPercent % of Q) with their starts; resolution says whether dq and
+      dq_percent are a FWHM ("fwhm") or a standard deviation ("sigma").
+    q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
+    max_evaluations: a limit on model evaluations; the result then says
+      stopped == "evaluation limit".
+    globals: the host's globals for the fit, such as {"Vmullayers": 2, ...} or
+      {"V_gausspoints": 31}. A fit with globals runs alone: other calls wait for it.
+
+    The uncertainties assume that dR are true standard errors: compare reduced_chi2
+    with 1. Runs without the GIL, on every processor; Ctrl-C stops it with
+    KeyboardInterrupt.
+
+    Raises ValueError for a problem that cannot be fitted (an unknown name, bounds
+    that are not finite or not increasing, a start outside its bounds, nothing
+    varied, too few points, dq for a function that does not smear, a start where the
+    model is not finite, ...), tessan.PluginError for a result code of the plug-in.
+    """
+    if isinstance(model, (str, bytes, _os.PathLike)):
+        model = _tessan._read_model(_os.fspath(model))
+    if isinstance(data, (str, bytes, _os.PathLike)):
+        source = _os.fspath(data)
+        data = read_data(data)
+    elif isinstance(data, Data):
+        source = "data"
+    else:
+        raise ValueError("data must be a tessan.Data or the path of a data file")
+    if not isinstance(vary, _Mapping):
+        raise ValueError("vary must be a dict of names and (lower, upper) bounds")
+    report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, dict(vary), function,
+                          method, q_offset, dq, dq_percent, resolution, q_min, q_max, seed,
+                          max_evaluations, globals)
+    return FitResult(report)
