@@ -1,4 +1,7 @@
 // tessan-host: runs the plug-in inside the stand-in host from the command line.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -38,9 +41,25 @@ void printUsage(std::ostream& out) {
            "  tessan-host call Tessan --coef film.txt --q 0.05\n";
 }
 
+// Exit 0 only when every byte of standard output arrived: a full disk, a closed pipe or
+// a closed descriptor is reported, exit status 1.
+int finishStandardOutput(int status) {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) return status;
+    int error = errno;
+    std::cerr << "tessan-host: cannot write standard output"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return status == tessan::cli::kExitSuccess ? tessan::cli::kExitNotWritten : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a failed write reported like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Standard output gets whole tables at once; stdio's buffer would only copy them.
+    std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         printUsage(std::cerr);
@@ -48,21 +67,22 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h") {
         printUsage(std::cout);
-        return tessan::cli::kExitSuccess;
+        return finishStandardOutput(tessan::cli::kExitSuccess);
     }
     if (args[0] == "--version") {
         std::cout << "tessan-host " << TESSAN_VERSION << '\n';
-        return tessan::cli::kExitSuccess;
+        return finishStandardOutput(tessan::cli::kExitSuccess);
     }
     for (const Command& command : kCommands) {
         if (args[0] != command.name) continue;
+        int status = tessan::cli::kExitUsage;
         try {
-            return command.run(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
-                               std::cerr);
+            status = command.run(std::vector<std::string>(args.begin() + 1, args.end()),
+                                 std::cout, std::cerr);
         } catch (const std::exception& failure) {
             std::cerr << "tessan-host: " << failure.what() << '\n';
-            return tessan::cli::kExitUsage;
         }
+        return finishStandardOutput(status);
     }
     std::cerr << "tessan-host: unknown command '" << args[0] << "'\n";
     printUsage(std::cerr);

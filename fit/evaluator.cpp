@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "fit/model_call.h"
 
@@ -126,6 +127,36 @@ double Evaluator::chiSquared(const double* x, double* scratch, Evaluation* outco
 
 void Evaluator::parallel(size_t count, const std::function<void(size_t)>& task) const {
     pool_.run(count, task);
+}
+
+bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode) {
+    *pluginCode = 0;
+    const std::vector<double> x = evaluator.start();
+    std::vector<double> r(evaluator.residualCount());
+    const Evaluation outcome = evaluator.residuals(x.data(), r.data());
+    if (outcome.ok()) return true;
+    if (outcome.status == Evaluation::Status::PluginFailed) {
+        *pluginCode = outcome.code;
+        *error = "the plug-in failed at the start with code " + std::to_string(outcome.code);
+        return false;
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << "the model is not finite at the start:";
+    const std::vector<Parameter>& parameters = evaluator.problem().parameters();
+    const std::vector<double> values = evaluator.allValues(x.data());
+    const char* separator = " ";
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterTarget::Kind kind = parameters[i].targets.front().kind;
+        const bool unusedResolution = std::isnan(values[i]) &&
+                                      (kind == ParameterTarget::Kind::DQ ||
+                                       kind == ParameterTarget::Kind::DQPercent);
+        if (unusedResolution) continue;
+        text << separator << parameters[i].name << " = " << values[i];
+        separator = ", ";
+    }
+    *error = text.str();
+    return false;
 }
 
 }  // namespace tessan::fit

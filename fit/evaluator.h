@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "fit/problem.h"
@@ -98,6 +99,11 @@ private:
     mutable std::atomic<int64_t> evaluations_{0};
     mutable TaskPool pool_;
 };
+
+// Evaluates the start once, before any method runs. False when the model is not finite
+// there, with a message that shows the parameter values, or when the plug-in fails, with
+// its result code in *pluginCode (0 otherwise). [the method's thread]
+bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode);
 
 }  // namespace tessan::fit
 

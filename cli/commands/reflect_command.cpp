@@ -10,18 +10,22 @@
 #include "cli/formats/igor_text.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/wave_file.h"
+#include "cli/model/block_rules.h"
 #include "cli/model/example_model.h"
 #include "cli/model/function_shape.h"
 #include "cli/model/model_evaluation.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_result.h"
-#include "cli/output/atomic_output.h"
+#include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/reflect_plot.h"
 
 namespace tessan::cli {
 
 namespace {
+
+// The plug-in's code for a coefficient wave whose length does not fit its layer count.
+constexpr int kCoefficientCountCode = 10004;
 
 // The globals the plug-in reads; anything else is a typing error.
 const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
@@ -43,11 +47,8 @@ std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
             return "--set " + global.first + ": the plug-in reads no global '" + global.first +
                    "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
         }
-        if (global.first == "V_gausspoints" && !(global.second >= 1)) {
-            return "--set V_gausspoints: the smearing needs at least 1 point per Q";
-        }
     }
-    return "";
+    return gaussPointsProblem(globals);
 }
 
 // The declared function reflect can evaluate, or a message saying why not.
@@ -139,6 +140,13 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     std::string error;
     std::string problem = globalsProblem(options.globals);
     if (!problem.empty()) return usageError(err, problem);
+    RunFiles files;
+    files.input("--model", options.modelFile);
+    files.input("--data", options.dataFile);
+    files.input("--plugin", options.pluginPath);
+    files.output("-o", options.outputFile);
+    files.output("--plot", options.plotFile);
+    if (!checkDistinctFiles(files, &error)) return usageError(err, error);
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
     int status = readInputs(options, function, &inputs, err);
@@ -151,6 +159,9 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     problem = functionProblem(*plugin, options.function, function);
     if (!problem.empty()) return usageError(err, problem);
     printNotes(options, *function, inputs, err);
+    for (const std::string& warning : blockWarnings(function->layout, inputs.coefficients,
+                                                    options.globals, function->pointFunction))
+        err << "warning: " << warning << '\n';
 
     ReflectResult result;
     result.function = function;
@@ -167,14 +178,19 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (code != 0) {
         bool badInput = code >= 10000;
         err << (badInput ? inputs.modelName : options.function) << ": code " << code << ": "
-            << plugin->declarations().messageFor(code) << '\n';
+            << plugin->declarations().messageFor(code);
+        if (code == kCoefficientCountCode)
+            err << " (" << coefficientCountExplanation(function->layout, inputs.coefficients,
+                                                       options.globals)
+                << ")";
+        err << '\n';
         return badInput ? kExitUsage : kExitFunctionFailed;
     }
 
     std::vector<NamedColumn> table = resultTable(result);
-    std::vector<OutputFile> files;
+    std::vector<OutputFile> outputs;
     if (!options.outputFile.empty()) {
-        files.push_back({options.outputFile, tableText(table, options.outputFile)});
+        outputs.push_back({options.outputFile, tableText(table, options.outputFile)});
     }
     if (!options.plotFile.empty()) {
         Figure figure = resultFigure(result, options.rq4);
@@ -183,9 +199,12 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         std::string picture;
         if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, &error))
             return inputError(err, "tessan-host: " + error);
-        files.push_back({options.plotFile, std::move(picture)});
+        outputs.push_back({options.plotFile, std::move(picture)});
     }
-    if (!writeFilesAtomically(files, &error)) return inputError(err, "tessan-host: " + error);
+    if (!writeOutputFiles(outputs, &error)) {
+        err << "tessan-host: " << error << '\n';
+        return kExitNotWritten;
+    }
     if (options.outputFile.empty()) out << formatTable(table);
     std::optional<double> chi2 = chiSquaredPerPoint(result);
     if (chi2) {

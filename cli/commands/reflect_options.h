@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/global_setting.h"
+#include "cli/model/global_setting.h"
 #include "cli/formats/data_file.h"
 #include "cli/model/q_grid.h"
 

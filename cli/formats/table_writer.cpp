@@ -12,7 +12,7 @@ std::string formatTable(const std::vector<NamedColumn>& columns) {
     for (size_t r = 0; r < rows; ++r) {
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) text += '\t';
-            text += formatNumber(columns[c].values[r]);
+            appendNumber(columns[c].values[r], &text);
         }
         text += '\n';
     }

@@ -469,6 +469,20 @@ std::string lowercase(std::string text) {
 
 }  // namespace
 
+// Fontconfig, which cairo asks for its fonts, keeps its configuration and font caches
+// for the life of the process and never frees them; LeakSanitizer would report them at
+// exit of every program that draws text. Any program that renders links this file.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSAN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSAN_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TESSAN_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 std::optional<PlotFormat> plotFormatFor(const std::string& path) {
     size_t dot = path.rfind('.');
     size_t slash = path.rfind('/');

@@ -356,7 +356,7 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
     // A plot that cannot be written keeps the table from appearing too.
     ProgramRun program =
         run({"reflect", "-o", path("out.txt"), "--plot", path("no/such/dir/out.svg")});
-    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_EQ(program.exitCode, 1);
     EXPECT_EQ(program.err, "tessan-host: cannot write '" + path("no/such/dir/out.svg") +
                                "': No such file or directory\n");
     EXPECT_EQ(entries(),
