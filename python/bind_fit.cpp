@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,17 +73,6 @@ void addVaried(fit::Problem* problem, const py::dict& vary) {
         std::string error;
         if (!problem->vary(name, lower, upper, &error)) throw py::value_error(error);
     }
-}
-
-// "thickness1=350, roughness1=4": the varied values, for a start the model cannot use.
-std::string variedValues(const fit::Evaluator& evaluator, const std::vector<double>& x) {
-    std::ostringstream text;
-    text.precision(17);
-    for (size_t k = 0; k < x.size(); ++k) {
-        text << (k > 0 ? ", " : "")
-             << evaluator.problem().parameters()[evaluator.varied()[k]].name << '=' << x[k];
-    }
-    return text.str();
 }
 
 py::array_t<double> square(const std::vector<double>& values, size_t n) {
@@ -220,14 +208,8 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
         PluginLease lease(request.globals);
         const standin::Plugin& plugin = lease.plugin();
         fit::Evaluator evaluator(plugin.host(), plugin, request.problem, 0);
-        const std::vector<double> start = evaluator.start();
-        std::vector<double> residuals(evaluator.residualCount());
-        fit::Evaluation first = evaluator.residuals(start.data(), residuals.data());
-        if (first.status == fit::Evaluation::Status::NonFinite) {
-            refusal = "the model gives NaN or infinity at the start: " +
-                      variedValues(evaluator, start);
-        } else if (first.status == fit::Evaluation::Status::PluginFailed) {
-            startCode = first.code;
+        if (!fit::checkStart(evaluator, &refusal, &startCode)) {
+            if (startCode != 0) refusal.clear();
         } else if (method == "lm") {
             summary = fit::fitLevenbergMarquardt(evaluator, request.lm);
         } else {
