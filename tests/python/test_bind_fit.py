@@ -1,0 +1,136 @@
+"""tessan.fit: the fitting library's result as Python sees it, its refusals, and a fit
+with globals that no concurrent call sees."""
+
+import threading
+
+import numpy as np
+import pytest
+
+import tessan
+
+TRUTH = np.array([1, 1.0, 2.07, 6.36, 2e-7, 3.0, 120.0, 1.41, 10.0, 4.0])
+Q = np.linspace(0.008, 0.25, 120)
+VARY = {"thickness1": (50, 200), "roughness1": (1, 10), "background": (0, 1e-6)}
+
+
+@pytest.fixture(scope="module")
+def data():
+    r = tessan.reflectivity(TRUTH, Q, 0.05 * Q)
+    rng = np.random.default_rng(11)
+    return tessan.Data(Q, r + rng.normal(0, 0.03 * r), dr=0.03 * r, dq=0.05 * Q)
+
+
+def start():
+    s = TRUTH.copy()
+    s[6], s[9] = 105.0, 6.0
+    return s
+
+
+def test_result_holds_the_report_and_its_model_curve(data):
+    result = tessan.fit(start(), data, VARY)
+    assert result.stopped == "converged" and result.method == "lm"
+    assert result.varied_names == ["background", "thickness1", "roughness1"]  # problem order
+    names = [name for name, _ in tessan.layout("TessanAll")][1:]
+    assert list(result.values) == names
+    for name in names:
+        assert result.varied[name] == (name in VARY)
+        if name not in VARY:  # held: bit-identical, no sigma, no bounds
+            assert result.sigma[name] is None and result.lower[name] is None
+    for name, (lo, hi) in VARY.items():
+        assert lo <= result.values[name] <= hi
+        assert abs(result.values[name] - TRUTH[names.index(name) + 1]) < 3 * result.sigma[name]
+    assert np.isnan(result.values["dQ"]) and result.values["qOffset"] == 0.0
+    k = len(VARY)
+    assert result.covariance.shape == result.correlation.shape == (k, k)
+    assert np.allclose(np.diag(result.correlation), 1)
+    assert np.allclose(np.sqrt(np.diag(result.covariance)),
+                       [result.sigma[n] for n in result.varied_names])
+    assert result.points == len(Q)
+    assert result.reduced_chi2 == pytest.approx(result.chi2_per_point * len(Q) / (len(Q) - k))
+    # The curve is the fitted coefficients through reflectivity, to the last bit.
+    assert result.coefficients.tolist() == [result.values.get(n, v) for n, v in
+                                            zip(["layerCount"] + names, TRUTH)]
+    curve = tessan.reflectivity(result.coefficients, Q, data.dq)
+    assert result.model_curve.tobytes() == curve.tobytes()
+
+
+def test_host_side_parameters_window_and_files(data, tmp_path):
+    # A constant resolution and a Q offset, varied, on the points of a window only.
+    result = tessan.fit(start(), data, {**VARY, "qOffset": (-1e-3, 1e-3), "dQ": (1e-4, 5e-3)},
+                        dq=2e-3, q_offset=1e-4, q_min=0.01, q_max=0.2)
+    assert result.points == np.count_nonzero((Q >= 0.01) & (Q <= 0.2))
+    assert -1e-3 <= result.values["qOffset"] <= 1e-3
+    curve = tessan.reflectivity(result.coefficients, Q, result.values["dQ"],
+                                q_offset=result.values["qOffset"])
+    assert result.model_curve.tobytes() == curve.tobytes()
+    # Model and data from files; differential evolution with a seed repeats itself.
+    model_file, data_file = tmp_path / "film.txt", tmp_path / "measured.txt"
+    model_file.write_text("# a film\n" + " ".join(repr(v) for v in start()) + "\n")
+    data_file.write_text("".join(f"{a!r} {b!r} {c!r} {d!r}\n"
+                                 for a, b, c, d in zip(data.q, data.r, data.dr, data.dq)))
+    first = tessan.fit(model_file, str(data_file), VARY, method="de", seed=5)
+    again = tessan.fit(str(model_file), data_file, VARY, method="de", seed=5)
+    assert first.method == "de"
+    assert np.array(list(first.values.values())).tobytes() == \
+        np.array(list(again.values.values())).tobytes()
+
+
+@pytest.mark.parametrize("kwargs,message", [
+    (dict(vary={"thickness9": (1, 2)}), "unknown parameter 'thickness9'; the parameters are"),
+    (dict(vary={"layerCount": (1, 2)}), "layerCount is the number of layers"),
+    (dict(vary={}), "nothing"),
+    (dict(vary={"thickness1": (200, 50)}), "thickness1"),
+    (dict(vary={"thickness1": (50, np.inf)}), "thickness1"),
+    (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
+    (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
+    (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
+    (dict(vary=VARY, method="newton"), "method must be 'lm' or 'de'"),
+    (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
+    (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
+    (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
+    (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
+    (dict(vary=VARY, max_evaluations=0), "max_evaluations must be 1 or more"),
+])
+def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
+    with pytest.raises(ValueError, match=message):
+        tessan.fit(start(), data, **kwargs)
+
+
+def test_bad_starts_and_plugin_failures(data):
+    bad = start()
+    bad[7] = np.nan
+    with pytest.raises(ValueError, match="not finite at the start: .*sld1 = nan"):
+        tessan.fit(bad, data, VARY)
+    with pytest.raises(ValueError, match="do not fit"):
+        tessan.fit(start()[:-1], data, VARY)
+    with pytest.raises(tessan.PluginError) as raised:
+        tessan.fit(start(), data, VARY, globals={"V_gausspoints": -1})
+    assert raised.value.code == 1
+    with pytest.raises(ValueError, match="has no dR column"):
+        tessan.fit(start(), tessan.Data(data.q, data.r), VARY)
+    with pytest.raises(ValueError, match="data must be a tessan.Data or the path"):
+        tessan.fit(start(), (data.q, data.r), VARY)
+
+
+def test_a_fits_globals_are_never_seen_by_concurrent_calls(data):
+    # The fit smears with 5 points per Q; calls meanwhile, without globals, with 17.
+    expected = tessan.reflectivity(TRUTH, Q, 0.05 * Q).tobytes()
+    stop, mismatches, calls = threading.Event(), [], [0]
+
+    def call_meanwhile():
+        while not stop.is_set():
+            calls[0] += 1
+            if tessan.reflectivity(TRUTH, Q, 0.05 * Q).tobytes() != expected:
+                mismatches.append(calls[0])
+
+    caller = threading.Thread(target=call_meanwhile)
+    caller.start()
+    try:
+        for _ in range(3):
+            result = tessan.fit(start(), data, VARY, globals={"V_gausspoints": 5})
+    finally:
+        stop.set()
+        caller.join()
+    assert mismatches == [] and calls[0] > 0
+    five = tessan.reflectivity(result.coefficients, Q, data.dq, globals={"V_gausspoints": 5})
+    assert result.model_curve.tobytes() == five.tobytes()
