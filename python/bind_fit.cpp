@@ -23,6 +23,7 @@
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 #include "python/reflectivity.h"
+#include "python/resolution_argument.h"
 
 namespace py = pybind11;
 
@@ -43,12 +44,6 @@ double optionalNumber(py::handle value, const char* argument, double absent) {
         throw py::value_error(std::string(argument) + " must be a number or None");
     }
     return py::cast<double>(value);
-}
-
-fit::Resolution toResolution(const std::string& resolution) {
-    if (resolution == "fwhm") return fit::Resolution::Fwhm;
-    if (resolution == "sigma") return fit::Resolution::Sigma;
-    throw py::value_error("resolution must be 'fwhm' or 'sigma', not '" + resolution + "'");
 }
 
 struct FitRequest {

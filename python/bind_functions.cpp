@@ -19,6 +19,7 @@
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 #include "python/reflectivity.h"
+#include "python/resolution_argument.h"
 #include "standin/call.h"
 
 namespace py = pybind11;
@@ -94,12 +95,6 @@ struct HostSideArguments {
     py::array_t<double> dqColumn;  // one FWHM per Q, empty when dq is none or a constant
     bool hasColumn = false;
 };
-
-fit::Resolution toResolution(const std::string& resolution) {
-    if (resolution == "fwhm") return fit::Resolution::Fwhm;
-    if (resolution == "sigma") return fit::Resolution::Sigma;
-    throw py::value_error("resolution must be 'fwhm' or 'sigma', not '" + resolution + "'");
-}
 
 // A number given as a Python or numpy scalar (or a 0-d array): true with its value;
 // false for anything with dimensions. ValueError naming `argument` for non-real values.
