@@ -151,7 +151,8 @@ py::dict resultOf(const FitRequest& request, const fit::Summary& summary, py::ha
 py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, py::handle dqColumn,
                   const std::string& source, const py::dict& vary, const std::string& function,
                   const std::string& method, double qOffset, py::handle dq, py::handle dqPercent,
-                  const std::string& resolution, py::handle qMin, py::handle qMax, py::handle seed,
+                  const std::string& resolution, py::handle qMin, py::handle qMax,
+                  bool unweighted, py::handle seed, py::handle population,
                   py::handle maxEvaluations, py::handle globals) {
     FitRequest request;
     std::string error;
@@ -170,6 +171,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     m.source = source;
     m.qMin = optionalNumber(qMin, "q_min", -INFINITY);
     m.qMax = optionalNumber(qMax, "q_max", INFINITY);
+    m.unweighted = unweighted;
     if (!request.problem.addMeasurement(std::move(m), &error)) throw py::value_error(error);
     addVaried(&request.problem, vary);
     if (!request.problem.validate(&error)) throw py::value_error(error);
@@ -184,6 +186,8 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
         request.lm.maxEvaluations = request.de.maxEvaluations = limit;
     }
     if (!seed.is_none()) request.de.seed = py::cast<uint64_t>(seed);
+    if (!population.is_none()) request.de.population = py::cast<int>(population);
+
 
     // Ctrl-C: the main thread's signal handlers run when the fit reports progress; a
     // KeyboardInterrupt stops the fit and is raised once it has ended.
@@ -203,12 +207,13 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
         PluginLease lease(request.globals);
         const standin::Plugin& plugin = lease.plugin();
         fit::Evaluator evaluator(plugin.host(), plugin, request.problem, 0);
-        if (!fit::checkStart(evaluator, &refusal, &startCode)) {
-            if (startCode != 0) refusal.clear();
-        } else if (method == "lm") {
-            summary = fit::fitLevenbergMarquardt(evaluator, request.lm);
-        } else {
-            summary = fit::fitDifferentialEvolution(evaluator, request.de);
+        const bool usable = method == "lm" ? request.lm.valid(evaluator, &refusal)
+                                           : request.de.valid(evaluator, &refusal);
+        if (usable && fit::checkStart(evaluator, &refusal, &startCode)) {
+            summary = method == "lm" ? fit::fitLevenbergMarquardt(evaluator, request.lm)
+                                     : fit::fitDifferentialEvolution(evaluator, request.de);
+        } else if (startCode != 0) {
+            refusal.clear();  // the plug-in's code says it
         }
         if (startCode == 0 && summary.stop == fit::StopReason::Failed) startCode = summary.pluginCode;
     }
@@ -230,8 +235,9 @@ void bindFit(py::module_& module) {
     module.def("_fit", &fitModel, py::arg("model"), py::arg("q"), py::arg("r"), py::arg("dr"),
                py::arg("dq_column"), py::arg("source"), py::arg("vary"), py::arg("function"),
                py::arg("method"), py::arg("q_offset"), py::arg("dq"), py::arg("dq_percent"),
-               py::arg("resolution"), py::arg("q_min"), py::arg("q_max"), py::arg("seed"),
-               py::arg("max_evaluations"), py::arg("globals"),
+               py::arg("resolution"), py::arg("q_min"), py::arg("q_max"), py::arg("unweighted"),
+               py::arg("seed"), py::arg("population"), py::arg("max_evaluations"),
+               py::arg("globals"),
                "One measurement fitted by the fitting library; see tessan.fit.");
 }
 

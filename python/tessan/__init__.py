@@ -156,16 +156,18 @@ class FitResult:
 
 def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str = "TessanAll",
         method: str = "lm", q_offset: float = 0.0, dq: _Optional[float] = None,
-        dq_percent: _Optional[float] = None, resolution: str = "fwhm",
+        dq_percent: _Optional[float] = None, resolution: _Optional[str] = None,
         q_min: _Optional[float] = None, q_max: _Optional[float] = None,
-        seed: _Optional[int] = None, max_evaluations: _Optional[int] = None,
+        unweighted: bool = False, seed: _Optional[int] = None,
+        population: _Optional[int] = None, max_evaluations: _Optional[int] = None,
         globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
     model: the starting coefficient wave (an array in the layout of `function`, see
       tessan.layout), or the path of a model file (numbers, '#' comments).
     data: a tessan.Data, or the path of a data file (read as tessan.read_data reads
-      it; its dQ column, if any, smears the model unless dq or dq_percent is given).
+      it, with `resolution` when given; its dQ column, if any, smears the model unless
+      dq or dq_percent is given).
     vary: {name: (lower, upper)} for the parameters to vary between finite bounds,
       e.g. {"thickness1": (300, 700), "roughness1": (1, 10), "qOffset": (-1e-3, 1e-3)};
       every other parameter is held at its start. Names are those of
@@ -173,12 +175,15 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     function: "TessanAll" (real SLDs) or "Tessan_imagAll" (absorbing).
     method: "lm" (Levenberg-Marquardt with bounds) or "de" (differential evolution
       over the bounds, then Levenberg-Marquardt; `seed` makes it repeatable, with the
-      same result on any number of threads).
+      same result on any number of threads; `population` members, default 15 per
+      varied parameter).
     q_offset, dq, dq_percent, resolution: the host-side parameters qOffset (Å⁻¹,
       added to every Q), dQ (a constant resolution, Å⁻¹) and dQPercent (a resolution
-      of dQPercent % of Q) with their starts; resolution says whether dq and
-      dq_percent are a FWHM ("fwhm") or a standard deviation ("sigma").
+      of dQPercent % of Q) with their starts; resolution says whether dq, dq_percent
+      and a data file's dQ column are a FWHM ("fwhm", the default for dq and
+      dq_percent) or a standard deviation ("sigma").
     q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
+    unweighted: every dR taken as 1 (for data without uncertainties).
     max_evaluations: a limit on model evaluations; the result then says
       stopped == "evaluation limit".
     globals: the host's globals for the fit, such as {"Vmullayers": 2, ...} or
@@ -197,7 +202,7 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
         model = _tessan._read_model(_os.fspath(model))
     if isinstance(data, (str, bytes, _os.PathLike)):
         source = _os.fspath(data)
-        data = read_data(data)
+        data = read_data(data, resolution=resolution)
     elif isinstance(data, Data):
         source = "data"
     else:
@@ -205,6 +210,6 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     if not isinstance(vary, _Mapping):
         raise ValueError("vary must be a dict of names and (lower, upper) bounds")
     report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, dict(vary), function,
-                          method, q_offset, dq, dq_percent, resolution, q_min, q_max, seed,
-                          max_evaluations, globals)
+                          method, q_offset, dq, dq_percent, resolution or "fwhm", q_min, q_max,
+                          unweighted, seed, population, max_evaluations, globals)
     return FitResult(report)

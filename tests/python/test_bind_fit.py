@@ -90,6 +90,7 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be 1 or more"),
+    (dict(vary=VARY, method="de", population=3), "at least 5 members"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):
@@ -108,6 +109,7 @@ def test_bad_starts_and_plugin_failures(data):
     assert raised.value.code == 1
     with pytest.raises(ValueError, match="has no dR column"):
         tessan.fit(start(), tessan.Data(data.q, data.r), VARY)
+    assert tessan.fit(start(), tessan.Data(data.q, data.r), VARY, unweighted=True).points == len(Q)
     with pytest.raises(ValueError, match="data must be a tessan.Data or the path"):
         tessan.fit(start(), (data.q, data.r), VARY)
 
