@@ -1,6 +1,7 @@
 """tessan.functions, tessan.layout and tessan.reflectivity against tessan-host call."""
 
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -191,3 +192,25 @@ def test_concurrent_calls_with_their_own_globals_agree_with_single_calls():
     for t in threads:
         t.join()
     assert failures == []
+
+
+def test_other_threads_run_python_while_the_plugin_computes():
+    # A long call of the point function on one thread; if it held the GIL, no Python
+    # code could run anywhere else until it returned.
+    q = np.linspace(0.005, 0.3, 300_000)
+    window, ticks = [], []
+
+    def compute():
+        window.append(time.perf_counter())
+        tessan.reflectivity(real_film(10), q, function="Tessan")
+        window.append(time.perf_counter())
+
+    worker = threading.Thread(target=compute)
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.perf_counter())
+    worker.join()
+    start, end = window
+    inside = [start] + [t for t in ticks if start < t < end] + [end]
+    # Holding the GIL would leave one gap as long as the call.
+    assert max(b - a for a, b in zip(inside, inside[1:])) < 0.5 * (end - start)
