@@ -111,7 +111,7 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
     line.text("--plot", &parsed.plotFile, "FILE",
               "write a plot: R against Q on a log axis, the model as a line,\n"
               "the data as points with error bars; FILE.svg, FILE.pdf or\n"
-              "FILE.png chooses the format");
+              "FILE.png chooses the format, a name without an extension is SVG");
     line.flag("--rq4", &parsed.rq4, "plot R*Q^4 instead of R");
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one built beside this program)");

@@ -79,10 +79,13 @@ bool parseNumberRows(const std::string& text, const std::string& sourceName,
 bool parseNumberList(const std::string& text, const std::string& sourceName,
                      std::vector<double>* values, std::string* error) {
     std::vector<double> parsed;
+    // A number and its separator take at least two characters.
+    parsed.reserve(text.size() / 2 + 1);
     bool ok = forEachLine(text, [&](std::string_view line, int lineNumber) {
         return appendLineNumbers(line, sourceName, lineNumber, &parsed, error);
     });
     if (!ok) return false;
+    parsed.shrink_to_fit();
     *values = std::move(parsed);
     return true;
 }

@@ -1,9 +1,12 @@
 #include "cli/formats/text_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace tessan::cli {
@@ -35,40 +38,51 @@ std::string sizeText(size_t bytes) {
 
 bool readTextFile(const std::string& path, std::string* text, std::string* error,
                   size_t maxBytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         *error = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
+    // Read straight into the string: a regular file's size is known, anything else
+    // (a pipe, a device) grows it chunk by chunk up to the limit.
     std::string contents;
     struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        static_cast<unsigned long long>(info.st_size) <= maxBytes) {
-        contents.reserve(static_cast<size_t>(info.st_size));
-    }
-    char chunk[65536];
-    size_t got = 0;
+    size_t expected = 1 << 16;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        expected = static_cast<size_t>(info.st_size) + 1;
+    size_t length = 0;
+    int readError = 0;
     bool tooLarge = false;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (contents.size() + got > maxBytes) {
-            tooLarge = true;
+    contents.resize(std::min(expected, maxBytes + 1));
+    for (;;) {
+        if (length == contents.size()) {
+            if (contents.size() > maxBytes) {
+                tooLarge = true;
+                break;
+            }
+            contents.resize(std::min(2 * contents.size(), maxBytes + 1));
+        }
+        ssize_t got = read(descriptor, &contents[length], contents.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // A directory opens but fails on the first read.
+            readError = errno;
             break;
         }
-        contents.append(chunk, got);
+        if (got == 0) break;
+        length += static_cast<size_t>(got);
     }
-    // A directory opens but fails on the first read.
-    bool failed = std::ferror(file) != 0;
-    int readError = errno;
-    std::fclose(file);
-    if (tooLarge) {
+    close(descriptor);
+    if (tooLarge || length > maxBytes) {
         *error = "cannot read '" + path + "': it is larger than " + sizeText(maxBytes) +
                  ", more than any wave or data file holds";
         return false;
     }
-    if (failed) {
+    if (readError != 0) {
         *error = "cannot read '" + path + "': " + std::strerror(readError);
         return false;
     }
+    contents.resize(length);
     if (contents.compare(0, 3, "\xef\xbb\xbf") == 0) contents.erase(0, 3);
     normaliseLineEnds(&contents);
     *text = std::move(contents);

@@ -19,35 +19,31 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
     return true;
 }
 
-// Digits, sign, decimal point and exponent only: keeps out hexadecimal notation and the
-// "infinity" and "nan(...)" spellings.
-bool looksDecimal(std::string_view token) {
-    for (char c : token) {
-        if (!(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool parseNumber(std::string_view token, double* value) {
     if (token.empty()) return false;
-    if (equalsIgnoringCase(token, "nan")) {
-        *value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    if (equalsIgnoringCase(token, "inf") || equalsIgnoringCase(token, "-inf")) {
-        *value = token[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-        return true;
-    }
-    if (!looksDecimal(token)) return false;
     // from_chars takes no plus sign.
     std::string_view digits = token;
-    if (digits[0] == '+') {
-        digits.remove_prefix(1);
-        if (digits.empty() || digits[0] == '-' || digits[0] == '+') return false;
+    bool plus = digits[0] == '+';
+    if (plus) digits.remove_prefix(1);
+    size_t first = !plus && digits[0] == '-' ? 1 : 0;
+    bool decimal = first < digits.size() &&
+                   ((digits[first] >= '0' && digits[first] <= '9') || digits[first] == '.');
+    if (!decimal) {
+        // The spellings of the special values; a plus sign is for numbers only.
+        if (equalsIgnoringCase(token, "nan")) {
+            *value = std::numeric_limits<double>::quiet_NaN();
+            return true;
+        }
+        if (equalsIgnoringCase(token, "inf") || equalsIgnoringCase(token, "-inf")) {
+            *value = token[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+            return true;
+        }
+        return false;
     }
+    // Starting with a digit or a point, from_chars reads decimal notation only (no
+    // hexadecimal without being asked, no "inf" or "nan"); it must take the whole token.
     double parsed = 0.0;
     std::from_chars_result result =
         std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
@@ -77,9 +73,14 @@ void appendNumber(double value, std::string* text) {
         *text += "nan";
         return;
     }
-    char buffer[32];
-    std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text->append(buffer, result.ptr);
+    // Straight into the string's spare room: the longest shortest form is 24 characters.
+    constexpr size_t kLongest = 24;
+    size_t size = text->size();
+    if (text->capacity() < size + kLongest) text->reserve(2 * (size + kLongest));
+    text->resize(size + kLongest);
+    char* start = text->data() + size;
+    std::to_chars_result result = std::to_chars(start, start + kLongest, value);
+    text->resize(size + static_cast<size_t>(result.ptr - start));
 }
 
 std::string formatNumber(double value) {

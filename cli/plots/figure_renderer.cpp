@@ -486,7 +486,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 std::optional<PlotFormat> plotFormatFor(const std::string& path) {
     size_t dot = path.rfind('.');
     size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return PlotFormat::Svg;
     std::string extension = lowercase(path.substr(dot));
     if (extension == ".svg") return PlotFormat::Svg;
     if (extension == ".pdf") return PlotFormat::Pdf;

@@ -8,7 +8,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "tests/host/host_fixture.h"
 #include "tests/host/run_program.h"
@@ -362,6 +365,53 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"bad.dat", "bad.ort", "bad.txt", "block.txt", "d.dat",
                                         "film.txt", "one.dat", "ragged.dat", "short.txt"}));
+}
+
+TEST_F(CliReflect, OutputsNeverDestroyAFileAndEveryFailedWriteIsReported) {
+    SampleData sample;
+    std::string data = files.write("d.dat", sample.columns(false));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string stdoutTarget;  // empty: collected
+        int exitCode;
+        std::string message;  // on standard error; empty: none
+    } cases[] = {
+        {{"-o", "/dev/null", "--plot", "/dev/null"}, "", 0, ""},
+        {{"--plot", "/dev/full"}, "", 1, "cannot write '/dev/full': No space left on device"},
+        {{}, "/dev/full", 1, "cannot write standard output: No space left on device"},
+        {{}, kClosedStdout, 1, "cannot write standard output: Bad file descriptor"},
+        {{"--data", data, "-o", data}, "", 2, "-o " + data + " is the same file as --data " + data},
+        {{"--model", film, "-o", film}, "", 2, "is the same file as --model"},
+        {{"-o", path("same.svg"), "--plot", path("same.svg")}, "", 2,
+         "--plot " + path("same.svg") + " is the same file as -o"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reflect"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const std::string& arg : args) shown += " " + arg;
+        ProgramRun program = runProgram(TESSAN_HOST_PROGRAM, args, c.stdoutTarget);
+        EXPECT_EQ(program.exitCode, c.exitCode) << shown << "\n" << program.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(program.err.find(c.message), std::string::npos) << shown << "\n" << program.err;
+        }
+    }
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(files.read("d.dat"), sample.columns(false));
+    EXPECT_EQ(files.read("film.txt"), kFilmText);
+
+    // A FIFO is written through, and stays a FIFO.
+    std::string received;
+    std::thread reader([&] { received = files.read("fifo"); });
+    ProgramRun program = run({"reflect", "-o", path("fifo")});
+    reader.join();
+    EXPECT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(parseTable(received).names, (std::vector<std::string>{"Q", "R_model"}));
+    ASSERT_EQ(stat(path("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(CliReflect, FunctionsListsTheDeclarationsInTableOrder) {

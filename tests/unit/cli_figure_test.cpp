@@ -197,8 +197,10 @@ TEST(CliFigureRenderer, TheExtensionChoosesTheFormat) {
             EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.path;
         }
     }
-    for (const char* path : {"fit.txt", "fit", "dir.svg/fit", "fit.svgz"})
+    for (const char* path : {"fit.txt", "fit.svgz", "fit.jpg"})
         EXPECT_FALSE(tessan::cli::plotFormatFor(path)) << path;
+    for (const char* path : {"/dev/stdout", "dir.png/fit"})
+        EXPECT_EQ(tessan::cli::plotFormatFor(path), PlotFormat::Svg) << path;
 }
 
 TEST(CliFigureRenderer, MillionsOfPointsMakeASmallFile) {
