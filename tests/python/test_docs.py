@@ -22,6 +22,16 @@ def check_least_squares(ns):
     assert 0.5 < ns["chi2_per_point"] < 1.5
 
 
+def check_tessan_fit(ns):
+    result, fit, sigma = ns["result"], ns["fit"], ns["sigma"]
+    assert result.stopped == "converged"
+    # Both minimise the same chi^2 from the same start: the same optimum.
+    got = np.array([result.values[name] for name in ns["varied"]])
+    assert np.all(np.abs(got - fit.x) < 0.01 * sigma)
+    assert np.allclose([result.sigma[name] for name in ns["varied"]], sigma, rtol=0.01)
+    assert result.chi2_per_point == pytest.approx(ns["chi2_per_point"], rel=1e-6)
+
+
 def check_emcee(ns):
     samples, fit, sigma = ns["samples"], ns["fit"], ns["sigma"]
     assert samples.shape[1] == len(fit.x)
@@ -40,7 +50,7 @@ def check_figure(ns):
     assert abs(layer - mixed) < 0.01
 
 
-CHECKS = [check_least_squares, check_emcee, check_figure]
+CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_figure]
 
 
 def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):
