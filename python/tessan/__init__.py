@@ -20,7 +20,7 @@ Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
 import atexit as _atexit
 import os as _os
 from typing import (Dict as _Dict, Mapping as _Mapping, NamedTuple as _NamedTuple,
-                    Optional as _Optional, Tuple as _Tuple, Union as _Union)
+                    Optional as _Optional, Tuple as _Tuple)
 
 import numpy as _np
 
