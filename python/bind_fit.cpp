@@ -153,7 +153,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
                   const std::string& method, double qOffset, py::handle dq, py::handle dqPercent,
                   const std::string& resolution, py::handle qMin, py::handle qMax,
                   bool unweighted, py::handle seed, py::handle population,
-                  py::handle maxEvaluations, py::handle globals) {
+                  py::handle maxEvaluations, py::handle threads, py::handle globals) {
     FitRequest request;
     std::string error;
     fit::Measurement m;
@@ -185,9 +185,19 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
         if (limit < 1) throw py::value_error("max_evaluations must be 1 or more");
         request.lm.maxEvaluations = request.de.maxEvaluations = limit;
     }
+    if (method == "lm" && (!seed.is_none() || !population.is_none())) {
+        throw py::value_error(std::string(seed.is_none() ? "population" : "seed") +
+                              " belongs to method='de'; lm draws no random numbers");
+    }
     if (!seed.is_none()) request.de.seed = py::cast<uint64_t>(seed);
     if (!population.is_none()) request.de.population = py::cast<int>(population);
 
+
+    // The evaluator's team; 0 is one thread per processor.
+    const int threadCount = threads.is_none() ? 0 : py::cast<int>(threads);
+    if (!threads.is_none() && threadCount < 1) {
+        throw py::value_error("threads must be 1 or more, or None for one per processor");
+    }
 
     // Ctrl-C: the main thread's signal handlers run when the fit reports progress; a
     // KeyboardInterrupt stops the fit and is raised once it has ended.
@@ -206,7 +216,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
         py::gil_scoped_release released;
         PluginLease lease(request.globals);
         const standin::Plugin& plugin = lease.plugin();
-        fit::Evaluator evaluator(plugin.host(), plugin, request.problem, 0);
+        fit::Evaluator evaluator(plugin.host(), plugin, request.problem, threadCount);
         const bool usable = method == "lm" ? request.lm.valid(evaluator, &refusal)
                                            : request.de.valid(evaluator, &refusal);
         if (usable && fit::checkStart(evaluator, &refusal, &startCode)) {
@@ -237,7 +247,7 @@ void bindFit(py::module_& module) {
                py::arg("method"), py::arg("q_offset"), py::arg("dq"), py::arg("dq_percent"),
                py::arg("resolution"), py::arg("q_min"), py::arg("q_max"), py::arg("unweighted"),
                py::arg("seed"), py::arg("population"), py::arg("max_evaluations"),
-               py::arg("globals"),
+               py::arg("threads"), py::arg("globals"),
                "One measurement fitted by the fitting library; see tessan.fit.");
 }
 

@@ -160,6 +160,7 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
         q_min: _Optional[float] = None, q_max: _Optional[float] = None,
         unweighted: bool = False, seed: _Optional[int] = None,
         population: _Optional[int] = None, max_evaluations: _Optional[int] = None,
+        threads: _Optional[int] = None,
         globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
@@ -186,6 +187,8 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     unweighted: every dR taken as 1 (for data without uncertainties).
     max_evaluations: a limit on model evaluations; the result then says
       stopped == "evaluation limit".
+    threads: how many threads evaluate the model at once (default: one per
+      processor); the result does not depend on it.
     globals: the host's globals for the fit, such as {"Vmullayers": 2, ...} or
       {"V_gausspoints": 31}. A fit with globals runs alone: other calls wait for it.
 
@@ -211,5 +214,5 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
         raise ValueError("vary must be a dict of names and (lower, upper) bounds")
     report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, dict(vary), function,
                           method, q_offset, dq, dq_percent, resolution or "fwhm", q_min, q_max,
-                          unweighted, seed, population, max_evaluations, globals)
+                          unweighted, seed, population, max_evaluations, threads, globals)
     return FitResult(report)

@@ -26,5 +26,5 @@ def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.nda
          function: str, method: str, q_offset: float, dq: Optional[float],
          dq_percent: Optional[float], resolution: str, q_min: Optional[float],
          q_max: Optional[float], unweighted: bool, seed: Optional[int],
-         population: Optional[int], max_evaluations: Optional[int],
+         population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
          globals: Optional[Mapping[str, float]]) -> dict: ...

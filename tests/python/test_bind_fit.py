@@ -52,6 +52,8 @@ def test_result_holds_the_report_and_its_model_curve(data):
                                             zip(["layerCount"] + names, TRUTH)]
     curve = tessan.reflectivity(result.coefficients, Q, data.dq)
     assert result.model_curve.tobytes() == curve.tobytes()
+    one_thread = tessan.fit(start(), data, VARY, threads=1)
+    assert one_thread.model_curve.tobytes() == curve.tobytes()
 
 
 def test_host_side_parameters_window_and_files(data, tmp_path):
@@ -91,6 +93,8 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be 1 or more"),
     (dict(vary=VARY, method="de", population=3), "at least 5 members"),
+    (dict(vary=VARY, seed=3), "seed belongs to method='de'"),
+    (dict(vary=VARY, threads=0), "threads must be 1 or more"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):
