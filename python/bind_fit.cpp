@@ -23,7 +23,7 @@
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 #include "python/reflectivity.h"
-#include "python/resolution_argument.h"
+#include "python/host_side_arguments.h"
 
 namespace py = pybind11;
 

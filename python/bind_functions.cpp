@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "fit/fit_function.h"
-#include "fit/host_side.h"
 #include "kernels/coefficient_layouts.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
 #include "python/globals_argument.h"
+#include "python/host_side_arguments.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 #include "python/reflectivity.h"
-#include "python/resolution_argument.h"
 #include "standin/call.h"
 
 namespace py = pybind11;
@@ -87,68 +86,6 @@ int evaluatePoints(standin::Call& call, const std::string& function, TessanWaveH
         out[i] = outcome.result;
     }
     return 0;
-}
-
-// The host side of a call: q_offset, a constant dq or dq_percent, and their convention.
-struct HostSideArguments {
-    fit::HostSide side;
-    py::array_t<double> dqColumn;  // one FWHM per Q, empty when dq is none or a constant
-    bool hasColumn = false;
-};
-
-// A number given as a Python or numpy scalar (or a 0-d array): true with its value;
-// false for anything with dimensions. ValueError naming `argument` for non-real values.
-bool toScalar(py::handle value, const char* argument, double* number) {
-    py::array array = py::array::ensure(value);
-    if (!array || array.ndim() != 0) return false;
-    char kind = array.dtype().kind();
-    if (kind != 'f' && kind != 'i' && kind != 'u') {
-        throw py::value_error(std::string(argument) + " must be a real number");
-    }
-    *number = py::cast<double>(value);
-    return true;
-}
-
-HostSideArguments toHostSide(py::handle dq, double qOffset, py::handle dqPercent,
-                             const std::string& resolution, int64_t points) {
-    HostSideArguments host;
-    host.side.qOffset = qOffset;
-    host.side.resolution = toResolution(resolution);
-    if (!dqPercent.is_none()) {
-        if (!dq.is_none()) throw py::value_error("give dq or dq_percent, not both");
-        if (!toScalar(dqPercent, "dq_percent", &host.side.dQPercent)) {
-            throw py::value_error("dq_percent must be a number");
-        }
-    } else if (!dq.is_none() && !toScalar(dq, "dq", &host.side.dQ)) {
-        host.dqColumn = toDoubleArray(dq, "dq");
-        if (host.dqColumn.size() != points) {
-            throw py::value_error("dq has " + std::to_string(host.dqColumn.size()) +
-                                  " values; q has " + std::to_string(points));
-        }
-        host.hasColumn = true;
-    }
-    return host;
-}
-
-// The Q wave of an all-at-once call: Q + q_offset, then for a smeared call one FWHM
-// resolution per point by the fitting library's rule. The caller's own array when
-// there is nothing to add.
-py::array_t<double> qWaveFor(const py::array_t<double>& q, const HostSideArguments& host,
-                             bool smeared) {
-    const int64_t points = static_cast<int64_t>(q.size());
-    if (!smeared && host.side.qOffset == 0.0) return q;
-    py::array_t<double> wave(smeared ? 2 * points : points);
-    double* x = wave.mutable_data();
-    const double* column = host.hasColumn ? host.dqColumn.data() : nullptr;
-    // A column in sigma is turned into the FWHM the plug-in takes.
-    const double columnToFwhm =
-        host.side.resolution == fit::Resolution::Sigma ? fit::kFwhmPerSigma : 1.0;
-    for (int64_t i = 0; i < points; ++i) x[i] = q.data()[i] + host.side.qOffset;
-    for (int64_t i = 0; smeared && i < points; ++i) {
-        x[points + i] =
-            fit::callResolution(host.side, x[i], column != nullptr ? column[i] * columnToFwhm : 0.0);
-    }
-    return wave;
 }
 
 bool smears(const std::string& function) {
