@@ -50,6 +50,8 @@ public:
     void setGlobal(const std::string& name, double value);
     void removeGlobal(const std::string& name);
     bool hasGlobal(const std::string& name) const;
+    // The variable's value; false when it does not exist.
+    bool global(const std::string& name, double* value) const;
 
     // Makes the next conversions (MDGetDPData..., MDStoreDPData...) return `code`
     // instead of converting; 0 restores normal behaviour.

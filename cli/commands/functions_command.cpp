@@ -18,6 +18,9 @@ const char kAbout[] =
     "parameters as the plug-in declares them (name: wave or number) and what it computes.\n";
 
 const char kFooter[] =
+    "Exit status: 0 success; 1 the list could not be written; 2 bad usage or a plug-in\n"
+    "that cannot be loaded.\n"
+    "\n"
     "example:\n"
     "  tessan-host functions\n";
 

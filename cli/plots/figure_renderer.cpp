@@ -10,6 +10,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "cli/formats/text_file.h"
 #include "cli/plots/figure_layout.h"
 #include "cli/plots/thinning.h"
 
@@ -462,11 +463,6 @@ void drawFigure(cairo_t* cr, const Figure& figure) {
     for (size_t i = 0; i < figure.panels.size(); ++i) drawPanel(cr, figure.panels[i], layouts[i]);
 }
 
-std::string lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 // Fontconfig, which cairo asks for its fonts, keeps its configuration and font caches
@@ -481,6 +477,8 @@ std::string lowercase(std::string text) {
 #endif
 #ifdef TESSAN_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Without the list of suppressions used: a program's standard error stays its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 std::optional<PlotFormat> plotFormatFor(const std::string& path) {
