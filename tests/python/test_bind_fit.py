@@ -1,12 +1,14 @@
-"""tessan.fit: the fitting library's result as Python sees it, its refusals, and a fit
-with globals that no concurrent call sees."""
+"""tessan.fit: the fitting library's result as Python sees it, the same as tessan-host
+fit --report; its refusals; and a fit with globals that no concurrent call sees."""
 
+import json
 import threading
 
 import numpy as np
 import pytest
 
 import tessan
+from conftest import PLUGIN, run_host
 
 TRUTH = np.array([1, 1.0, 2.07, 6.36, 2e-7, 3.0, 120.0, 1.41, 10.0, 4.0])
 Q = np.linspace(0.008, 0.25, 120)
@@ -140,3 +142,33 @@ def test_a_fits_globals_are_never_seen_by_concurrent_calls(data):
     assert mismatches == [] and calls[0] > 0
     five = tessan.reflectivity(result.coefficients, Q, data.dq, globals={"V_gausspoints": 5})
     assert result.model_curve.tobytes() == five.tobytes()
+
+
+@pytest.mark.parametrize("method,extra", [("lm", []), ("de", ["--seed", "4"])])
+def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method, extra):
+    model_file, data_file = tmp_path / "film.txt", tmp_path / "measured.txt"
+    model_file.write_text(" ".join(repr(float(v)) for v in start()) + "\n")
+    data_file.write_text("".join(f"{a!r} {b!r} {c!r} {d!r}\n"
+                                 for a, b, c, d in zip(data.q, data.r, data.dr, data.dq)))
+    vary = {**VARY, "qOffset": (-1e-3, 1e-3)}
+    report_file = tmp_path / "report.json"
+    run_host(host_program, "fit", "--model", str(model_file), "--data", str(data_file),
+             "--plugin", PLUGIN, "--method", method, *extra, "--q-offset", "1e-4",
+             "--q-max", "0.2", "--report", str(report_file),
+             *[arg for name, (lo, hi) in vary.items() for arg in ("--vary", f"{name}={lo!r}:{hi!r}")])
+    report = json.loads(report_file.read_text())
+    ours = tessan.fit(model_file, data_file, vary, method=method, q_offset=1e-4, q_max=0.2,
+                      seed=4 if method == "de" else None)
+
+    def number(value):
+        return float("nan") if value is None else value
+
+    assert report["varied_names"] == ours.varied_names
+    for key in ("function", "method", "points", "evaluations", "stopped", "chi2_per_point",
+                "reduced_chi2"):
+        assert report[key] == getattr(ours, key), key
+    for name, entry in report["parameters"].items():
+        assert np.array(number(entry["value"])).tobytes() == np.array(ours.values[name]).tobytes()
+        assert entry["sigma"] == ours.sigma[name], name
+        assert (entry["lower"], entry["upper"]) == (ours.lower[name], ours.upper[name])
+    assert np.array(report["correlation"]).tobytes() == ours.correlation.tobytes()
