@@ -9,7 +9,7 @@
 
 #include "cli/formats/data_file.h"
 #include "cli/formats/text_file.h"
-#include "cli/formats/wave_file.h"
+#include "cli/formats/model_file.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;
@@ -68,23 +68,31 @@ py::tuple readData(const std::string& path, py::handle resolution) {
                           columnOrNone(data.dq, !data.dq.empty()), formatName(data.format));
 }
 
-// A model file: the coefficient wave as numbers, '#' comments.
-py::array_t<double> readModelFile(const std::string& path) {
+// A model file: the coefficient wave, and the host's settings its comments give as a
+// dict of qOffset, dQ, dQPercent and resolution ("fwhm" or "sigma").
+py::tuple readModel(const std::string& path) {
     std::vector<double> values;
+    cli::ModelHostSide side;
     std::string error;
     bool readable = false, parsed = false;
     {
         py::gil_scoped_release released;
         std::string text;
         readable = cli::readTextFile(path, &text, &error);
-        parsed = readable && cli::parseWaveText(text, path, &values, &error);
+        parsed = readable && cli::parseModelText(text, path, &values, &side, &error);
     }
     if (!readable) {
         PyErr_SetString(PyExc_OSError, error.c_str());
         throw py::error_already_set();
     }
     if (!parsed) throw py::value_error(error);
-    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+    py::dict host;
+    if (side.qOffset) host["qOffset"] = *side.qOffset;
+    if (side.dQ) host["dQ"] = *side.dQ;
+    if (side.dQPercent) host["dQPercent"] = *side.dQPercent;
+    if (side.resolution) host["resolution"] = *side.resolution == fit::Resolution::Sigma ? "sigma" : "fwhm";
+    return py::make_tuple(py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data()),
+                          host);
 }
 
 }  // namespace
@@ -92,8 +100,8 @@ py::array_t<double> readModelFile(const std::string& path) {
 void bindData(py::module_& module) {
     module.def("_read_data", &readData, py::arg("path"), py::arg("resolution") = py::none(),
                "The columns of a data file as (q, r, dr, dq, format); see tessan.read_data.");
-    module.def("_read_model", &readModelFile, py::arg("path"),
-               "The coefficient wave in a model file (numbers, '#' comments).");
+    module.def("_read_model", &readModel, py::arg("path"),
+               "A model file's coefficient wave and its host comments as (coefs, dict).");
 }
 
 }  // namespace tessan::python

@@ -155,7 +155,7 @@ class FitResult:
 
 
 def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str = "TessanAll",
-        method: str = "lm", q_offset: float = 0.0, dq: _Optional[float] = None,
+        method: str = "lm", q_offset: _Optional[float] = None, dq: _Optional[float] = None,
         dq_percent: _Optional[float] = None, resolution: _Optional[str] = None,
         q_min: _Optional[float] = None, q_max: _Optional[float] = None,
         unweighted: bool = False, seed: _Optional[int] = None,
@@ -165,7 +165,9 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
     model: the starting coefficient wave (an array in the layout of `function`, see
-      tessan.layout), or the path of a model file (numbers, '#' comments).
+      tessan.layout), or the path of a model file as tessan-host reads it (numbers,
+      '#' comments, the host's settings in '# host qOffset = ...' comments, which are
+      the starts of q_offset, dq, dq_percent and resolution not given here).
     data: a tessan.Data, or the path of a data file (read as tessan.read_data reads
       it, with `resolution` when given; its dQ column, if any, smears the model unless
       dq or dq_percent is given).
@@ -179,10 +181,10 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
       same result on any number of threads; `population` members, default 15 per
       varied parameter).
     q_offset, dq, dq_percent, resolution: the host-side parameters qOffset (Å⁻¹,
-      added to every Q), dQ (a constant resolution, Å⁻¹) and dQPercent (a resolution
-      of dQPercent % of Q) with their starts; resolution says whether dq, dq_percent
-      and a data file's dQ column are a FWHM ("fwhm", the default for dq and
-      dq_percent) or a standard deviation ("sigma").
+      added to every Q; default 0), dQ (a constant resolution, Å⁻¹) and dQPercent (a
+      resolution of dQPercent % of Q) with their starts; resolution says whether dq,
+      dq_percent and a data file's dQ column are a FWHM ("fwhm", the default for dq
+      and dq_percent) or a standard deviation ("sigma").
     q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
     unweighted: every dR taken as 1 (for data without uncertainties).
     max_evaluations: a limit on model evaluations; the result then says
@@ -201,11 +203,18 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     varied, too few points, dq for a function that does not smear, a start where the
     model is not finite, ...), tessan.PluginError for a result code of the plug-in.
     """
+    data_resolution = resolution  # a data file's column follows only what is given here
     if isinstance(model, (str, bytes, _os.PathLike)):
-        model = _tessan._read_model(_os.fspath(model))
+        model, host = _tessan._read_model(_os.fspath(model))
+        if q_offset is None:
+            q_offset = host.get("qOffset")
+        if dq is None and dq_percent is None:
+            dq, dq_percent = host.get("dQ"), host.get("dQPercent")
+        if resolution is None:
+            resolution = host.get("resolution")
     if isinstance(data, (str, bytes, _os.PathLike)):
         source = _os.fspath(data)
-        data = read_data(data, resolution=resolution)
+        data = read_data(data, resolution=data_resolution)
     elif isinstance(data, Data):
         source = "data"
     else:
@@ -213,6 +222,6 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     if not isinstance(vary, _Mapping):
         raise ValueError("vary must be a dict of names and (lower, upper) bounds")
     report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, dict(vary), function,
-                          method, q_offset, dq, dq_percent, resolution or "fwhm", q_min, q_max,
-                          unweighted, seed, population, max_evaluations, threads, globals)
+                          method, q_offset or 0.0, dq, dq_percent, resolution or "fwhm",
+                          q_min, q_max, unweighted, seed, population, max_evaluations, threads, globals)
     return FitResult(report)

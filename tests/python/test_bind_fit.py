@@ -74,6 +74,14 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
                                  for a, b, c, d in zip(data.q, data.r, data.dr, data.dq)))
     first = tessan.fit(model_file, str(data_file), VARY, method="de", seed=5)
     again = tessan.fit(str(model_file), data_file, VARY, method="de", seed=5)
+    # A model file's host comments are the starts of what the call does not give.
+    with open(model_file, "a") as f:
+        f.write("# host qOffset = 0.0002\n# host dQ = 0.002 sigma\n")
+    hosted = tessan.fit(model_file, data, VARY)
+    assert (hosted.values["qOffset"], hosted.values["dQ"]) == (0.0002, 0.002)
+    curve = tessan.reflectivity(hosted.coefficients, Q, 0.002, resolution="sigma", q_offset=0.0002)
+    assert hosted.model_curve.tobytes() == curve.tobytes()
+    assert tessan.fit(model_file, data, VARY, q_offset=0.0).values["qOffset"] == 0.0
     assert first.method == "de"
     assert np.array(list(first.values.values())).tobytes() == \
         np.array(list(again.values.values())).tobytes()
