@@ -11,6 +11,8 @@ namespace tessan::python {
 void bindFunctions(pybind11::module_& module);
 // read_data(): the command line's readers of measured data.
 void bindData(pybind11::module_& module);
+// sld_profile(): the depth profile of a film.
+void bindProfile(pybind11::module_& module);
 // fit(): the fitting library.
 void bindFit(pybind11::module_& module);
 

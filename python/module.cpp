@@ -40,5 +40,6 @@ PYBIND11_MODULE(_tessan, module) {
     py::register_exception_translator(&translatePluginError);
     tessan::python::bindFunctions(module);
     tessan::python::bindData(module);
+    tessan::python::bindProfile(module);
     tessan::python::bindFit(module);
 }

@@ -42,12 +42,10 @@ def check_emcee(ns):
 
 def check_figure(ns):
     assert os.path.getsize("fit.png") > 10000
-    z = np.array([-50.0, 60.0, ns["model"][6] + 50.0])
-    fronting, layer, backing = ns["sld_profile"](ns["model"], z)
-    truth = ns["truth"]
-    assert abs(fronting - truth[2]) < 1e-6 and abs(backing - truth[3]) < 1e-6
-    mixed = ns["model"][7] * 0.9 + truth[3] * 0.1  # 10 % solvent
-    assert abs(layer - mixed) < 0.01
+    z, sld, truth = ns["z"], ns["sld"], ns["truth"]
+    assert abs(sld[0] - truth[2]) < 1e-3 and abs(sld[-1] - truth[3]) < 1e-3
+    inside = np.interp(60.0, z, sld)
+    assert abs(inside - (ns["result"].values["sld1"] * 0.9 + truth[3] * 0.1)) < 1e-3  # 10 % solvent
 
 
 CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_figure]
