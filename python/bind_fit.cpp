@@ -48,7 +48,6 @@ double optionalNumber(py::handle value, const char* argument, double absent) {
 
 struct FitRequest {
     fit::Problem problem;
-    std::string method;
     std::map<std::string, double> globals;
     fit::LevenbergMarquardtOptions lm;
     fit::DifferentialEvolutionOptions de;
@@ -178,7 +177,6 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     if (method != "lm" && method != "de") {
         throw py::value_error("method must be 'lm' or 'de', not '" + method + "'");
     }
-    request.method = method;
     request.globals = toGlobals(globals);
     if (!maxEvaluations.is_none()) {
         const int64_t limit = py::cast<int64_t>(maxEvaluations);
@@ -191,7 +189,6 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     }
     if (!seed.is_none()) request.de.seed = py::cast<uint64_t>(seed);
     if (!population.is_none()) request.de.population = py::cast<int>(population);
-
 
     // The evaluator's team; 0 is one thread per processor.
     const int threadCount = threads.is_none() ? 0 : py::cast<int>(threads);
