@@ -1,6 +1,7 @@
 """tessan.fit: the fitting library's result as Python sees it, the same as tessan-host
 fit --report; its refusals; and a fit with globals that no concurrent call sees."""
 
+import _thread
 import json
 import threading
 
@@ -180,3 +181,19 @@ def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method
         assert entry["sigma"] == ours.sigma[name], name
         assert (entry["lower"], entry["upper"]) == (ours.lower[name], ours.upper[name])
     assert np.array(report["correlation"]).tobytes() == ours.correlation.tobytes()
+
+
+def test_ctrl_c_stops_a_fit_with_keyboard_interrupt(data):
+    # A long search on one thread, and Ctrl-C (simulated) a moment after it starts.
+    wide = {"thickness1": (10, 3000), "sld1": (-2, 8), "roughness1": (1, 30),
+            "background": (0, 1e-5)}
+    finished = []
+    timer = threading.Timer(0.1, _thread.interrupt_main)
+    with pytest.raises(KeyboardInterrupt):
+        timer.start()
+        try:
+            tessan.fit(start(), data, wide, method="de", population=400, threads=1, seed=2)
+            finished.append(True)
+        finally:
+            timer.join()
+    assert not finished
