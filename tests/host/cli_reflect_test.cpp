@@ -389,6 +389,9 @@ TEST_F(CliReflect, SettingsThatChangeNothingAreWarnedAbout) {
          "warning: the repeated block is not evaluated: the model holds no block layers after "
          "its 2 layers\n"},
         {{"--model", blockFilm, "--set", "Vmullayers=1", "--set", "Vmulrep=2"}, ""},
+        // Scale and background 0: a curve of zeros, which a log axis cannot show.
+        {{"--model", files.write("zero.txt", "0 0 2.07 6.36 0 5\n"), "--plot", path("z.svg")},
+         "warning: --plot " + path("z.svg") + ": 'model' is zero everywhere\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"reflect", "-o", path("t.txt")};
