@@ -12,6 +12,7 @@ namespace {
 struct Session {
     standin::Host host;  // constructed on the loading thread, the host's main thread
     std::unique_ptr<standin::Plugin> plugin;
+    std::string path;
 };
 
 std::shared_mutex sessionMutex;      // shared by calls, exclusive for load and unload
@@ -40,7 +41,11 @@ void lockLettingPythonRun(Lock& lock) {
 
 void loadPlugin(const std::string& path) {
     std::unique_lock<std::shared_mutex> lock(sessionMutex);
-    if (session) throw std::runtime_error("the plug-in is loaded already");
+    if (session) {
+        // A package imported again (importlib.reload) asks for the same module.
+        if (session->path == path) return;
+        throw std::runtime_error("another plug-in is loaded already: '" + session->path + "'");
+    }
     auto fresh = std::make_unique<Session>();
     std::string error;
     fresh->plugin = standin::Plugin::load(fresh->host, path, &error);
@@ -49,6 +54,7 @@ void loadPlugin(const std::string& path) {
         throw std::runtime_error("the plug-in at '" + path + "' refused the host (code " +
                                  std::to_string(fresh->plugin->mainAnswer()) + ")");
     }
+    fresh->path = path;
     session = std::move(fresh);
 }
 

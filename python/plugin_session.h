@@ -14,8 +14,9 @@
 namespace tessan::python {
 
 // [import] Loads the module at `path` (its resource description beside it) into a host
-// whose main thread is the calling thread. Throws std::runtime_error when it cannot be
-// loaded or refuses the host, or when a module is loaded already.
+// whose main thread is the calling thread; nothing when that module is loaded already.
+// Throws std::runtime_error when it cannot be loaded or refuses the host, or when
+// another module is loaded.
 void loadPlugin(const std::string& path);
 
 // [any thread] The loaded plug-in, held for as long as the lease lives: unloading waits

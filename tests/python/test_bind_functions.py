@@ -1,5 +1,6 @@
 """tessan.functions, tessan.layout and tessan.reflectivity against tessan-host call."""
 
+import importlib
 import threading
 import time
 
@@ -214,3 +215,9 @@ def test_other_threads_run_python_while_the_plugin_computes():
     inside = [start] + [t for t in ticks if start < t < end] + [end]
     # Holding the GIL would leave one gap as long as the call.
     assert max(b - a for a, b in zip(inside, inside[1:])) < 0.5 * (end - start)
+
+
+def test_the_package_can_be_imported_again():
+    expected = tessan.reflectivity(real_film(1), Q).tobytes()
+    importlib.reload(tessan)
+    assert tessan.reflectivity(real_film(1), Q).tobytes() == expected
