@@ -3,6 +3,7 @@
 import importlib
 import threading
 import time
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -221,3 +222,23 @@ def test_the_package_can_be_imported_again():
     expected = tessan.reflectivity(real_film(1), Q).tobytes()
     importlib.reload(tessan)
     assert tessan.reflectivity(real_film(1), Q).tobytes() == expected
+
+
+def test_contiguous_float64_is_used_in_place_and_anything_else_copied_once():
+    # numpy reports its allocations to tracemalloc: the output array is the only one
+    # for a contiguous float64 Q, one copy more for anything else.
+    q = np.linspace(0.01, 0.3, 200_000)
+    output = q.nbytes
+    bare = [0, 1, 0, 2, 0, 0]
+
+    def peak(values):
+        tracemalloc.start()
+        try:
+            tessan.reflectivity(bare, values)
+            return tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+
+    assert peak(q) < 1.1 * output
+    for other in (np.repeat(q, 2)[::2], q.astype(np.float32), q.astype(">f8")):
+        assert 1.9 * output < peak(other) < 2.1 * output
