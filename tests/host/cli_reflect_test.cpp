@@ -482,15 +482,17 @@ TEST_F(CliReflect, HelpExplainsEveryOptionWithAnExample) {
     for (const char* option :
          {"--model FILE", "--data FILE", "--q-range QMIN QMAX N", "--log", "--function NAME",
           "--set NAME=VALUE", "-o, --output FILE", "--plot FILE", "--rq4", "--resolution fwhm|sigma",
-          "--plugin PATH", ".ort", ".itx", "0.005 0.3 300", "chi^2",
+          "--plugin PATH", ".ort", ".itx", "0.005 0.3 300", "chi^2", "--q-offset NUMBER",
+          "--dq NUMBER", "--dq-percent NUMBER", "--q-min NUMBER", "--q-max NUMBER",
           "tessan-host reflect --plot reflectivity.svg"}) {
         EXPECT_NE(program.out.find(option), std::string::npos) << option;
     }
     program = run({"functions", "--help"});
     EXPECT_EQ(program.exitCode, 0);
-    EXPECT_NE(program.out.find("example:\n  tessan-host functions\n"), std::string::npos);
+    EXPECT_NE(program.out.find("examples:\n  tessan-host functions\n"), std::string::npos);
+    EXPECT_NE(program.out.find("--layout NAME"), std::string::npos);
     program = run({"--help"});
-    for (const char* command : {"\n  reflect ", "\n  functions ", "\n  call "}) {
+    for (const char* command : {"\n  reflect ", "\n  fit ", "\n  functions ", "\n  call "}) {
         EXPECT_NE(program.out.find(command), std::string::npos) << command;
     }
 }
