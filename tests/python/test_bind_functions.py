@@ -105,6 +105,21 @@ def test_layout_names_and_units():
     assert [n for n, _ in tessan.layout("Tessan_bmagAll", layers=0)][3] == "msldFronting"
 
 
+@pytest.mark.parametrize("function,layers,block", [("TessanAll", 2, 1), ("Tessan_imagAll", 1, 0),
+                                                   ("Tessan_bmagAll", 3, 2)])
+def test_layout_is_the_one_tessan_host_functions_lists(host_program, function, layers, block):
+    listed = run_host(host_program, "functions", "--layout", function, "--layers", str(layers),
+                      "--block", str(block), "--plugin", PLUGIN).splitlines()
+    rows = [line for line in listed if line[:1].isdigit()]  # "index  name  unit ..."
+    host_start = next(i for i, line in enumerate(listed) if line.startswith("host side"))
+    host_rows = [line for line in listed[host_start + 1:] if line.strip()]
+    ours = tessan.layout(function, layers=layers, block=block)
+    names = [row.split()[1] for row in rows] + [row.split()[0] for row in host_rows]
+    assert [name for name, _ in ours] == names
+    for (name, unit), row in zip(ours, rows + host_rows):
+        assert unit in row
+
+
 def test_inputs_in_any_numeric_form_give_the_same_result():
     film = real_film(2)
     expected = tessan.reflectivity(film, Q).tobytes()

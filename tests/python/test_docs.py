@@ -48,12 +48,25 @@ def check_figure(ns):
     assert abs(inside - (ns["result"].values["sld1"] * 0.9 + truth[3] * 0.1)) < 1e-3  # 10 % solvent
 
 
-CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_figure]
+def check_platinum(ns):
+    platinum = ns["platinum"]
+    assert platinum.stopped == "converged" and platinum.points == 260
+    # The synthetic film: 180 Å, roughnesses 6 and 4 Å, offset 4e-4, FWHM 0.0035.
+    truth = {"thickness1": 180, "roughness1": 6, "roughnessBacking": 4, "qOffset": 4e-4,
+             "dQ": 0.0035}
+    for name, value in truth.items():
+        assert abs(platinum.values[name] - value) < 4 * platinum.sigma[name], name
+    assert 0.8 < platinum.reduced_chi2 < 1.3
+
+
+CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_figure, check_platinum]
 
 
 def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):
     blocks = examples()
     assert len(blocks) == len(CHECKS)
+    # The examples run from the repository's folder; their files go to a scratch one.
+    (tmp_path / "docs").symlink_to(os.path.dirname(os.path.abspath(DOC)))
     monkeypatch.chdir(tmp_path)
     namespace = {"__name__": "__doc_example__"}
     for block, check in zip(blocks, CHECKS):
