@@ -2,17 +2,33 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "fit/model_call.h"
 
 namespace tessan::fit {
+
+namespace {
+
+// Set while this thread runs a task of Evaluator::parallel beside other threads.
+thread_local bool concurrentTask = false;
+
+// Points per call of the smearing, as the plug-in reads V_gausspoints.
+int gaussPoints(const standin::Host& host) {
+    double value = 0.0;
+    if (!host.global("V_gausspoints", &value)) return 17;
+    return std::isfinite(value) && std::fabs(value) < 1e6 ? static_cast<int>(value) : 1;
+}
+
+}  // namespace
 
 // The waves and buffers of one evaluation in flight.
 struct Evaluator::Workspace {
     std::vector<double> values;                      // every parameter
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
-    std::vector<std::unique_ptr<ModelCall>> calls;
+    std::vector<std::unique_ptr<ModelCall>> calls;       // one call per measurement
+    std::vector<std::unique_ptr<ModelCall>> splitCalls;  // calls the plug-in keeps on one thread
     std::vector<double> model;
 };
 
@@ -31,16 +47,36 @@ Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const P
     for (size_t m = 0; m < problem.measurements().size(); ++m) {
         const Measurement& measurement = problem.measurements()[m];
         Block block;
-        for (size_t i : problem.window(m)) {
-            block.q.push_back(measurement.q[i]);
-            block.r.push_back(measurement.r[i]);
-            block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / measurement.dr[i]);
-            if (!measurement.dq.empty()) block.dq.push_back(measurement.dq[i]);
+        const auto gather = [&](const std::vector<size_t>& window, const std::vector<double>& q,
+                                const std::vector<double>& r, const std::vector<double>& dr,
+                                const std::vector<double>& dq) {
+            for (size_t i : window) {
+                block.q.push_back(q[i]);
+                block.r.push_back(r[i]);
+                block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / dr[i]);
+                if (!dq.empty()) block.dq.push_back(dq[i]);
+            }
+        };
+        gather(problem.window(m), measurement.q, measurement.r, measurement.dr, measurement.dq);
+        // A spin pair is one call: its spin-down points follow the spin-up ones.
+        block.spinUpPoints = block.q.size();
+        const std::string& label = measurement.label;
+        if (measurement.function->spinPair) {
+            const Curve& down = measurement.spinDown;
+            gather(problem.spinDownWindow(m), down.q, down.r, down.dr, down.dq);
+            const std::string prefix = label.empty() ? "" : label + ".";
+            datasets_.push_back({prefix + "up", residualCount_, block.spinUpPoints});
+            datasets_.push_back({prefix + "down", residualCount_ + block.spinUpPoints,
+                                 block.q.size() - block.spinUpPoints});
+        } else {
+            datasets_.push_back({label, residualCount_, block.q.size()});
         }
         std::vector<double> coefficients = measurement.coefficients;
         HostSide side = measurement.hostSide;
         problem.apply(baseValues_.data(), m, coefficients.data(), &side);
         block.smeared = callSmears(*measurement.function, side, !block.dq.empty());
+        block.pointsPerSplitCall = pointsPerSingleThreadCall(measurement.coefficients[0],
+                                                             block.smeared, gaussPoints(host));
         block.offset = residualCount_;
         residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
@@ -79,7 +115,11 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         workspace->sides.push_back(measurement.hostSide);
         workspace->calls.push_back(std::make_unique<ModelCall>(
             host_, plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared));
+            blocks_[m].q.size(), blocks_[m].smeared, 0, blocks_[m].spinUpPoints));
+        workspace->splitCalls.push_back(std::make_unique<ModelCall>(
+            host_, plugin_, *measurement.function, measurement.coefficients.size(),
+            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].pointsPerSplitCall,
+            blocks_[m].spinUpPoints));
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->model.resize(largest);
@@ -99,7 +139,8 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
         problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
-        const int code = w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
+        ModelCall& call = concurrentTask ? *w->splitCalls[m] : *w->calls[m];
+        const int code = call.run(w->coefficients[m].data(), block.q.data(),
                                           block.dq.empty() ? nullptr : block.dq.data(),
                                           w->sides[m], w->model.data());
         if (code != 0) {
@@ -125,7 +166,45 @@ double Evaluator::chiSquared(const double* x, double* scratch, Evaluation* outco
 }
 
 void Evaluator::parallel(size_t count, const std::function<void(size_t)>& task) const {
-    pool_.run(count, task);
+    if (pool_.threads() == 1 || count == 1) {
+        pool_.run(count, task);
+        return;
+    }
+    pool_.run(count, [&task](size_t i) {
+        concurrentTask = true;
+        task(i);
+        concurrentTask = false;
+    });
+}
+
+bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode) {
+    *pluginCode = 0;
+    const std::vector<double> x = evaluator.start();
+    std::vector<double> r(evaluator.residualCount());
+    const Evaluation outcome = evaluator.residuals(x.data(), r.data());
+    if (outcome.ok()) return true;
+    if (outcome.status == Evaluation::Status::PluginFailed) {
+        *pluginCode = outcome.code;
+        *error = "the plug-in failed at the start with code " + std::to_string(outcome.code);
+        return false;
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << "the model is not finite at the start:";
+    const std::vector<Parameter>& parameters = evaluator.problem().parameters();
+    const std::vector<double> values = evaluator.allValues(x.data());
+    const char* separator = " ";
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterTarget::Kind kind = parameters[i].targets.front().kind;
+        const bool unusedResolution = std::isnan(values[i]) &&
+                                      (kind == ParameterTarget::Kind::DQ ||
+                                       kind == ParameterTarget::Kind::DQPercent);
+        if (unusedResolution) continue;
+        text << separator << parameters[i].name << " = " << values[i];
+        separator = ", ";
+    }
+    *error = text.str();
+    return false;
 }
 
 }  // namespace tessan::fit

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "fit/problem.h"
@@ -56,7 +57,9 @@ public:
     // on waves of a workspace that this call takes from the evaluator's pool and gives
     // back, so memory stays flat however many calls a fit makes. x and residuals belong
     // to the caller and are used during the call only. On failure residuals are
-    // unspecified.
+    // unspecified. Inside parallel(), where the evaluator's threads already keep every
+    // processor busy, a measurement goes to the plug-in in calls short enough that the
+    // plug-in computes each on the calling thread; the values are the same.
     Evaluation residuals(const double* x, double* residuals) const;
 
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
@@ -64,6 +67,15 @@ public:
 
     // Every parameter's value (problem order) with the varied ones set from x.
     std::vector<double> allValues(const double* x) const;
+
+    // One measured curve among the residuals: a measurement, or one curve of a spin
+    // pair (labelled label.up and label.down).
+    struct Dataset {
+        std::string label;
+        size_t offset = 0;  // of its first residual
+        size_t points = 0;
+    };
+    const std::vector<Dataset>& datasets() const { return datasets_; }
 
     // Evaluations made so far by all callers.
     int64_t evaluations() const { return evaluations_.load(); }
@@ -90,14 +102,22 @@ private:
         std::vector<double> q, r, weight, dq;  // weight = 1/dR
         bool smeared = false;
         size_t offset = 0;  // of its residuals
+        size_t pointsPerSplitCall = 0;
+        size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
     };
     std::vector<Block> blocks_;
+    std::vector<Dataset> datasets_;
 
     mutable std::mutex poolMutex_;
     mutable std::vector<std::unique_ptr<Workspace>> free_;
     mutable std::atomic<int64_t> evaluations_{0};
     mutable TaskPool pool_;
 };
+
+// Evaluates the start once, before any method runs. False when the model is not finite
+// there, with a message that shows the parameter values, or when the plug-in fails, with
+// its result code in *pluginCode (0 otherwise). [the method's thread]
+bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode);
 
 }  // namespace tessan::fit
 

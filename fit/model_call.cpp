@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "drivers/thread_rule.h"
+#include "kernels/layer_model.h"
 #include "standin/wave.h"
 
 namespace tessan::fit {
@@ -19,37 +21,145 @@ bool callSmears(const FitFunction& function, const HostSide& side, bool hasColum
     return function.smears && (side.hasConstantResolution() || hasColumn);
 }
 
+size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoints) {
+    const int64_t valuesPerPoint = smeared ? std::max(gaussPoints, 1) : 1;
+    // Two processors stand for any number: the rule answers 1 or all of them.
+    auto alone = [&](size_t points) {
+        return threadCount(layerEntry, static_cast<int64_t>(points) * valuesPerPoint, 2) == 1;
+    };
+    if (!alone(1)) return 1;
+    size_t low = 1, high = 2;  // alone(low) holds, alone(high) is to be found out
+    while (alone(high)) {
+        low = high;
+        high *= 2;
+        if (high > (size_t(1) << 40)) return low;  // no layers: every call stays
+    }
+    while (high - low > 1) {
+        const size_t middle = low + (high - low) / 2;
+        (alone(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+ModelCall::Waves ModelCall::makeWaves(standin::Host& host, size_t points) const {
+    Waves waves;
+    waves.points = points;
+    waves.output = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
+    waves.q = host.makeWave(TESSAN_WAVE_FLOAT64,
+                            static_cast<int64_t>(smeared_ ? 2 * points : points));
+    waves.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(waves.output),
+                  standin::Arg::wave(waves.q)};
+    return waves;
+}
+
 ModelCall::ModelCall(standin::Host& host, const standin::Plugin& plugin,
                      const FitFunction& function, size_t coefficients, size_t points,
-                     bool smeared)
-    : plugin_(plugin),
+                     bool smeared, size_t pointsPerCall, size_t spinUpPoints)
+    : host_(host),
+      plugin_(plugin),
       name_(function.name),
       coefficientCount_(coefficients),
       points_(points),
       smeared_(smeared),
+      perCall_(pointsPerCall == 0 || pointsPerCall > points ? points : pointsPerCall),
       coefWave_(host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))),
-      outputWave_(host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points))),
-      qWave_(host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(smeared ? 2 * points : points))),
-      args_{standin::Arg::wave(coefWave_), standin::Arg::wave(outputWave_),
-            standin::Arg::wave(qWave_)} {}
+      spinPair_(function.spinPair),
+      spinUpPoints_(spinUpPoints) {
+    if (spinPair_) {
+        // A pair's waves are made at its first call, once the nodes per point and
+        // whether both curves share their Q are known.
+        qModel_.resize(points);
+        fwhm_.resize(points);
+        return;
+    }
+    whole_ = makeWaves(host, perCall_);
+    if (perCall_ > 0 && points_ % perCall_ != 0) remainder_ = makeWaves(host, points_ % perCall_);
+}
 
-int ModelCall::run(const double* coefficients, const double* q, const double* columnFwhm,
-                   const HostSide& side, double* model) {
-    std::copy(coefficients, coefficients + coefficientCount_, doubles(coefWave_));
-    double* qValues = doubles(qWave_);
-    for (size_t i = 0; i < points_; ++i) qValues[i] = q[i] + side.qOffset;
+int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
+                    const HostSide& side, double* model) {
+    const size_t n = waves.points;
+    double* qValues = doubles(waves.q);
+    for (size_t i = 0; i < n; ++i) qValues[i] = q[i] + side.qOffset;
     if (smeared_) {
-        for (size_t i = 0; i < points_; ++i) {
-            qValues[points_ + i] =
+        for (size_t i = 0; i < n; ++i) {
+            qValues[n + i] =
                 callResolution(side, qValues[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
         }
     }
-    const int code = plugin_.call(name_, args_).code;
+    const int code = plugin_.call(name_, waves.args).code;
     if (code == 0) {
-        const double* out = doubles(outputWave_);
-        std::copy(out, out + points_, model);
+        const double* out = doubles(waves.output);
+        std::copy(out, out + n, model);
     }
     return code;
+}
+
+int ModelCall::runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
+                           const HostSide& side, double* model) {
+    double* coefs = doubles(coefWave_);
+    std::copy(coefficients, coefficients + coefficientCount_, coefs);
+    const size_t up = spinUpPoints_, down = points_ - spinUpPoints_;
+    // Curves measured at the same Q with the same resolution need one call at those Q
+    // only: each gives both spin states.
+    const bool shared = up == down && std::equal(q, q + up, q + up) &&
+                        (columnFwhm == nullptr || std::equal(columnFwhm, columnFwhm + up, columnFwhm + up));
+    const size_t evaluated = shared ? up : points_;
+    for (size_t i = 0; i < evaluated; ++i) qModel_[i] = q[i] + side.qOffset;
+    // The quadrature order as the plug-in reads it: V_gausspoints truncated toward
+    // zero, 17 when absent; a negative order fails as the plug-in's smearing does.
+    int g = 1;
+    if (smeared_) {
+        double order = 17;
+        host_.global("V_gausspoints", &order);
+        if (!(order >= 0) || order > 1e6) return 1;
+        g = static_cast<int>(order);
+        if (!rule_ || rule_->nodesPerPoint() != g) rule_ = std::make_unique<SmearingRule>(g);
+    }
+    PairWaves& w = pairWaves_[shared ? 1 : 0];
+    if (w.output == nullptr || w.nodesPerPoint != g) {
+        const int64_t nodes = static_cast<int64_t>(evaluated) * g;
+        w.output = host_.makeWave(TESSAN_WAVE_COMPLEX128, nodes);
+        w.q = host_.makeWave(TESSAN_WAVE_FLOAT64, nodes);
+        w.nodesPerPoint = g;
+        w.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(w.output), standin::Arg::wave(w.q)};
+    }
+    const double background = coefs[magnetic_layout::kBackground];
+    if (smeared_) {
+        for (size_t i = 0; i < evaluated; ++i)
+            fwhm_[i] = callResolution(side, qModel_[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
+        rule_->nodes(qModel_.data(), fwhm_.data(), evaluated, doubles(w.q));
+        coefs[magnetic_layout::kBackground] = 0;
+    } else {
+        std::copy(qModel_.begin(), qModel_.begin() + static_cast<std::ptrdiff_t>(evaluated), doubles(w.q));
+    }
+    const int code = plugin_.call(name_, w.args).code;
+    if (code != 0) return code;
+    const double* out = doubles(w.output);  // (up, down) per node
+    // Spin up from the real parts of the first curve's nodes, spin down from the
+    // imaginary parts of the second's (the same nodes when shared).
+    const double* downNodes = shared ? out : out + 2 * up * static_cast<size_t>(g);
+    if (smeared_) {
+        rule_->fold(out, 2, up, background, model);
+        rule_->fold(downNodes + 1, 2, down, background, model + up);
+    } else {
+        for (size_t i = 0; i < up; ++i) model[i] = out[2 * i];
+        for (size_t i = 0; i < down; ++i) model[up + i] = downNodes[2 * i + 1];
+    }
+    return 0;
+}
+
+int ModelCall::run(const double* coefficients, const double* q, const double* columnFwhm,
+                   const HostSide& side, double* model) {
+    if (spinPair_) return runSpinPair(coefficients, q, columnFwhm, side, model);
+    std::copy(coefficients, coefficients + coefficientCount_, doubles(coefWave_));
+    for (size_t start = 0; start < points_ || start == 0; start += perCall_) {
+        Waves& waves = points_ - start >= perCall_ ? whole_ : remainder_;
+        const int code = call(waves, q + start, columnFwhm != nullptr ? columnFwhm + start : nullptr,
+                              side, model + start);
+        if (code != 0 || perCall_ == 0) return code;
+    }
+    return 0;
 }
 
 int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
@@ -66,6 +176,30 @@ int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFu
     const int code = call.run(coefficients.data(), q.data(), hasColumn ? dqFwhm.data() : nullptr,
                               side, values.data());
     if (code == 0) *model = std::move(values);
+    return code;
+}
+
+int computeSpinPair(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
+                    const std::vector<double>& coefficients, const std::vector<double>& qUp,
+                    const std::vector<double>& dqUp, const std::vector<double>& qDown,
+                    const std::vector<double>& dqDown, const HostSide& side,
+                    std::vector<double>* up, std::vector<double>* down) {
+    const bool hasColumn = !dqUp.empty() && !dqDown.empty();
+    if ((!dqUp.empty() && dqUp.size() != qUp.size()) || (!dqDown.empty() && dqDown.size() != qDown.size())) {
+        throw std::invalid_argument("a resolution column needs one value per Q");
+    }
+    std::vector<double> q = qUp, dq = dqUp;
+    q.insert(q.end(), qDown.begin(), qDown.end());
+    dq.insert(dq.end(), dqDown.begin(), dqDown.end());
+    ModelCall call(host, plugin, function, coefficients.size(), q.size(),
+                   callSmears(function, side, hasColumn), 0, qUp.size());
+    std::vector<double> values(q.size());
+    const int code = call.run(coefficients.data(), q.data(), hasColumn ? dq.data() : nullptr, side,
+                              values.data());
+    if (code == 0) {
+        up->assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(qUp.size()));
+        down->assign(values.begin() + static_cast<std::ptrdiff_t>(qUp.size()), values.end());
+    }
     return code;
 }
 

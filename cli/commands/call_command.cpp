@@ -6,7 +6,9 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
 #include "cli/formats/wave_file.h"
+#include "cli/model/block_rules.h"
 #include "cli/model/function_shape.h"
+#include "cli/model/reflect_functions.h"
 #include "cli/model/plugin_location.h"
 #include "cli/output/number_text.h"
 #include "standin/standin_host.h"
@@ -37,10 +39,18 @@ std::string misuseFor(Shape shape, const CallOptions& options) {
     return " takes parameters this command cannot supply";
 }
 
-// One line: the function, its result code and the plug-in's text for it.
-int reportFailure(const std::string& name, int code, const standin::Declarations& declarations,
-                  std::ostream& err) {
-    err << name << ": code " << code << ": " << declarations.messageFor(code) << '\n';
+// The plug-in's code for a coefficient wave whose length does not fit its layer count.
+constexpr int kCoefficientCountCode = 10004;
+
+// One line: the function, its result code and the plug-in's text for it; for a wave
+// that does not fit, the counts.
+int reportFailure(const CallOptions& options, int code, const standin::Declarations& declarations,
+                  const std::vector<double>& coefficients, std::ostream& err) {
+    err << options.function << ": code " << code << ": " << declarations.messageFor(code);
+    CoefficientLayout layout;
+    if (code == kCoefficientCountCode && layoutOfFunction(options.function, &layout))
+        err << " (" << coefficientCountExplanation(layout, coefficients, options.globals) << ")";
+    err << '\n';
     return kExitFunctionFailed;
 }
 
@@ -65,13 +75,14 @@ bool makeOutputWave(standin::Host& host, const CallOptions& options, int64_t qPo
 
 void printWave(const standin::Host& host, TessanWaveHandle wave, std::ostream& out) {
     std::vector<double> values = host.waveValues(wave);
-    if (host.waveType(wave) == TESSAN_WAVE_COMPLEX128) {
-        for (size_t i = 0; i + 1 < values.size(); i += 2) {
-            out << formatNumber(values[i]) << '\t' << formatNumber(values[i + 1]) << '\n';
-        }
-    } else {
-        for (double value : values) out << formatNumber(value) << '\n';
+    bool complex = host.waveType(wave) == TESSAN_WAVE_COMPLEX128;
+    std::string text;
+    text.reserve(values.size() * 24);
+    for (size_t i = 0; i < values.size(); ++i) {
+        appendNumber(values[i], &text);
+        text += complex && i % 2 == 0 ? '\t' : '\n';
     }
+    out << text;
 }
 
 }  // namespace
@@ -80,19 +91,17 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     CallOptions options;
     if (std::optional<int> status = parseCallOptions(args, &options, out, err)) return *status;
     std::string error;
+    std::string problem = gaussPointsProblem(options.globals);
+    if (!problem.empty()) return usageError(err, problem);
     std::vector<double> coefficients, qValues;
     if (!readWaveFile(options.coefFile, &coefficients, &error) ||
         (!options.xFile.empty() && !readWaveFile(options.xFile, &qValues, &error))) {
         err << error << '\n';
         return kExitUsage;
     }
-    std::string pluginPath = options.pluginPath;
-    if (pluginPath.empty()) pluginPath = defaultPluginPath(&error);
-    if (pluginPath.empty()) return usageError(err, error);
-
     standin::Host host;
     for (const auto& global : options.globals) host.setGlobal(global.first, global.second);
-    std::unique_ptr<standin::Plugin> plugin = standin::Plugin::load(host, pluginPath, &error);
+    std::unique_ptr<standin::Plugin> plugin = loadPlugin(host, options.pluginPath, &error);
     if (!plugin) {
         err << "tessan-host: " << error << '\n';
         return kExitUsage;
@@ -113,13 +122,25 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     Shape shape = shapeOf(declarations.functions[static_cast<size_t>(index)]);
     std::string misuse = misuseFor(shape, options);
     if (!misuse.empty()) return usageError(err, options.function + misuse);
+    const ReflectFunction* known = findReflectFunction(options.function);
+    if (known != nullptr && known->result == ResultKind::SpinStates && !options.yComplex) {
+        return usageError(err, options.function +
+                                   " writes the spin-up and spin-down reflectivities as one "
+                                   "complex value per Q: it needs a complex output wave, "
+                                   "--y-complex");
+    }
+    if (known != nullptr) {
+        for (const std::string& warning : blockWarnings(known->layout, coefficients,
+                                                        options.globals, known->pointFunction))
+            err << "warning: " << warning << '\n';
+    }
 
     TessanWaveHandle coefWave = host.makeWave(coefficients);
     if (shape == Shape::Point) {
         standin::CallResult outcome = plugin->call(
             options.function, {standin::Arg::wave(coefWave), standin::Arg::number(*options.q)});
         if (outcome.code != 0)
-            return reportFailure(options.function, outcome.code, declarations, err);
+            return reportFailure(options, outcome.code, declarations, coefficients, err);
         out << formatNumber(outcome.result) << '\n';
         return kExitSuccess;
     }
@@ -132,7 +153,7 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
     standin::CallResult outcome = plugin->call(
         options.function,
         {standin::Arg::wave(coefWave), standin::Arg::wave(outputWave), standin::Arg::wave(qWave)});
-    if (outcome.code != 0) return reportFailure(options.function, outcome.code, declarations, err);
+    if (outcome.code != 0) return reportFailure(options, outcome.code, declarations, coefficients, err);
     printWave(host, outputWave, out);
     return kExitSuccess;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/global_setting.h"
+#include "cli/model/global_setting.h"
 
 namespace tessan::cli {
 

@@ -5,10 +5,15 @@
 namespace tessan::cli {
 
 constexpr int kExitSuccess = 0;
-// The plug-in's function returned a nonzero result code.
+// The plug-in's function returned a nonzero result code (out of memory, say).
 constexpr int kExitFunctionFailed = 1;
+// A result could not be written in full: a full disk, a closed pipe or standard output.
+constexpr int kExitNotWritten = 1;
 // Bad usage, an unreadable input file, or a plug-in that cannot be loaded or used.
 constexpr int kExitUsage = 2;
+// A fit stopped before it converged (evaluation limit, Ctrl-C); its outputs are
+// written and say so.
+constexpr int kExitStoppedEarly = 3;
 
 }  // namespace tessan::cli
 

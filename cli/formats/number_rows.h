@@ -20,6 +20,9 @@ bool parseNumberLine(const std::string& line, const std::string& sourceName, int
 // Every line that holds at least one number, in order.
 bool parseNumberRows(const std::string& text, const std::string& sourceName,
                      std::vector<NumberRow>* rows, std::string* error);
+// Every number of the text in order, lines run together (wave files).
+bool parseNumberList(const std::string& text, const std::string& sourceName,
+                     std::vector<double>* values, std::string* error);
 
 }  // namespace tessan::cli
 

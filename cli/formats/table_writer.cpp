@@ -1,5 +1,9 @@
 #include "cli/formats/table_writer.h"
 
+#include <cctype>
+
+#include "cli/formats/igor_text.h"
+
 #include "cli/output/number_text.h"
 
 namespace tessan::cli {
@@ -12,11 +16,17 @@ std::string formatTable(const std::vector<NamedColumn>& columns) {
     for (size_t r = 0; r < rows; ++r) {
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) text += '\t';
-            text += formatNumber(columns[c].values[r]);
+            appendNumber(columns[c].values[r], &text);
         }
         text += '\n';
     }
     return text;
+}
+
+std::string formatTableFor(const std::vector<NamedColumn>& columns, const std::string& path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".itx" ? formatIgorText(columns) : formatTable(columns);
 }
 
 }  // namespace tessan::cli

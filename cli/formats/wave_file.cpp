@@ -7,13 +7,7 @@ namespace tessan::cli {
 
 bool parseWaveText(const std::string& text, const std::string& sourceName,
                    std::vector<double>* values, std::string* error) {
-    std::vector<NumberRow> rows;
-    if (!parseNumberRows(text, sourceName, &rows, error)) return false;
-    std::vector<double> parsed;
-    for (const NumberRow& row : rows)
-        parsed.insert(parsed.end(), row.values.begin(), row.values.end());
-    *values = std::move(parsed);
-    return true;
+    return parseNumberList(text, sourceName, values, error);
 }
 
 bool readWaveFile(const std::string& path, std::vector<double>* values, std::string* error) {

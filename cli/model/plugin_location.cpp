@@ -49,6 +49,8 @@ std::unique_ptr<standin::Plugin> loadPlugin(standin::Host& host, const std::stri
                                             std::string* error) {
     std::string path = requestedPath.empty() ? defaultPluginPath(error) : requestedPath;
     if (path.empty()) return nullptr;
+    // The loader would search its library path for a bare name; a user means the file here.
+    if (path.find('/') == std::string::npos) path = "./" + path;
     return standin::Plugin::load(host, path, error);
 }
 

@@ -14,8 +14,9 @@ namespace tessan::cli {
 // neither exists.
 std::string defaultPluginPath(std::string* error);
 
-// The module at `requestedPath`, or the default one when that is empty. Null with the
-// reason in *error when it cannot be found or loaded.
+// The module at `requestedPath` (a name without a slash is a file in the current
+// folder), or the default one when that is empty. Null with the reason in *error when
+// it cannot be found or loaded.
 std::unique_ptr<standin::Plugin> loadPlugin(standin::Host& host, const std::string& requestedPath,
                                             std::string* error);
 

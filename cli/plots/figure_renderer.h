@@ -11,8 +11,8 @@ namespace tessan::cli {
 
 enum class PlotFormat { Svg, Pdf, Png };
 
-// From the file name's extension in any letter case: .svg, .pdf or .png; empty for any
-// other name.
+// From the file name's extension in any letter case: .svg, .pdf or .png. A name
+// without an extension (/dev/stdout, a FIFO) gets SVG; empty for any other extension.
 std::optional<PlotFormat> plotFormatFor(const std::string& path);
 
 // Lines of millions of points are thinned to what the plot area can show; a panel

@@ -90,10 +90,14 @@ TEST(CliFigureLayout, PanelsFillTheirCellsAndShareTheAxisAbove) {
     const auto& residual = layouts[1];
     const auto& profile = layouts[2];
 
-    // R from 1e-6 to 1 and the bar up to 5e-3: whole decades; R = 0 and the bar
-    // reaching below zero are left out of the range.
-    EXPECT_EQ(data.y.low, -6);
-    EXPECT_EQ(data.y.high, 0);
+    // R from 1e-6 to 1 and the bar up to 5e-3: whole decades, with a little room beyond
+    // values on the end ticks; R = 0 and the bar reaching below zero are left out.
+    EXPECT_EQ(data.y.ticks.front(), -6);
+    EXPECT_EQ(data.y.ticks.back(), 0);
+    EXPECT_LT(data.y.low, -6);
+    EXPECT_GT(data.y.low, -6.5);
+    EXPECT_GT(data.y.high, 0);
+    EXPECT_LT(data.y.high, 0.5);
     EXPECT_EQ(data.y.tickLabels.front(), "10\u207b\u2076");
     // One Q range for both panels although the residuals end at 0.1; labels below only.
     EXPECT_EQ(data.x.low, residual.x.low);
@@ -197,8 +201,10 @@ TEST(CliFigureRenderer, TheExtensionChoosesTheFormat) {
             EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.path;
         }
     }
-    for (const char* path : {"fit.txt", "fit", "dir.svg/fit", "fit.svgz"})
+    for (const char* path : {"fit.txt", "fit.svgz", "fit.jpg"})
         EXPECT_FALSE(tessan::cli::plotFormatFor(path)) << path;
+    for (const char* path : {"/dev/stdout", "dir.png/fit"})
+        EXPECT_EQ(tessan::cli::plotFormatFor(path), PlotFormat::Svg) << path;
 }
 
 TEST(CliFigureRenderer, MillionsOfPointsMakeASmallFile) {

@@ -1,0 +1,230 @@
+#include "cli/commands/fit_options.h"
+
+#include "cli/commands/command_line.h"
+#include "cli/output/number_text.h"
+#include "cli/plots/figure_renderer.h"
+
+namespace tessan::cli {
+
+namespace {
+
+const char kAbout[] =
+    "usage: tessan-host fit --model FILE --data FILE --vary NAME=LO:HI ... [--function NAME]\n"
+    "       tessan-host fit --problem FILE.yaml\n"
+    "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
+    "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
+    "                       [--profile-band FILE.csv] [--corner FILE]\n"
+    "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
+    "                       [--q-min Q] [--q-max Q] [--unweighted] [--set NAME=VALUE]...\n"
+    "                       [--save-model FILE] [-o FILE] [--report FILE.json] [--plot FILE]\n"
+    "                       [--threads N] [--plugin PATH]\n"
+    "\n"
+    "Fits a film to measured reflectivity: minimises chi^2 = sum(((R - model)/dR)^2) over\n"
+    "the points inside the Q window by varying the named parameters between their bounds,\n"
+    "starting from the model file's values, and reports the best values with their 1-sigma\n"
+    "uncertainties and correlations. --problem fits several measurements at once, and\n"
+    "--method mcmc samples the posterior distribution of the parameters.\n";
+
+const char kFooter[] =
+    "Parameters are named as 'tessan-host functions --layout NAME' lists them: scale,\n"
+    "background, sldFronting, sldBacking, roughnessBacking, for layer K thicknessK, sldK,\n"
+    "solventK (isldK for Tessan_imagAll), roughnessK, for block layer J blockThicknessJ,\n"
+    "..., and the host's own qOffset (added to every measured Q before the model is\n"
+    "computed), dQ (a constant resolution in 1/A) and dQPercent (100 dQ/Q). The layer count\n"
+    "is never fitted. Tables and plots show the measured Q.\n"
+    "\n"
+    "The uncertainties come from the covariance (J^T W J)^-1 at the optimum. They hold when\n"
+    "dR are true standard errors: chi^2/(n - p) near 1 says they are; if it is far from 1,\n"
+    "scale the sigmas by its square root or fix the dR. A parameter that ends at a bound is\n"
+    "marked 'at bound' and gets no sigma.\n"
+    "\n"
+    "A fit longer than about a second shows its progress on standard error; Ctrl-C stops it\n"
+    "and writes the best result so far, marked as interrupted. Output files appear whole or\n"
+    "not at all; the input files are never written.\n"
+    "\n"
+    "Exit status: 0 converged; 3 stopped at the evaluation limit or interrupted (the outputs\n"
+    "are written and marked); 2 bad usage or input, found before any work; 1 the plug-in\n"
+    "failed or an output could not be written.\n"
+    "\n"
+    "Several measurements (--problem FILE.yaml): the file names the function, the model\n"
+    "file, one entry per measurement (label, data, q-min, q-max, q-offset, dq or\n"
+    "dq-percent, resolution, unweighted, and its own parameters) and the shared\n"
+    "parameters; see the README. A parameter that a measurement claims is named\n"
+    "label.name, such as h2o.sldBacking; every other is shared by all measurements.\n"
+    "chi^2 is summed over the points of every measurement. Tessan_bmagAll takes a spin\n"
+    "pair, data: {up: FILE, down: FILE}, fitted against the two curves of one call and\n"
+    "smeared on the host side with the plug-in's rule.\n"
+    "\n"
+    "--method mcmc runs lm first, then the affine-invariant ensemble sampler (stretch\n"
+    "move) from a small ball around the optimum, with a uniform prior inside the bounds\n"
+    "and the likelihood exp(-chi^2/2). The report's value is the lm optimum; beside it\n"
+    "come the posterior median, the 68 % and 95 % intervals and the integrated\n"
+    "autocorrelation time, with a warning when the chain is shorter than 50 of them.\n"
+    "The chain depends on --seed, not on the number of threads.\n"
+    "\n"
+    "examples:\n"
+    "  tessan-host fit --model film.txt --data pt.dat --vary thickness1=100:160 \\\n"
+    "      --vary roughness1=1:10 --vary scale=0.8:1.2 --q-offset 0 --vary qOffset=-0.002:0.002 \\\n"
+    "      --dq 0.003 --vary dQ=0.001:0.01 --save-model fitted.txt --plot fit.svg\n"
+    "  tessan-host fit --model thick.txt --data data.ort --method de --seed 7 \\\n"
+    "      --vary thickness1=100:900 --vary sld1=1:6 --report fit.json\n"
+    "  tessan-host fit --problem contrast.yaml --method mcmc --corner corner.png \\\n"
+    "      --chain chain.csv --report fit.json --plot fit.png\n";
+
+void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* varied) {
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+        VariedBound bound;
+        if (equals == std::string::npos || equals == 0 || colon == std::string::npos ||
+            !parseNumber(text.substr(equals + 1, colon - equals - 1), &bound.lower) ||
+            !parseNumber(text.substr(colon + 1), &bound.upper)) {
+            throw CLI::ValidationError("--vary needs NAME=LO:HI, not '" + text + "'");
+        }
+        bound.name = text.substr(0, equals);
+        varied->push_back(bound);
+    }
+}
+
+// What no single option can tell; empty when nothing is wrong.
+std::string combinationProblem(const FitOptions& options) {
+    const bool mcmc = options.method == "mcmc";
+    if (!options.problemFile.empty()) {
+        if (!options.modelFile.empty() || !options.dataFile.empty() || !options.varied.empty() ||
+            options.functionGiven || options.qMin || options.qMax || options.qOffset || options.dq ||
+            options.dqPercent || options.unweighted)
+            return "--problem describes the function, the model, the data, their Q windows, "
+                   "resolutions and the varied parameters; give them in the file, not as options";
+    } else {
+        if (options.function == "Tessan_bmagAll")
+            return "Tessan_bmagAll gives two spin states and is fitted to a spin pair of "
+                   "measurements: describe it in a --problem file, data: {up: FILE, down: FILE}";
+        if (options.modelFile.empty()) return "--model FILE is needed: the film to start from";
+        if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
+    }
+    if (!mcmc && (options.walkers || options.steps || options.burn || options.thin ||
+                  !options.chainFile.empty() || !options.profileBandFile.empty() ||
+                  !options.cornerFile.empty()))
+        return "--walkers, --steps, --burn, --thin, --chain, --profile-band and --corner belong "
+               "to --method mcmc";
+    if (mcmc && options.population) return "--population belongs to --method de";
+    if (options.walkers && (*options.walkers < 2 || *options.walkers % 2 != 0))
+        return "--walkers needs an even number of at least 2 (and twice the varied parameters)";
+    if (options.steps && *options.steps < 1) return "--steps needs at least 1";
+    if (options.thin && *options.thin < 1) return "--thin needs at least 1";
+    if (options.burn && *options.burn >= options.steps.value_or(5000))
+        return "--burn must be shorter than the --steps of the run";
+    if (!options.cornerFile.empty() && !plotFormatFor(options.cornerFile))
+        return "--corner " + options.cornerFile +
+               ": the name's extension chooses the format: .svg, .pdf or .png";
+    if (options.dq && options.dqPercent)
+        return "--dq and --dq-percent are two ways to give one resolution; use one of them";
+    if (options.method == "lm" && (options.seed || options.population))
+        return std::string(options.seed ? "--seed" : "--population") +
+               " belongs to --method de; lm draws no random numbers";
+    if (options.population && *options.population < 5)
+        return "--population needs at least 5 members";
+    if (options.maxEvaluations && *options.maxEvaluations < 1)
+        return "--max-evaluations needs at least 1";
+    if (options.threads && *options.threads < 1) return "--threads needs at least 1";
+    if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
+        return "--plot " + options.plotFile +
+               ": the name's extension chooses the format: .svg, .pdf or .png";
+    return "";
+}
+
+}  // namespace
+
+std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOptions* options,
+                                   std::ostream& out, std::ostream& err) {
+    FitOptions parsed;
+    CommandLine line("fit", kAbout, kFooter);
+    line.text("--model", &parsed.modelFile, "FILE",
+              "the starting film: its coefficient wave as 'reflect' reads it,\n"
+              "with '# host NAME = VALUE' comments for qOffset, dQ and dQPercent\n"
+              "as --save-model writes them");
+    line.text("--data", &parsed.dataFile, "FILE",
+              "measured data as 'reflect' reads it: plain columns Q R [dR [dQ]],\n"
+              "ORSO text (.ort) or Igor Text (.itx)");
+    line.text("--function", &parsed.function, "NAME",
+              "TessanAll (default, real SLDs) or Tessan_imagAll (complex SLDs);\n"
+              "Tessan_bmagAll needs a spin pair: see --problem")
+        ->each([&parsed](const std::string&) { parsed.functionGiven = true; });
+    line.values("--vary", 1, "NAME=LO:HI",
+                [&parsed](const std::vector<std::string>& texts) { takeVary(texts, &parsed.varied); },
+                "fit NAME between the finite bounds LO < HI; any number of times.\n"
+                "Every other parameter is held at its model value")
+        ->take_all();
+    line.choice("--method", &parsed.method, {"lm", "de", "mcmc"},
+                "lm: Levenberg-Marquardt from the start (default); de:\n"
+                "differential evolution over the bounds, then lm, for films\n"
+                "with many minima such as thick layers; mcmc: lm, then\n"
+                "posterior sampling around its optimum");
+    line.count("--seed", &parsed.seed, "the seed of de's or mcmc's random draws (default 1);\n"
+                                       "the result does not depend on the number of threads");
+    line.count("--population", &parsed.population,
+               "de's members (default 15 per varied parameter)");
+    line.count("--max-evaluations", &parsed.maxEvaluations,
+               "stop after about N model evaluations (default 100000)");
+    line.number("--q-offset", &parsed.qOffset,
+                "start of qOffset in 1/A (default 0, or the model file's)");
+    CLI::Option* dq = line.number("--dq", &parsed.dq,
+                                  "a constant resolution in 1/A in place of the data's dQ\n"
+                                  "column; the start when dQ is varied");
+    CLI::Option* dqPercent = line.number("--dq-percent", &parsed.dqPercent,
+                                         "a constant relative resolution, 100 dQ/Q at the Q\n"
+                                         "where the model is computed");
+    dq->excludes(dqPercent);
+    line.choice("--resolution", &parsed.resolution, {"fwhm", "sigma"},
+                "how --dq, --dq-percent and the data's dQ column are meant: a full\n"
+                "width at half maximum (default for constants, plain columns and\n"
+                "Igor Text) or a standard deviation (default for ORSO columns)");
+    line.number("--q-min", &parsed.qMin, "fit only points with Q >= this (measured Q)");
+    line.number("--q-max", &parsed.qMax, "fit only points with Q <= this (measured Q)");
+    line.flag("--unweighted", &parsed.unweighted,
+              "fit data without a dR column, every dR taken as 1 (the report says so)");
+    line.globals(&parsed.globals,
+                 "a global the plug-in reads: Vmullayers, Vappendlayer, Vmulrep,\n"
+                 "V_gausspoints (points per Q of the smearing, default 17)");
+    line.text("--save-model", &parsed.saveModel, "FILE",
+              "write the fitted model, each value commented with its name and\n"
+              "unit, the host's parameters as comments; --model reads it back");
+    line.text("-o,--output", &parsed.outputFile, "FILE",
+              "write the table 'reflect' writes (Q, R_model, R, dR, residual) for\n"
+              "the fitted model; a name ending in .itx writes Igor Text");
+    line.text("--report", &parsed.reportFile, "FILE",
+              "write the result as JSON: function, method, points, evaluations,\n"
+              "seconds, chi2_per_point, reduced_chi2, stopped, parameters,\n"
+              "varied_names, correlation");
+    line.text("--plot", &parsed.plotFile, "FILE",
+              "plot the data and the fit, the normalised residuals under them\n"
+              "and the SLD profile beside; .svg, .pdf or .png");
+    line.text("--problem", &parsed.problemFile, "FILE.yaml",
+              "a fit description: the function, the model, one entry per\n"
+              "measurement and the parameters, shared or each measurement's own");
+    line.count("--walkers", &parsed.walkers, "mcmc: walkers of the ensemble, even and at least\n"
+                                             "twice the varied parameters (default 32)");
+    line.count("--steps", &parsed.steps, "mcmc: moves of every walker (default 5000)");
+    line.count("--burn", &parsed.burn, "mcmc: first steps left out of the results (default 1000, at\n"
+                                       "most a quarter of --steps)");
+    line.count("--thin", &parsed.thin, "mcmc: keep every N-th step after the burn-in (default 1)");
+    line.text("--chain", &parsed.chainFile, "FILE.csv",
+              "mcmc: write the kept samples: step, walker, log_probability,\n"
+              "then one column per varied parameter");
+    line.text("--profile-band", &parsed.profileBandFile, "FILE.csv",
+              "mcmc: write the SLD profile's median and 95 % band over depth");
+    line.text("--corner", &parsed.cornerFile, "FILE",
+              "mcmc: plot each parameter's histogram and every pair's 2-D density;\n"
+              ".svg, .pdf or .png");
+    line.count("--threads", &parsed.threads,
+               "evaluate up to N models at once (default: one per processor)");
+    line.text("--plugin", &parsed.pluginPath, "PATH",
+              "the plug-in module (default: the one built beside this program)");
+    if (std::optional<int> status = line.parse(args, out, err)) return status;
+    std::string problem = combinationProblem(parsed);
+    if (!problem.empty()) return line.misuse(err, problem);
+    *options = std::move(parsed);
+    return std::nullopt;
+}
+
+}  // namespace tessan::cli
