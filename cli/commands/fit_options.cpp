@@ -146,7 +146,8 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "varied_names, correlation");
     line.text("--plot", &parsed.plotFile, "FILE",
               "plot the data and the fit, the normalised residuals under them\n"
-              "and the SLD profile beside; .svg, .pdf or .png");
+              "and the SLD profile beside; .svg, .pdf or .png (a name without\n"
+              "an extension is SVG)");
     line.count("--threads", &parsed.threads,
                "evaluate up to N models at once (default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",
