@@ -40,29 +40,28 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
     return low;
 }
 
-ModelCall::Waves ModelCall::makeWaves(standin::Host& host, size_t points) const {
+ModelCall::Waves ModelCall::makeWaves(size_t points) {
     Waves waves;
     waves.points = points;
-    waves.output = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
-    waves.q = host.makeWave(TESSAN_WAVE_FLOAT64,
-                            static_cast<int64_t>(smeared_ ? 2 * points : points));
+    waves.output = call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
+    waves.q = call_.makeWave(TESSAN_WAVE_FLOAT64,
+                             static_cast<int64_t>(smeared_ ? 2 * points : points));
     waves.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(waves.output),
                   standin::Arg::wave(waves.q)};
     return waves;
 }
 
-ModelCall::ModelCall(standin::Host& host, const standin::Plugin& plugin,
-                     const FitFunction& function, size_t coefficients, size_t points,
-                     bool smeared, size_t pointsPerCall)
-    : plugin_(plugin),
+ModelCall::ModelCall(const standin::Plugin& plugin, const FitFunction& function,
+                     size_t coefficients, size_t points, bool smeared, size_t pointsPerCall)
+    : call_(plugin),
       name_(function.name),
       coefficientCount_(coefficients),
       points_(points),
       smeared_(smeared),
       perCall_(pointsPerCall == 0 || pointsPerCall > points ? points : pointsPerCall),
-      coefWave_(host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))) {
-    whole_ = makeWaves(host, perCall_);
-    if (perCall_ > 0 && points_ % perCall_ != 0) remainder_ = makeWaves(host, points_ % perCall_);
+      coefWave_(call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))) {
+    whole_ = makeWaves(perCall_);
+    if (perCall_ > 0 && points_ % perCall_ != 0) remainder_ = makeWaves(points_ % perCall_);
 }
 
 int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
@@ -76,7 +75,7 @@ int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
                 callResolution(side, qValues[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
         }
     }
-    const int code = plugin_.call(name_, waves.args).code;
+    const int code = call_.run(name_, waves.args).code;
     if (code == 0) {
         const double* out = doubles(waves.output);
         std::copy(out, out + n, model);
@@ -96,7 +95,7 @@ int ModelCall::run(const double* coefficients, const double* q, const double* co
     return 0;
 }
 
-int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
+int computeModel(const standin::Plugin& plugin, const FitFunction& function,
                  const std::vector<double>& coefficients, const std::vector<double>& q,
                  const std::vector<double>& dqFwhm, const HostSide& side,
                  std::vector<double>* model) {
@@ -104,7 +103,7 @@ int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFu
     if (hasColumn && dqFwhm.size() != q.size()) {
         throw std::invalid_argument("a resolution column needs one value per Q");
     }
-    ModelCall call(host, plugin, function, coefficients.size(), q.size(),
+    ModelCall call(plugin, function, coefficients.size(), q.size(),
                    callSmears(function, side, hasColumn));
     std::vector<double> values(q.size());
     const int code = call.run(coefficients.data(), q.data(), hasColumn ? dqFwhm.data() : nullptr,

@@ -105,7 +105,7 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
     if (fitted != nullptr) {
         result->smeared = fit::callSmears(*fitted, side, !column.empty());
         NamedColumn curve{"R_model", {}};
-        const int code = fit::computeModel(host, plugin, *fitted, inputs.coefficients, inputs.q,
+        const int code = fit::computeModel(plugin, *fitted, inputs.coefficients, inputs.q,
                                            column, side, &curve.values);
         if (code == 0) result->curves = {curve};
         return code;

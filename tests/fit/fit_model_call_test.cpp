@@ -58,7 +58,7 @@ TEST_P(FitModelCall, GivesThePlugInTheShiftedQAndTheFwhm) {
     std::vector<double> column;
     for (double x : q) column.push_back(0.05 * x);
     std::vector<double> model;
-    ASSERT_EQ(tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), coefficients,
+    ASSERT_EQ(tessan::fit::computeModel(*l.plugin, fit_fixture::function(), coefficients,
                                         q, c.useColumn ? column : std::vector<double>{}, c.side,
                                         &model),
               0);
@@ -84,7 +84,7 @@ TEST(FitModelCall, WithoutAnyResolutionTheCallDoesNotSmear) {
     const std::vector<double> coefficients = fit_fixture::oneLayerFilm();
     const std::vector<double> q = fit_fixture::qGrid(10, 0.01, 0.2);
     std::vector<double> model;
-    ASSERT_EQ(tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), coefficients,
+    ASSERT_EQ(tessan::fit::computeModel(*l.plugin, fit_fixture::function(), coefficients,
                                         q, {}, {}, &model),
               0);
     TessanWaveHandle out = l.host.makeWave(TESSAN_WAVE_FLOAT64, int64_t(q.size()));
