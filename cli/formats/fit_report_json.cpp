@@ -34,17 +34,6 @@ std::string fitReportJson(const FitReport& report) {
     json["unweighted"] = !problem.measurements().empty() && problem.measurements()[0].unweighted;
     nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
     nlohmann::ordered_json variedNames = nlohmann::ordered_json::array();
-    // The layer count is an entry of the layout too, though never a parameter.
-    for (const fit::Measurement& m : problem.measurements()) {
-        nlohmann::ordered_json entry;
-        entry["value"] = m.coefficients.empty() ? 0.0 : m.coefficients[0];
-        entry["sigma"] = nullptr;
-        entry["varied"] = false;
-        entry["lower"] = nullptr;
-        entry["upper"] = nullptr;
-        entry["unit"] = "";
-        parameters[m.label.empty() ? "layerCount" : m.label + ".layerCount"] = entry;
-    }
     for (size_t i = 0; i < problem.parameters().size(); ++i) {
         const fit::Parameter& p = problem.parameters()[i];
         nlohmann::ordered_json entry;

@@ -96,8 +96,7 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     EXPECT_EQ(held["value"], 4.2);
     EXPECT_TRUE(held["sigma"].is_null() && held["lower"].is_null() && held["upper"].is_null());
     EXPECT_TRUE(report["parameters"]["dQPercent"]["value"].is_null());
-    EXPECT_EQ(report["parameters"].size(), 13u);  // the layout's 10 entries and the host's 3
-    EXPECT_EQ(report["parameters"]["layerCount"]["value"], 1.0);
+    EXPECT_EQ(report["parameters"].size(), 12u);
 
     const std::string saved = files.read("fitted.txt");
     EXPECT_NE(saved.find("# thickness1 (Å)"), std::string::npos) << saved;
