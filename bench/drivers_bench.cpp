@@ -1,11 +1,14 @@
-// TessanAll through the stand-in host, as a fitting program calls it: a typical fit
-// call (10 layers, 200 points smeared with 17 nodes) and a large one (100 layers,
-// 100 000 points), on one thread and on every processor; the summary after the run
-// gives the speed-up.
+// TessanAll through the stand-in host, as a fitting program calls it, on one thread and
+// on every processor; the summary after the run gives the speed-up. Sizes: a tiny call
+// (10 layers x 200 Q), the typical fit call (the same 200 points smeared with 17 nodes),
+// a few in between where the team grows, and a large one (100 layers x 100 000 points),
+// each called back to back and after 10 ms without calls (the workers asleep by then).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_films.h"
@@ -27,11 +30,12 @@ std::vector<double> qWave(int64_t points, bool smeared) {
     return x;
 }
 
-// args: layers, output points, smeared (0/1), all processors (0/1)
+// args: layers, output points, smeared (0/1), idle before each call (0/1), all processors (0/1)
 void TessanAllCall(benchmark::State& state) {
     const int layers = int(state.range(0));
     const int64_t points = state.range(1);
     const bool smeared = state.range(2) != 0;
+    const bool idle = state.range(3) != 0;
     tessan::standin::Host host;
     tessan::standin::Declarations declarations;
     std::string error;
@@ -40,12 +44,16 @@ void TessanAllCall(benchmark::State& state) {
         return;
     }
     std::unique_ptr<tessan::standin::Plugin> plugin = tessan::standin::Plugin::attach(host, XOPMain, declarations);
-    if (state.range(3) == 0) NUM_CPUS = 1;
+    if (state.range(4) == 0) NUM_CPUS = 1;
     const std::vector<tessan::standin::Arg> args = {tessan::standin::Arg::wave(host.makeWave(realFilm(layers))),
                                             tessan::standin::Arg::wave(host.makeWave(TESSAN_WAVE_FLOAT64, points)),
                                             tessan::standin::Arg::wave(host.makeWave(qWave(points, smeared)))};
     for (auto _ : state) {
-        if (plugin->call("TessanAll", args).code != 0) {
+        if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        const int code = plugin->call("TessanAll", args).code;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (code != 0) {
             state.SkipWithError("TessanAll failed");
             break;
         }
@@ -53,14 +61,22 @@ void TessanAllCall(benchmark::State& state) {
     state.counters["threads"] = NUM_CPUS;
 }
 
-BENCHMARK(TessanAllCall)
-    ->ArgNames({"layers", "points", "smeared", "all_cpus"})
-    ->Args({10, 200, 1, 0})
-    ->Args({10, 200, 1, 1})
-    ->Args({100, 100000, 0, 0})
-    ->Args({100, 100000, 0, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
+void callSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"layers", "points", "smeared", "idle", "all_cpus"});
+    const int64_t sizes[][3] = {
+        {10, 200, 0},      // tiny
+        {10, 200, 1},      // fit
+        {10, 1000, 0},     // about two threads' worth
+        {20, 2000, 0},     // a handful of threads
+        {100, 100000, 0},  // large
+        {100, 100000, 1},
+    };
+    for (const auto& size : sizes)
+        for (int idle : {0, 1})
+            for (int all : {0, 1}) b->Args({size[0], size[1], size[2], idle, all});
+    b->Unit(benchmark::kMicrosecond)->UseManualTime()->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(TessanAllCall)->Apply(callSizes);
 
 }  // namespace

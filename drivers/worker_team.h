@@ -14,14 +14,15 @@ struct SlicedJob {
     WorkerArgs whole;
 };
 
-// Computes every job spread over `threads` threads: the calling thread and the
-// process-wide workers. With threads = 1 and one job the calling thread computes it
-// alone. Otherwise each job is cut into chunks (a few per thread, consecutive ranges)
-// taken from a shared counter by the calling thread and by up to NUM_CPUS - 1 worker
-// threads, started on first need. Several callers may run at once; workers serve
-// them in turn. When no worker can be started the calling thread computes everything.
-// Returns when every chunk is finished: 0, the first nonzero kernel code, or 1 when
-// the chunk table cannot be obtained (nothing is computed then).
+// Computes every job with a team of `threads` threads: the calling thread and up to
+// threads - 1 of the process-wide workers, started on first need (at most NUM_CPUS - 1
+// of them). With threads <= 1 the calling thread computes the jobs whole, one after
+// the other. Otherwise each job is cut into chunks (a few per thread, consecutive
+// ranges) claimed from an atomic counter by the calling thread and by the workers it
+// was handed to; the calling thread always works along, so it never waits for a worker
+// that is slow to wake. Several callers may run at once, each with its own workers.
+// When no worker is free or can be started the calling thread computes everything.
+// Returns when every chunk is finished: 0 or the first nonzero kernel code.
 //
 // Kernels compute each Q independently of its neighbours, so the results do not
 // depend on the cut, the number of threads or who computed what.
