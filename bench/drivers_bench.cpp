@@ -61,7 +61,8 @@ void TessanAllCall(benchmark::State& state) {
     state.counters["threads"] = NUM_CPUS;
 }
 
-void callSizes(benchmark::internal::Benchmark* b) {
+// idle: 0 back to back, 1 after 10 ms without calls.
+void callSizes(benchmark::internal::Benchmark* b, int idle) {
     b->ArgNames({"layers", "points", "smeared", "idle", "all_cpus"});
     const int64_t sizes[][3] = {
         {10, 200, 0},      // tiny
@@ -72,11 +73,12 @@ void callSizes(benchmark::internal::Benchmark* b) {
         {100, 100000, 1},
     };
     for (const auto& size : sizes)
-        for (int idle : {0, 1})
-            for (int all : {0, 1}) b->Args({size[0], size[1], size[2], idle, all});
+        for (int all : {0, 1}) b->Args({size[0], size[1], size[2], idle, all});
     b->Unit(benchmark::kMicrosecond)->UseManualTime()->ComputeStatistics("min", fastest);
 }
 
-BENCHMARK(TessanAllCall)->Apply(callSizes);
+BENCHMARK(TessanAllCall)->Apply([](benchmark::internal::Benchmark* b) { callSizes(b, 0); });
+// The pauses do not count, so the iterations are fixed.
+BENCHMARK(TessanAllCall)->Apply([](benchmark::internal::Benchmark* b) { callSizes(b, 1); })->Iterations(20);
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr int kMaxWorkers = 256;
 // enough to amortise their claim.
 constexpr int64_t kChunksPerThread = 4;
 constexpr int64_t kMinimumChunkPoints = 32;
+constexpr int64_t kVectorGroup = 16;  // Q values; a multiple of every vector path's group
 
 // Waking a sleeping thread takes from tens of microseconds to milliseconds on virtual
 // processors, as long as a whole fit call. Fitting calls come in quick succession, so
@@ -105,15 +106,25 @@ Pool& pool() {
     return instance;
 }
 
-int64_t chunksFor(int64_t points, int64_t threads) {
-    const int64_t wanted = threads * kChunksPerThread;
-    return std::max<int64_t>(threads, std::min<int64_t>(wanted, points / kMinimumChunkPoints));
+// A job's chunk length: about a few chunks per thread, and a whole number of the
+// vector kernels' groups of Q values, which a chunk boundary would otherwise split
+// into two partly filled groups.
+int64_t chunkLength(int64_t points, int64_t threads) {
+    const int64_t wanted =
+        std::max<int64_t>(threads, std::min<int64_t>(threads * kChunksPerThread, points / kMinimumChunkPoints));
+    const int64_t length = (points + wanted - 1) / wanted;
+    return std::max<int64_t>(1, (length + kVectorGroup - 1) / kVectorGroup) * kVectorGroup;
 }
 
-WorkerArgs part(const WorkerArgs& whole, int64_t index, int64_t count) {
-    const int64_t length = whole.points / count;
+int64_t chunksFor(int64_t points, int64_t threads) {
+    const int64_t length = chunkLength(points, threads);
+    return (points + length - 1) / length;
+}
+
+WorkerArgs part(const WorkerArgs& whole, int64_t index, int64_t threads) {
+    const int64_t length = chunkLength(whole.points, threads);
     WorkerArgs slice = whole;
-    slice.points = index == count - 1 ? whole.points - index * length : length;
+    slice.points = std::min(length, whole.points - index * length);
     slice.results = whole.results + index * length;
     slice.qValues = whole.qValues + index * length;
     return slice;
@@ -124,7 +135,7 @@ int runChunk(const Batch& batch, int64_t index) {
     for (int job = 0; job < batch.jobCount; ++job) {
         const int64_t count = chunksFor(batch.jobs[job].whole.points, batch.threads);
         if (index < count) {
-            WorkerArgs args = part(batch.jobs[job].whole, index, count);
+            WorkerArgs args = part(batch.jobs[job].whole, index, batch.threads);
             return workerStatus(batch.jobs[job].entry(&args));
         }
         index -= count;
