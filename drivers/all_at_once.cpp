@@ -72,8 +72,8 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
         qValues = plan.nodes.data();
     }
 
-    const int64_t threads = teamSize(threadCount(storedLayerCount, points, NUM_CPUS),
-                                     estimatedNanoseconds(model.kernel, layers, block, points));
+    const double work = estimatedNanoseconds(model.kernel, layers, block, points);
+    const int64_t threads = teamSize(threadCount(storedLayerCount, points, NUM_CPUS), work);
     // A kernel writes only when it succeeds, but the chunks of a spread call finish
     // independently: they compute into a private array, so that a failed chunk leaves
     // the output wave as it was.
@@ -88,7 +88,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
 
     SlicedJob job{model.entry, WorkerArgs{points, block.mullayers, block.appendlayer,
                                           block.mulrep, coefs, results, qValues}};
-    const int code = runSliced(&job, 1, threads);
+    const int code = runSliced(&job, 1, threads, work);
     if (code != 0) return code;
 
     if (smearing) foldSmearing(plan, background, output);

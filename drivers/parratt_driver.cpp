@@ -37,9 +37,8 @@ int parrattReflectance(FitParamsAll* params) {
     const SlicedJob job{realReflectanceThreadWorker,
                         WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
                                    coefs.data(), output.data(), qValues.data()}};
-    const int64_t threads = teamSize(threadCount(coefs[0], points, NUM_CPUS),
-                                     estimatedNanoseconds(BatchKernel::Parratt, layers, kNoBlock, points));
-    code = runSliced(&job, 1, threads);
+    const double work = estimatedNanoseconds(BatchKernel::Parratt, layers, kNoBlock, points);
+    code = runSliced(&job, 1, teamSize(threadCount(coefs[0], points, NUM_CPUS), work), work);
     if (code != 0) return code;
 
     code = MDStoreDPDataInNumericWave(params->yWave, output.data());

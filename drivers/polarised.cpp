@@ -66,7 +66,7 @@ int Tessan_bmagAll(FitParamsAll* params) {
     };
     // Both spin states share every processor, as many as their work keeps busy.
     const double work = 2 * estimatedNanoseconds(BatchKernel::Real, layers, block, points);
-    const int code = runSliced(jobs, 2, teamSize(NUM_CPUS, work));
+    const int code = runSliced(jobs, 2, teamSize(NUM_CPUS, work), work);
     if (code != 0) return code;
 
     double* output = static_cast<double*>(WaveData(params->yWave));

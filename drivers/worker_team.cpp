@@ -34,6 +34,13 @@ constexpr std::chrono::microseconds kWatchBeforeSleeping{500};
 // The calling thread waits for the workers still inside its batch, which are running:
 // it spins as long as a worker would watch, then polls at this interval.
 constexpr std::chrono::microseconds kCallerPollInterval{50};
+// Waking a worker costs the waking thread about 15 us, and the worker starts 30 us to
+// milliseconds later, so a call of fit size gains nothing from sleepers, and loses. It
+// wakes them only when they are likely to serve the calls that follow: when it comes
+// soon after the previous split call (a fit in progress). A call this long always
+// wakes them.
+constexpr double kWorthWakingNanoseconds = 1e6;
+constexpr std::chrono::milliseconds kCallsInSuccession{5};
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -98,6 +105,7 @@ struct alignas(64) Worker {
 struct Pool {
     std::mutex startMutex;  // starting and joining threads
     std::atomic<int> workers{0};
+    std::atomic<std::chrono::steady_clock::rep> lastSplitCallEnd{0};
     Worker slots[kMaxWorkers];
 };
 
@@ -221,12 +229,26 @@ void ensureWorkers(Pool& p, int wanted) {
     }
 }
 
+// Idle workers that could be offered a batch, up to `wanted`: a guess, since workers
+// change state all the time, but good enough to cut the work by.
+int idleWorkers(Pool& p, int wanted, bool withSleepers) {
+    const int available = p.workers.load(std::memory_order_acquire);
+    int count = 0;
+    for (int i = 0; i < available && count < wanted; ++i) {
+        const Worker& w = p.slots[i];
+        if (w.offer.load(std::memory_order_relaxed) != nullptr) continue;
+        if (withSleepers || !w.sleeping.load(std::memory_order_relaxed)) ++count;
+    }
+    return count;
+}
+
 // Offers the batch to up to `wanted` idle workers, those awake first, and notes which
 // took the offer in `offered`; returns their number. Sleepers are noted in the batch.
-int offerToWorkers(Pool& p, Batch& batch, int wanted, int* offered) {
+int offerToWorkers(Pool& p, Batch& batch, int wanted, bool withSleepers, int* offered) {
     const int available = p.workers.load(std::memory_order_acquire);
     int count = 0, sleepers = 0;
     for (const bool asleep : {false, true}) {
+        if (asleep && !withSleepers) break;
         for (int i = 0; i < available && count < wanted; ++i) {
             Worker& w = p.slots[i];
             if (w.sleeping.load(std::memory_order_relaxed) != asleep) continue;
@@ -234,7 +256,15 @@ int offerToWorkers(Pool& p, Batch& batch, int wanted, int* offered) {
             if (!w.offer.compare_exchange_strong(idle, &batch)) continue;
             offered[count++] = i;
             // After the offer: a worker not yet asleep now is sure to see the offer.
-            if (w.sleeping.load()) batch.sleepers[sleepers++] = i;
+            if (w.sleeping.load()) {
+                if (!withSleepers) {
+                    // It fell asleep just now: take the offer back, or it was taken.
+                    Batch* mine = &batch;
+                    if (w.offer.compare_exchange_strong(mine, nullptr)) --count;
+                    continue;
+                }
+                batch.sleepers[sleepers++] = i;
+            }
         }
     }
     batch.sleeperCount.store(sleepers, std::memory_order_release);
@@ -254,33 +284,52 @@ void collectWorkers(Pool& p, Batch& batch, const int* offered, int count) {
     while (!allOut()) std::this_thread::sleep_for(kCallerPollInterval);
 }
 
-}  // namespace
-
-int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads) {
-    if (threads <= 1) {
-        for (int job = 0; job < jobCount; ++job) {
-            WorkerArgs args = jobs[job].whole;
-            if (const int code = workerStatus(jobs[job].entry(&args)); code != 0) return code;
-        }
-        return 0;
+// The calling thread alone, each job whole.
+int runAlone(const SlicedJob* jobs, int jobCount) {
+    for (int job = 0; job < jobCount; ++job) {
+        WorkerArgs args = jobs[job].whole;
+        if (const int code = workerStatus(jobs[job].entry(&args)); code != 0) return code;
     }
+    return 0;
+}
+
+bool soonAfterTheLastSplitCall(const Pool& p, std::chrono::steady_clock::time_point now) {
+    const std::chrono::steady_clock::duration last(p.lastSplitCallEnd.load(std::memory_order_relaxed));
+    return now - std::chrono::steady_clock::time_point(last) < kCallsInSuccession;
+}
+
+int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
+    const int helpers = static_cast<int>(std::min<int64_t>({threads - 1, NUM_CPUS - 1, kMaxWorkers}));
+    ensureWorkers(p, helpers);
+    const bool withSleepers = nanoseconds >= kWorthWakingNanoseconds ||
+                              soonAfterTheLastSplitCall(p, std::chrono::steady_clock::now());
+    const int expected = idleWorkers(p, helpers, withSleepers);
+    // Cut in chunks only when somebody is likely to share them.
+    if (expected == 0) return runAlone(jobs, jobCount);
 
     Batch batch;
     batch.jobs = jobs;
     batch.jobCount = jobCount;
-    batch.threads = threads;
-    for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job].whole.points, threads);
-
-    Pool& p = pool();
-    const int helpers = static_cast<int>(std::min<int64_t>({threads - 1, NUM_CPUS - 1, kMaxWorkers}));
-    ensureWorkers(p, helpers);
+    batch.threads = expected + 1;
+    for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job].whole.points, batch.threads);
     int offered[kMaxWorkers];
-    const int count = offerToWorkers(p, batch, helpers, offered);
+    const int count = offerToWorkers(p, batch, helpers, withSleepers, offered);
     wakeSleepers(batch, 1);
     // The calling thread takes chunks like any worker until none is left.
     drain(batch, false);
     collectWorkers(p, batch, offered, count);
     return batch.firstFailure.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
+    if (threads <= 1) return runAlone(jobs, jobCount);
+    Pool& p = pool();
+    const int code = runTeam(p, jobs, jobCount, threads, nanoseconds);
+    p.lastSplitCallEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                             std::memory_order_relaxed);
+    return code;
 }
 
 void stopWorkerPool() {
