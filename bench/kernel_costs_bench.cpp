@@ -54,7 +54,7 @@ void calibrate(benchmark::State& state, Kernel kernel, tessan::BatchKernel kind,
         benchmark::ClobberMemory();
     }
     const tessan::KernelPath path = scalar ? tessan::KernelPath::Scalar : tessan::activeKernelPath();
-    state.SetLabel(kind == tessan::BatchKernel::Parratt ? "one Q at a time" : tessan::kernelPathName(path));
+    state.SetLabel(kind == tessan::BatchKernel::Parratt ? "scalar_on_every_path" : tessan::kernelPathName(path));
     state.counters["per_interface_q"] = benchmark::Counter(
         double(kLayers + 1) * double(kPoints),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

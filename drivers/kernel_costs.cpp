@@ -4,7 +4,8 @@ namespace tessan {
 
 namespace {
 
-// Measured on a 15-core AMD Zen 5 (EPYC, AVX-512), one thread, 10 layers, 3 400 Q.
+// Measured on a 15-core AMD Zen 5 (EPYC, AVX-512) under KVM, one thread, 10 layers,
+// 3 400 Q (bench/kernel_costs_bench.cpp). A new kernel path is one more line.
 struct PathCosts {
     KernelPath path;
     double real;       // ns per interface x Q
@@ -12,10 +13,10 @@ struct PathCosts {
 };
 
 constexpr PathCosts kPathCosts[] = {
-    {KernelPath::Scalar, 27.0, 55.0},
-    {KernelPath::Avx2, 3.2, 5.8},
+    {KernelPath::Scalar, 20.7, 39.0},
+    {KernelPath::Avx2, 3.33, 5.96},
 };
-constexpr double kParrattNanoseconds = 30.0;
+constexpr double kParrattNanoseconds = 19.8;
 
 const PathCosts& costsOf(KernelPath path) {
     const PathCosts* vector = nullptr;
