@@ -122,13 +122,28 @@ double processorSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-TEST_F(WorkSizedTeams, IdleWorkersUseNoProcessor) {
-    ASSERT_EQ(kProcessors - 1, startsOfAFreshCall("TessanAll", samples::realFilm(50), 4000));
+TEST_F(WorkSizedTeams, IdleWorkersUseNoProcessorAndWakeForALongCall) {
+    const std::vector<double> film = samples::realFilm(100);
+    // Two milliseconds of estimated work: long enough to wake sleeping workers for.
+    const double perQ = 101 * tessan::nanosecondsPerInterfaceQ(BatchKernel::Real, tessan::activeKernelPath());
+    const int64_t points = static_cast<int64_t>(std::ceil(2e6 / perQ));
+    const std::vector<double> q = samples::qRange(points);
+    NUM_CPUS = 1;
+    TessanWaveHandle alone = wave(std::vector<double>(q.size()));
+    ASSERT_EQ(0, callAll("TessanAll", wave(film), alone, wave(q)).code);
+    ASSERT_EQ(kProcessors - 1, startsOfAFreshCall("TessanAll", film, points));
+
     // The workers watch for half a millisecond after their last chunk, then sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double before = processorSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_LT(processorSeconds() - before, 0.005);
+
+    // The result does not depend on who computed it.
+    TessanWaveHandle y = wave(std::vector<double>(q.size()));
+    ASSERT_EQ(0, callAll("TessanAll", wave(film), y, wave(q)).code);
+    EXPECT_EQ(host.waveValues(alone), host.waveValues(y));
+    EXPECT_EQ(kProcessors - 1, fault::threadStartCount());
 }
 
 }  // namespace
