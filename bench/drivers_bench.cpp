@@ -127,14 +127,17 @@ void backToBack(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->UseManualTime()->ComputeStatistics("min", fastest);
 }
 
-void afterIdle(benchmark::internal::Benchmark* b) {
+// The pauses do not count towards the time, so the iterations are fixed: many for the
+// short calls, whose times scatter most, few for the long ones.
+void afterIdle(benchmark::internal::Benchmark* b, bool large) {
     b->ArgNames({"layers", "points", "smeared"});
-    for (const auto& size : kSizes) b->Args({size[0], size[1], size[2]});
-    // The pauses do not count towards the time, so the iterations are fixed.
-    b->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(40);
+    for (const auto& size : kSizes)
+        if ((size[1] >= 100000) == large) b->Args({size[0], size[1], size[2]});
+    b->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(large ? 20 : 200);
 }
 
 BENCHMARK(TessanAllCall)->Apply(backToBack);
-BENCHMARK(TessanAllAfterIdle)->Apply(afterIdle);
+BENCHMARK(TessanAllAfterIdle)->Apply([](benchmark::internal::Benchmark* b) { afterIdle(b, false); });
+BENCHMARK(TessanAllAfterIdle)->Apply([](benchmark::internal::Benchmark* b) { afterIdle(b, true); });
 
 }  // namespace

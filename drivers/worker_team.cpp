@@ -37,10 +37,11 @@ constexpr std::chrono::microseconds kCallerPollInterval{50};
 // Waking a worker costs the waking thread about 15 us, and the worker starts 30 us to
 // milliseconds later, so a call of fit size gains nothing from sleepers, and loses. It
 // wakes them only when they are likely to serve the calls that follow: when it comes
-// soon after the previous split call (a fit in progress). A call this long always
-// wakes them.
-constexpr double kWorthWakingNanoseconds = 1e6;
+// soon after the previous split call (a fit in progress), one at a time. A call this
+// long always wakes them, several at a time: the first to wake may be slow.
+constexpr double kLongCallNanoseconds = 1e6;
 constexpr std::chrono::milliseconds kCallsInSuccession{5};
+constexpr int kWakesEachInALongCall = 4;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -75,12 +76,16 @@ struct Batch {
     int jobCount = 0;
     int64_t threads = 1;
     int64_t chunkCount = 0;
-    std::atomic<int64_t> nextChunk{0};
+    // On a line of its own: every claim writes it, and the fields above are read by
+    // every chunk.
+    alignas(64) std::atomic<int64_t> nextChunk{0};
+    alignas(64) std::atomic<int> checkedOut{0};
     std::atomic<int> firstFailure{0};
-    std::atomic<int> checkedOut{0};
     // Workers that were asleep when they were offered the batch. Whoever works in the
-    // batch wakes a few of them, so that the calling thread makes only one slow call.
+    // batch wakes `wakesEach` of them, so that they are woken in a tree rather than one
+    // by one by the calling thread.
     int sleepers[kMaxWorkers];
+    int wakesEach = 1;
     std::atomic<int> sleeperCount{0};
     std::atomic<int> nextSleeper{0};
 };
@@ -168,13 +173,13 @@ void wakeSleepers(Batch& batch, int most) {
     }
 }
 
-// Computes chunks until none is left; a worker that finds work wakes two sleepers on
-// its way in, so that sleeping workers are woken in a tree rather than one by one.
+// Computes chunks until none is left; a worker that finds work wakes its share of the
+// sleepers on its way in.
 void drain(Batch& batch, bool wakeOthers) {
     for (bool first = true;; first = false) {
         const int64_t index = batch.nextChunk.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.chunkCount) return;
-        if (first && wakeOthers) wakeSleepers(batch, 2);
+        if (first && wakeOthers) wakeSleepers(batch, batch.wakesEach);
         const int code = runChunk(batch, index);
         int none = 0;
         if (code != 0) batch.firstFailure.compare_exchange_strong(none, code, std::memory_order_relaxed);
@@ -301,8 +306,8 @@ bool soonAfterTheLastSplitCall(const Pool& p, std::chrono::steady_clock::time_po
 int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
     const int helpers = static_cast<int>(std::min<int64_t>({threads - 1, NUM_CPUS - 1, kMaxWorkers}));
     ensureWorkers(p, helpers);
-    const bool withSleepers = nanoseconds >= kWorthWakingNanoseconds ||
-                              soonAfterTheLastSplitCall(p, std::chrono::steady_clock::now());
+    const bool longCall = nanoseconds >= kLongCallNanoseconds;
+    const bool withSleepers = longCall || soonAfterTheLastSplitCall(p, std::chrono::steady_clock::now());
     const int expected = idleWorkers(p, helpers, withSleepers);
     // Cut in chunks only when somebody is likely to share them.
     if (expected == 0) return runAlone(jobs, jobCount);
@@ -311,10 +316,11 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
     batch.jobs = jobs;
     batch.jobCount = jobCount;
     batch.threads = expected + 1;
+    batch.wakesEach = longCall ? kWakesEachInALongCall : 1;
     for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job].whole.points, batch.threads);
     int offered[kMaxWorkers];
     const int count = offerToWorkers(p, batch, helpers, withSleepers, offered);
-    wakeSleepers(batch, 1);
+    wakeSleepers(batch, batch.wakesEach);
     // The calling thread takes chunks like any worker until none is left.
     drain(batch, false);
     collectWorkers(p, batch, offered, count);
