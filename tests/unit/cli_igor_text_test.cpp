@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/igor_text.h"
-#include "cli/number_rows.h"
-#include "cli/table_writer.h"
+#include "cli/formats/igor_text.h"
+#include "cli/formats/number_rows.h"
+#include "cli/formats/table_writer.h"
 
 namespace {
 

@@ -1,0 +1,18 @@
+// Result tables as plain text: a header line "# NAME<TAB>NAME..." and one row per
+// point, numbers with enough digits to read back the same doubles.
+#ifndef TESSAN_CLI_FORMATS_TABLE_WRITER_H
+#define TESSAN_CLI_FORMATS_TABLE_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "cli/formats/named_column.h"
+
+namespace tessan::cli {
+
+// Every column must have as many values as the first.
+std::string formatTable(const std::vector<NamedColumn>& columns);
+
+}  // namespace tessan::cli
+
+#endif
