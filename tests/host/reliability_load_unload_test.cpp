@@ -86,7 +86,7 @@ TEST(LoadUnload, AHundredCyclesLeaveNoThreadAndNoModuleBehind) {
                 ASSERT_LT(baseline, reliability::threadsInProcess());
             }
         }
-        ASSERT_EQ(baseline, reliability::threadsInProcess());
+        ASSERT_EQ(baseline, reliability::settledThreadsInProcess());
         ASSERT_FALSE(stillMapped(TESSAN_MODULE_PATH));
     }
 }
@@ -146,7 +146,7 @@ TEST(LoadUnload, ASecondCopyComesAndGoesWhileTwoThreadsCallTheFirst) {
     EXPECT_FALSE(stillMapped(copy));
 
     first.reset();
-    EXPECT_EQ(baseline, reliability::threadsInProcess());
+    EXPECT_EQ(baseline, reliability::settledThreadsInProcess());
 }
 
 }  // namespace
