@@ -223,28 +223,31 @@ void* workerLoop(void* slot) {
 }
 
 // Starts workers up to `wanted`; a thread that cannot be started is simply not there.
-void ensureWorkers(Pool& p, int wanted) {
+// True when it started any.
+bool ensureWorkers(Pool& p, int wanted) {
     wanted = std::min(wanted, kMaxWorkers);
-    if (p.workers.load(std::memory_order_acquire) >= wanted) return;
+    if (p.workers.load(std::memory_order_acquire) >= wanted) return false;
     std::lock_guard<std::mutex> lock(p.startMutex);
+    bool started = false;
     for (int n = p.workers.load(std::memory_order_relaxed); n < wanted; ++n) {
         Worker& w = p.slots[n];
-        if (!startThread(&w.thread, workerLoop, &w)) return;
+        if (!startThread(&w.thread, workerLoop, &w)) break;
         p.workers.store(n + 1, std::memory_order_release);
+        started = true;
     }
+    return started;
 }
 
-// Idle workers that could be offered a batch, up to `wanted`: a guess, since workers
-// change state all the time, but good enough to cut the work by.
-int idleWorkers(Pool& p, int wanted, bool withSleepers) {
+// Whether any worker is idle and could take an offer: a guess, since workers change
+// state all the time.
+bool anyIdleWorker(const Pool& p, bool withSleepers) {
     const int available = p.workers.load(std::memory_order_acquire);
-    int count = 0;
-    for (int i = 0; i < available && count < wanted; ++i) {
+    for (int i = 0; i < available; ++i) {
         const Worker& w = p.slots[i];
         if (w.offer.load(std::memory_order_relaxed) != nullptr) continue;
-        if (withSleepers || !w.sleeping.load(std::memory_order_relaxed)) ++count;
+        if (withSleepers || !w.sleeping.load(std::memory_order_relaxed)) return true;
     }
-    return count;
+    return false;
 }
 
 // Offers the batch to up to `wanted` idle workers, those awake first, and notes which
@@ -305,17 +308,17 @@ bool soonAfterTheLastSplitCall(const Pool& p, std::chrono::steady_clock::time_po
 
 int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
     const int helpers = static_cast<int>(std::min<int64_t>({threads - 1, NUM_CPUS - 1, kMaxWorkers}));
-    ensureWorkers(p, helpers);
+    const bool started = ensureWorkers(p, helpers);
     const bool longCall = nanoseconds >= kLongCallNanoseconds;
     const bool withSleepers = longCall || soonAfterTheLastSplitCall(p, std::chrono::steady_clock::now());
-    const int expected = idleWorkers(p, helpers, withSleepers);
-    // Cut in chunks only when somebody is likely to share them.
-    if (expected == 0) return runAlone(jobs, jobCount);
+    // Cut in chunks only when somebody is likely to share them. The cut depends on the
+    // team size alone, so that a call makes the same kernel calls whoever helps.
+    if (!started && !anyIdleWorker(p, withSleepers)) return runAlone(jobs, jobCount);
 
     Batch batch;
     batch.jobs = jobs;
     batch.jobCount = jobCount;
-    batch.threads = expected + 1;
+    batch.threads = threads;
     batch.wakesEach = longCall ? kWakesEachInALongCall : 1;
     for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job].whole.points, batch.threads);
     int offered[kMaxWorkers];
