@@ -11,6 +11,7 @@
 
 #include "cli/commands/call_command.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/fit_command.h"
 #include "cli/commands/functions_command.h"
 #include "cli/commands/reflect_command.h"
 #include "cli/output/standard_output.h"
@@ -25,6 +26,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"reflect", "compute, compare and plot reflectivity from files", tessan::cli::runReflectCommand},
+    {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommand},
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
@@ -38,7 +40,7 @@ void printUsage(std::ostream& out) {
     out << "\n'tessan-host COMMAND --help' describes a command and its options;\n"
            "'tessan-host --version' prints the version.\n"
            "\nExit status: 0 success; 1 the plug-in failed, or a result could not be written;\n"
-           "2 bad usage or input.\n"
+           "2 bad usage or input; 3 a fit stopped before it converged (outputs written).\n"
            "\nexamples:\n"
            "  tessan-host reflect --plot reflectivity.svg\n"
            "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"

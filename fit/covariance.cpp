@@ -64,6 +64,8 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
     Eigen::MatrixXd inverse =
         eigen.eigenvectors() * lambda.cwiseInverse().asDiagonal() * eigen.eigenvectors().transpose();
     Eigen::MatrixXd covariance = d.asDiagonal().inverse() * inverse * d.asDiagonal().inverse();
+    // Exactly symmetric, as rounding in the products above need not leave it.
+    covariance = (0.5 * (covariance + covariance.transpose())).eval();
     for (Eigen::Index a1 = 0; a1 < f; ++a1) {
         summary->sigma[free[a1]] = std::sqrt(covariance(a1, a1));
         for (Eigen::Index b1 = 0; b1 < f; ++b1) {

@@ -57,7 +57,9 @@ public:
     // on waves of a workspace that this call takes from the evaluator's pool and gives
     // back, so memory stays flat however many calls a fit makes. x and residuals belong
     // to the caller and are used during the call only. On failure residuals are
-    // unspecified.
+    // unspecified. Inside parallel(), where the evaluator's threads already keep every
+    // processor busy, a measurement goes to the plug-in in calls short enough that the
+    // plug-in computes each on the calling thread; the values are the same.
     Evaluation residuals(const double* x, double* residuals) const;
 
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
@@ -91,6 +93,7 @@ private:
         std::vector<double> q, r, weight, dq;  // weight = 1/dR
         bool smeared = false;
         size_t offset = 0;  // of its residuals
+        size_t pointsPerSplitCall = 0;
     };
     std::vector<Block> blocks_;
 

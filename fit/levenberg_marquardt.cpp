@@ -3,6 +3,7 @@
 
 #include <ceres/ceres.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -21,6 +22,10 @@ struct RunState {
     StopReason stop = StopReason::Converged;
 };
 
+// The minimiser asks for the residuals at a candidate point, then for the residuals
+// and the Jacobian at the same point once it is accepted, and for both again when it
+// rebuilds its model there; the last point's residuals and Jacobian are kept so that
+// each point costs one evaluation and one Jacobian.
 class ResidualBlock final : public ceres::CostFunction {
 public:
     ResidualBlock(const Evaluator& evaluator, RunState& state)
@@ -33,17 +38,42 @@ public:
     // rejected step (it shrinks the trust region and tries again).
     bool Evaluate(double const* const* parameters, double* residuals,
                   double** jacobians) const override {
-        Evaluation outcome = evaluator_.residuals(parameters[0], residuals);
-        if (outcome.ok() && jacobians != nullptr && jacobians[0] != nullptr) {
-            outcome = finiteDifferenceJacobian(evaluator_, parameters[0], residuals, jacobians[0]);
+        const size_t p = evaluator_.variedCount(), n = evaluator_.residualCount();
+        const double* x = parameters[0];
+        const bool same = lastOk_ && std::equal(x, x + p, lastX_.begin());
+        if (!same) {
+            lastX_.assign(x, x + p);
+            lastResiduals_.resize(n);
+            hasJacobian_ = false;
+            const Evaluation outcome = evaluator_.residuals(x, lastResiduals_.data());
+            lastOk_ = outcome.ok();
+            if (!lastOk_) return fail(outcome);
         }
-        if (outcome.status == Evaluation::Status::PluginFailed) state_.failure = outcome;
-        return outcome.ok();
+        std::copy(lastResiduals_.begin(), lastResiduals_.end(), residuals);
+        if (jacobians == nullptr || jacobians[0] == nullptr) return true;
+        if (!hasJacobian_) {
+            lastJacobian_.resize(n * p);
+            const Evaluation outcome = finiteDifferenceJacobian(
+                evaluator_, x, lastResiduals_.data(), lastJacobian_.data());
+            if (!outcome.ok()) return fail(outcome);
+            hasJacobian_ = true;
+        }
+        std::copy(lastJacobian_.begin(), lastJacobian_.end(), jacobians[0]);
+        return true;
     }
 
 private:
+    bool fail(const Evaluation& outcome) const {
+        if (outcome.status == Evaluation::Status::PluginFailed) state_.failure = outcome;
+        return false;
+    }
+
     const Evaluator& evaluator_;
     RunState& state_;
+    // The minimiser evaluates on one thread, one call at a time.
+    mutable std::vector<double> lastX_, lastResiduals_, lastJacobian_;
+    mutable bool lastOk_ = false;
+    mutable bool hasJacobian_ = false;
 };
 
 class Watch final : public ceres::IterationCallback {

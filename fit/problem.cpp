@@ -167,6 +167,24 @@ bool Problem::hold(const std::string& name, std::string* error) {
     return true;
 }
 
+bool Problem::tie(const std::string& keep, const std::string& other, std::string* error) {
+    const int k = indexOf(keep), o = indexOf(other);
+    if (k < 0 || o < 0) {
+        *error = unknownName(k < 0 ? keep : other);
+        return false;
+    }
+    if (k == o || parameters_[size_t(k)].unit != parameters_[size_t(o)].unit) {
+        *error = "cannot tie " + other + " to " + keep +
+                 (k == o ? ": they are one parameter" : ": their units differ");
+        return false;
+    }
+    Parameter& kept = parameters_[size_t(k)];
+    const std::vector<ParameterTarget>& moved = parameters_[size_t(o)].targets;
+    kept.targets.insert(kept.targets.end(), moved.begin(), moved.end());
+    parameters_.erase(parameters_.begin() + o);
+    return true;
+}
+
 std::vector<size_t> Problem::variedIndices() const {
     std::vector<size_t> indices;
     for (size_t i = 0; i < parameters_.size(); ++i) {

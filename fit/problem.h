@@ -75,6 +75,11 @@ public:
     bool vary(const std::string& name, double lower, double upper, std::string* error);
     bool hold(const std::string& name, std::string* error);
 
+    // One parameter for entries of several measurements (co-refinement): `other`'s
+    // entries are set from `keep` from now on, and `other` leaves the table. Refused for
+    // an unknown name, a name tied to itself, or parameters of different units.
+    bool tie(const std::string& keep, const std::string& other, std::string* error);
+
     std::vector<size_t> variedIndices() const;
     // Points inside the Q windows, over all measurements.
     size_t residualCount() const;

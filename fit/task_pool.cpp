@@ -1,6 +1,23 @@
 #include "fit/task_pool.h"
 
+#include <chrono>
+
 namespace tessan::fit {
+
+namespace {
+
+// Waking a sleeping thread takes from tens of microseconds to milliseconds on a virtual
+// machine, as long as a whole model evaluation; so a thread that has nothing to do
+// first watches for work (yielding the processor) for this long before it sleeps.
+constexpr std::chrono::microseconds kWatchBeforeSleeping{500};
+
+template <class Done>
+void watchUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+}  // namespace
 
 TaskPool::TaskPool(int threads) {
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -12,6 +29,7 @@ TaskPool::~TaskPool() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        stopping_flag_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
@@ -26,17 +44,24 @@ void TaskPool::takeTasks(std::unique_lock<std::mutex>& lock) {
         lock.unlock();
         task(index);
         lock.lock();
-        if (++finished_ == count_) done_.notify_all();
+        if (++finished_ == count_) {
+            allFinished_.store(true, std::memory_order_release);
+            done_.notify_all();
+        }
     }
 }
 
 void TaskPool::work() {
     unsigned long seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+        watchUntil([&] {
+            return round_.load(std::memory_order_acquire) != seen ||
+                   stopping_flag_.load(std::memory_order_acquire);
+        });
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || round_.load() != seen; });
         if (stopping_) return;
-        seen = round_;
+        seen = round_.load();
         if (task_ != nullptr) takeTasks(lock);
     }
 }
@@ -53,11 +78,16 @@ void TaskPool::run(size_t count, const std::function<void(size_t)>& task) {
         count_ = count;
         next_ = 0;
         finished_ = 0;
-        ++round_;
+        allFinished_.store(false, std::memory_order_relaxed);
+        round_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     std::unique_lock<std::mutex> lock(mutex_);
     takeTasks(lock);
+    // The last tasks run on other threads and end within one evaluation: watch first.
+    lock.unlock();
+    watchUntil([&] { return allFinished_.load(std::memory_order_acquire); });
+    lock.lock();
     done_.wait(lock, [&] { return finished_ == count_; });
     task_ = nullptr;
     count_ = 0;

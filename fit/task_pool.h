@@ -1,9 +1,12 @@
 // A fixed team of threads that runs numbered tasks, for the model evaluations of one
 // Jacobian or one generation, which are independent of each other. The calling thread
-// takes part, so a pool of one thread starts none.
+// takes part, so a pool of one thread starts none. Idle threads watch for the next
+// round for half a millisecond before they sleep, as the rounds of a fit follow each
+// other closely.
 #ifndef TESSAN_FIT_TASK_POOL_H
 #define TESSAN_FIT_TASK_POOL_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -40,7 +43,10 @@ private:
     size_t count_ = 0;
     size_t next_ = 0;      // the next task to hand out
     size_t finished_ = 0;  // tasks finished of the current run
-    unsigned long round_ = 0;
+    // Changed under the lock; read without it by threads watching for work.
+    std::atomic<unsigned long> round_{0};
+    std::atomic<bool> allFinished_{true};
+    std::atomic<bool> stopping_flag_{false};
     bool stopping_ = false;
 };
 

@@ -9,12 +9,19 @@
 //   if (std::optional<int> status = line.parse(args, out, err)) return *status;
 //
 // Misuse is explained as reportMisuse() does (cli/commands/misuse.h).
+//
+// A new command NAME takes three steps, as `call` and `reflect` do: NAME_options.h/.cpp
+// declare the options into a struct and hold the help text (parseNAMEOptions returns an
+// exit status when the command should not run); NAME_command.h/.cpp run it with
+// `(args, out, err)` and return a status of exit_codes.h; cli/main.cpp lists it in its
+// command table. Files it reads and writes go through cli/output/output_files.h.
 #ifndef TESSAN_CLI_COMMANDS_COMMAND_LINE_H
 #define TESSAN_CLI_COMMANDS_COMMAND_LINE_H
 
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>

@@ -11,6 +11,9 @@ constexpr int kExitFunctionFailed = 1;
 constexpr int kExitNotWritten = 1;
 // Bad usage, an unreadable input file, or a plug-in that cannot be loaded or used.
 constexpr int kExitUsage = 2;
+// A fit stopped before it converged (evaluation limit, Ctrl-C); its outputs are
+// written and say so.
+constexpr int kExitStoppedEarly = 3;
 
 }  // namespace tessan::cli
 

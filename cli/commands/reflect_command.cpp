@@ -1,15 +1,14 @@
 #include "cli/commands/reflect_command.h"
 
-#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
-#include "cli/formats/igor_text.h"
 #include "cli/formats/table_writer.h"
-#include "cli/formats/wave_file.h"
+#include "cli/formats/model_file.h"
 #include "cli/model/block_rules.h"
 #include "cli/model/example_model.h"
 #include "cli/model/function_shape.h"
@@ -19,6 +18,8 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/reflect_plot.h"
+#include "fit/fit_function.h"
+#include "fit/model_call.h"
 
 namespace tessan::cli {
 
@@ -27,9 +28,6 @@ namespace {
 // The plug-in's code for a coefficient wave whose length does not fit its layer count.
 constexpr int kCoefficientCountCode = 10004;
 
-// The globals the plug-in reads; anything else is a typing error.
-const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
-
 int usageError(std::ostream& err, const std::string& why) {
     return reportMisuse(err, "reflect", why);
 }
@@ -37,18 +35,6 @@ int usageError(std::ostream& err, const std::string& why) {
 int inputError(std::ostream& err, const std::string& why) {
     err << why << '\n';
     return kExitUsage;
-}
-
-std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
-    for (const GlobalSetting& global : globals) {
-        bool known = false;
-        for (const char* name : kKnownGlobals) known = known || global.first == name;
-        if (!known) {
-            return "--set " + global.first + ": the plug-in reads no global '" + global.first +
-                   "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
-        }
-    }
-    return gaussPointsProblem(globals);
 }
 
 // The declared function reflect can evaluate, or a message saying why not.
@@ -70,27 +56,72 @@ std::string functionProblem(const standin::Plugin& plugin, const std::string& na
     return "";
 }
 
-std::string tableText(const std::vector<NamedColumn>& table, const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool igorText = tail == ".itx";
-    return igorText ? formatIgorText(table) : formatTable(table);
-}
-
 struct Inputs {
     std::vector<double> coefficients;
+    ModelHostSide modelSide;  // the model file's host comments
     std::string modelName;
     MeasuredData data;
     bool hasData = false;
     std::vector<double> q;
 };
 
+// Only the points with qMin <= Q <= qMax.
+void keepWindow(double qMin, double qMax, MeasuredData* data) {
+    MeasuredData kept;
+    kept.format = data->format;
+    for (size_t i = 0; i < data->q.size(); ++i) {
+        if (!(data->q[i] >= qMin && data->q[i] <= qMax)) continue;
+        kept.q.push_back(data->q[i]);
+        kept.r.push_back(data->r[i]);
+        if (!data->dr.empty()) kept.dr.push_back(data->dr[i]);
+        if (!data->dq.empty()) kept.dq.push_back(data->dq[i]);
+        if (!data->lines.empty()) kept.lines.push_back(data->lines[i]);
+    }
+    *data = std::move(kept);
+}
+
+fit::HostSide hostSide(const ReflectOptions& options, const ModelHostSide& file) {
+    ModelHostSide commandLine;
+    commandLine.qOffset = options.qOffset;
+    commandLine.dQ = options.dq;
+    commandLine.dQPercent = options.dqPercent;
+    if (options.resolution) {
+        commandLine.resolution = *options.resolution == ResolutionKind::Sigma
+                                     ? fit::Resolution::Sigma
+                                     : fit::Resolution::Fwhm;
+    }
+    return mergedHostSide(file, commandLine);
+}
+
+// The curves at the given Q. The functions a fit can use are computed exactly as the
+// fit computes them, host side included; the others at Q + qOffset.
+int computeCurves(standin::Host& host, const standin::Plugin& plugin,
+                  const ReflectFunction& function, const Inputs& inputs,
+                  const fit::HostSide& side, ReflectResult* result) {
+    std::string ignored;
+    const fit::FitFunction* fitted = fit::findFitFunction(function.name, &ignored);
+    const std::vector<double> noColumn;
+    const std::vector<double>& column = inputs.hasData ? inputs.data.dq : noColumn;
+    if (fitted != nullptr) {
+        result->smeared = fit::callSmears(*fitted, side, !column.empty());
+        NamedColumn curve{"R_model", {}};
+        const int code = fit::computeModel(host, plugin, *fitted, inputs.coefficients, inputs.q,
+                                           column, side, &curve.values);
+        if (code == 0) result->curves = {curve};
+        return code;
+    }
+    std::vector<double> q = inputs.q;
+    for (double& value : q) value += side.qOffset;
+    return evaluateModel(host, plugin, function, inputs.coefficients, q, {}, &result->curves);
+}
+
 // Reads the model and the data; returns an exit status, kExitSuccess to go on.
 int readInputs(const ReflectOptions& options, const ReflectFunction* function, Inputs* inputs,
                std::ostream& err) {
     std::string error;
     if (!options.modelFile.empty()) {
-        if (!readWaveFile(options.modelFile, &inputs->coefficients, &error)) {
+        if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide,
+                           &error)) {
             return inputError(err, error);
         }
         inputs->modelName = options.modelFile;
@@ -114,6 +145,13 @@ int readInputs(const ReflectOptions& options, const ReflectFunction* function, I
     }
     if (!readDataFile(options.dataFile, options.resolution, &inputs->data, &error)) {
         return inputError(err, error);
+    }
+    if (options.qMin || options.qMax) {
+        keepWindow(options.qMin.value_or(-INFINITY), options.qMax.value_or(INFINITY),
+                   &inputs->data);
+        if (inputs->data.q.empty()) {
+            return inputError(err, options.dataFile + ": no point lies inside --q-min..--q-max");
+        }
     }
     inputs->hasData = true;
     inputs->q = inputs->data.q;
@@ -163,18 +201,24 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
                                                     options.globals, function->pointFunction))
         err << "warning: " << warning << '\n';
 
+    const fit::HostSide side = hostSide(options, inputs.modelSide);
+    if ((options.dq || options.dqPercent) && !function->smears) {
+        return usageError(err, std::string(options.dq ? "--dq" : "--dq-percent") + ": " +
+                                   options.function +
+                                   " does not smear; TessanAll and Tessan_imagAll do");
+    }
+    if (side.hasConstantResolution() && !function->smears) {
+        err << "note: " << function->name << " does not smear; the model's resolution is not used\n";
+    }
     ReflectResult result;
     result.function = function;
     result.modelName = inputs.modelName;
     result.q = inputs.q;
-    result.smeared = function->smears && inputs.hasData && !inputs.data.dq.empty();
     if (inputs.hasData) {
         result.data = &inputs.data;
         result.dataName = options.dataFile;
     }
-    int code =
-        evaluateModel(host, *plugin, *function, inputs.coefficients, inputs.q,
-                      result.smeared ? inputs.data.dq : std::vector<double>{}, &result.curves);
+    int code = computeCurves(host, *plugin, *function, inputs, side, &result);
     if (code != 0) {
         bool badInput = code >= 10000;
         err << (badInput ? inputs.modelName : options.function) << ": code " << code << ": "
@@ -190,7 +234,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     std::vector<NamedColumn> table = resultTable(result);
     std::vector<OutputFile> outputs;
     if (!options.outputFile.empty()) {
-        outputs.push_back({options.outputFile, tableText(table, options.outputFile)});
+        outputs.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
     }
     if (!options.plotFile.empty()) {
         Figure figure = resultFigure(result, options.rq4);

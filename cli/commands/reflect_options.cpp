@@ -1,6 +1,7 @@
 #include "cli/commands/reflect_options.h"
 
 #include "cli/commands/command_line.h"
+#include "cli/model/reflect_functions.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
 
@@ -12,7 +13,8 @@ const char kAbout[] =
     "usage: tessan-host reflect [--model FILE] [--data FILE | --q-range QMIN QMAX N [--log]]\n"
     "                           [--function NAME] [--set NAME=VALUE]... [-o FILE]\n"
     "                           [--plot FILE [--rq4]] [--resolution fwhm|sigma]\n"
-    "                           [--plugin PATH]\n"
+    "                           [--q-offset V] [--dq V | --dq-percent P] [--q-min Q]\n"
+    "                           [--q-max Q] [--plugin PATH]\n"
     "\n"
     "Computes the reflectivity of a film with one of the plug-in's functions, compares it\n"
     "with measured data when --data is given, and writes the result as a table and,\n"
@@ -48,12 +50,35 @@ void takeQRange(const std::vector<std::string>& values, ReflectOptions* options)
     options->hasQRange = true;
 }
 
+// "FUNCTIONS: entry entry ..." wrapped to the help's width, two more spaces in.
+std::string layoutHelp(const std::string& functions, CoefficientLayout layout) {
+    constexpr size_t kWidth = 62;
+    std::string text = functions + ":", line;
+    std::string words = layoutSummary(layout);
+    size_t at = 0;
+    while (at < words.size()) {
+        size_t end = words.find(' ', at);
+        if (end == std::string::npos) end = words.size();
+        std::string word = words.substr(at, end - at);
+        if (line.size() + word.size() + 1 > kWidth) {
+            text += "\n  " + line;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return text + "\n  " + line + "\n";
+}
+
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const ReflectOptions& options) {
     if (!options.dataFile.empty() && options.qRange.logSpacing)
         return "--log spaces the computed Q values; with --data the Q values come from the file";
-    if (options.resolution && options.dataFile.empty())
-        return "--resolution tells how to read the dQ column of --data FILE; no --data given";
+    if (options.resolution && options.dataFile.empty() && !options.dq && !options.dqPercent)
+        return "--resolution tells how to read --dq, --dq-percent or the dQ column of --data "
+               "FILE; none is given";
+    if ((options.qMin || options.qMax) && options.dataFile.empty())
+        return "--q-min and --q-max choose points of --data FILE; give --q-range without data";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
         return "--plot " + options.plotFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";
@@ -73,7 +98,12 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
               "the coefficient wave in the layout the function reads: numbers\n"
               "separated by spaces, commas or line breaks, '#' starts a comment.\n"
               "Default: a built-in example film (for TessanAll: Si | 15 A SiO2 |\n"
-              "120 A polymer | D2O); the plot's title names it.");
+              "120 A polymer | D2O); the plot's title names it.\n"
+              "The layouts, entry by entry:\n" +
+                  layoutHelp("TessanAll, Tessan, parrattReflectance", CoefficientLayout::Real) +
+                  layoutHelp("Tessan_imagAll, Tessan_imag", CoefficientLayout::Absorbing) +
+                  layoutHelp("Tessan_bmagAll", CoefficientLayout::Magnetic) +
+                  "then 4 more per layer of a block (Vmullayers)");
     CLI::Option* data = line.text(
         "--data", &parsed.dataFile, "FILE",
         "measured data, one of\n"
@@ -84,9 +114,23 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
         "The model is computed at the data's Q values. With a dQ column,\n"
         "TessanAll and Tessan_imagAll smear it with a Gaussian resolution.");
     line.choice("--resolution", &resolution, {"fwhm", "sigma"},
-                "how to read the data's dQ: a full width at half maximum (default\n"
-                "for plain columns and Igor Text) or a standard deviation (default\n"
-                "for ORSO, whose sQz is one unless its header says FWHM)");
+                "how to read the data's dQ, --dq and --dq-percent: a full width at\n"
+                "half maximum (default for constants, plain columns and Igor Text)\n"
+                "or a standard deviation (default for ORSO, whose sQz is one unless\n"
+                "its header says FWHM)");
+    line.number("--q-offset", &parsed.qOffset,
+                "add this to every Q before the model is computed (1/A); the table\n"
+                "and the plot show the Q given. Default: the model file's\n"
+                "'# host qOffset', else 0");
+    CLI::Option* dq = line.number("--dq", &parsed.dq,
+                                  "smear with this constant resolution (1/A) in place of the\n"
+                                  "data's dQ column (TessanAll, Tessan_imagAll)");
+    CLI::Option* dqPercent = line.number("--dq-percent", &parsed.dqPercent,
+                                         "smear with the resolution 100 dQ/Q, at the Q where\n"
+                                         "the model is computed");
+    dq->excludes(dqPercent);
+    line.number("--q-min", &parsed.qMin, "with --data: only the points with Q >= this");
+    line.number("--q-max", &parsed.qMax, "with --data: only the points with Q <= this");
     CLI::Option* qRange = line.values(
         "--q-range", 3, "QMIN QMAX N",
         [&parsed](const std::vector<std::string>& values) { takeQRange(values, &parsed); },

@@ -20,6 +20,9 @@ struct ReflectOptions {
     bool hasQRange = false;
     QRange qRange;  // the default range unless --q-range is given
     std::optional<ResolutionKind> resolution;
+    // The host's side of the model, as tessan-host fit uses it: a Q offset (1/Å), a
+    // constant resolution (1/Å, or percent of Q) and a window of measured Q.
+    std::optional<double> qOffset, dq, dqPercent, qMin, qMax;
     std::vector<GlobalSetting> globals;  // --set, in the order given
     std::string outputFile;              // empty: the table goes to standard output
     std::string plotFile;

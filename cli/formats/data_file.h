@@ -4,7 +4,9 @@
 // - ORSO text files (.ort), columns found from the header's "columns:" list, Q in
 //   1/angstrom or 1/nm; only the first data set is read;
 // - Igor Text files (.itx): the first waves, in order, are Q R [dR [dQ]].
-// Q and dQ come back in 1/Angstrom, dQ as the full width at half maximum.
+// Q and dQ come back in 1/Angstrom, dQ as the full width at half maximum. Each format's
+// reader sits in a file of its own (plain_columns.cpp, orso_data.cpp, igor_data.cpp);
+// this one detects the format and checks the values.
 #ifndef TESSAN_CLI_FORMATS_DATA_FILE_H
 #define TESSAN_CLI_FORMATS_DATA_FILE_H
 

@@ -21,24 +21,34 @@ bool startsWithWord(const std::string& line, const std::string& word) {
 }
 
 // Wave names after the flags: separated by white space or commas, 'quoted' when they
-// hold other characters.
-bool parseWaveNames(const std::string& text, std::vector<std::string>* names) {
+// hold other characters. No name holds a quote, which no host name may. False with the
+// reason in *why.
+bool parseWaveNames(const std::string& text, std::vector<std::string>* names, std::string* why) {
     for (size_t i = 0; i < text.size();) {
         char c = text[i];
         if (c == ' ' || c == '\t' || c == ',') {
             ++i;
         } else if (c == '\'') {
             size_t close = text.find('\'', i + 1);
-            if (close == std::string::npos) return false;
+            if (close == std::string::npos) {
+                *why = "a quoted wave name has no closing quote";
+                return false;
+            }
             names->push_back(text.substr(i + 1, close - i - 1));
             i = close + 1;
         } else {
             size_t end = text.find_first_of(" \t,", i);
             if (end == std::string::npos) end = text.size();
-            names->push_back(text.substr(i, end - i));
+            std::string name = text.substr(i, end - i);
+            if (name.find('\'') != std::string::npos) {
+                *why = "the wave name " + name + " holds a quote";
+                return false;
+            }
+            names->push_back(name);
             i = end;
         }
     }
+    if (names->empty()) *why = "WAVES names no waves";
     return !names->empty();
 }
 
@@ -62,10 +72,7 @@ bool parseWavesLine(const std::string& line, std::vector<std::string>* names, st
         }
         if (!why->empty()) return false;
     }
-    if (!parseWaveNames(line.substr(flagsEnd), names)) {
-        *why = "WAVES names no waves";
-        return false;
-    }
+    if (!parseWaveNames(line.substr(flagsEnd), names, why)) return false;
     return true;
 }
 

@@ -1,5 +1,9 @@
 #include "cli/formats/table_writer.h"
 
+#include <cctype>
+
+#include "cli/formats/igor_text.h"
+
 #include "cli/output/number_text.h"
 
 namespace tessan::cli {
@@ -17,6 +21,12 @@ std::string formatTable(const std::vector<NamedColumn>& columns) {
         text += '\n';
     }
     return text;
+}
+
+std::string formatTableFor(const std::vector<NamedColumn>& columns, const std::string& path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".itx" ? formatIgorText(columns) : formatTable(columns);
 }
 
 }  // namespace tessan::cli

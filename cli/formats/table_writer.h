@@ -13,6 +13,9 @@ namespace tessan::cli {
 // Every column must have as many values as the first.
 std::string formatTable(const std::vector<NamedColumn>& columns);
 
+// Igor Text waves for a path ending in .itx (any letter case), else formatTable.
+std::string formatTableFor(const std::vector<NamedColumn>& columns, const std::string& path);
+
 }  // namespace tessan::cli
 
 #endif

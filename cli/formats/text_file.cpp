@@ -83,16 +83,32 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
         return false;
     }
     contents.resize(length);
-    if (contents.compare(0, 3, "\xef\xbb\xbf") == 0) contents.erase(0, 3);
-    normaliseLineEnds(&contents);
+    prepareText(&contents);
     *text = std::move(contents);
     return true;
+}
+
+void prepareText(std::string* text) {
+    if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
+    normaliseLineEnds(text);
 }
 
 std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace tessan::cli

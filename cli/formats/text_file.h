@@ -18,8 +18,15 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 bool readTextFile(const std::string& path, std::string* text, std::string* error,
                   size_t maxBytes = kMaxInputBytes);
 
+// What readTextFile does to the bytes it read: the byte-order mark and CR line ends.
+void prepareText(std::string* text);
+
 // The text without leading and trailing blanks, tabs and carriage returns.
 std::string trimmed(const std::string& text);
+
+// ASCII letters in lower case; other bytes (UTF-8 included) as they are.
+std::string lowercase(std::string text);
+bool endsWith(const std::string& text, const std::string& tail);
 
 }  // namespace tessan::cli
 

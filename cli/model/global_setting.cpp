@@ -4,6 +4,14 @@
 
 namespace tessan::cli {
 
+namespace {
+
+// The globals the plug-in reads; anything else is a typing error.
+const char* const kKnownGlobals[] = {"Vmullayers", "Vappendlayer", "Vmulrep", "V_gausspoints"};
+
+}  // namespace
+
+
 bool parseGlobalSetting(const std::string& text, GlobalSetting* global, std::string* error) {
     size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -32,6 +40,18 @@ std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals) {
         }
     }
     return "";
+}
+
+std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
+    for (const GlobalSetting& global : globals) {
+        bool known = false;
+        for (const char* name : kKnownGlobals) known = known || global.first == name;
+        if (!known) {
+            return "--set " + global.first + ": the plug-in reads no global '" + global.first +
+                   "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
+        }
+    }
+    return gaussPointsProblem(globals);
 }
 
 }  // namespace tessan::cli

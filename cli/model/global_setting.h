@@ -22,6 +22,10 @@ constexpr double kMaxGaussPoints = 1024;
 // What is wrong with a --set V_gausspoints, empty when nothing is.
 std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals);
 
+// Why the plug-in cannot use these globals: a name it does not read, or what
+// gaussPointsProblem says; empty when it can.
+std::string globalsProblem(const std::vector<GlobalSetting>& globals);
+
 }  // namespace tessan::cli
 
 #endif

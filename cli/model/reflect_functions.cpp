@@ -21,9 +21,23 @@ const ReflectFunction kFunctions[] = {
 
 }  // namespace
 
+std::string layoutSummary(CoefficientLayout layout) {
+    const LayoutDescription& description = layoutDescription(layout);
+    std::string text;
+    for (int i = 0; i < description.header; ++i)
+        text += (i == 0 ? "" : " ") + std::string(description.headerFields[static_cast<size_t>(i)].name);
+    text += ", then per layer:";
+    for (const LayoutField& field : description.layerFields) text += " " + std::string(field.name);
+    return text;
+}
+
 const ReflectFunction* findReflectFunction(const std::string& name) {
     for (const ReflectFunction& function : kFunctions) {
-        if (name == function.name) return &function;
+        if (name != function.name) continue;
+        // The one table of layouts and this list name the same layout.
+        CoefficientLayout layout;
+        if (!layoutOfFunction(name, &layout) || layout != function.layout) return nullptr;
+        return &function;
     }
     return nullptr;
 }

@@ -9,8 +9,6 @@
 
 namespace tessan::cli {
 
-using tessan::CoefficientLayout;
-
 enum class ResultKind {
     Reflectivity,   // one real reflectivity per Q
     SpinStates,     // spin-up and spin-down reflectivities as a complex value per Q
@@ -28,6 +26,11 @@ struct ReflectFunction {
 
 // Null when reflect does not know the function.
 const ReflectFunction* findReflectFunction(const std::string& name);
+
+// The entries of a layout as the table in kernels/coefficient_layouts.h names them:
+// "layerCount scale sldFronting sldBacking background roughnessBacking, then per
+// layer: thickness sld solvent roughness".
+std::string layoutSummary(CoefficientLayout layout);
 
 }  // namespace tessan::cli
 

@@ -96,6 +96,11 @@ AxisLayout axisFor(const PanelAxis& axis, Extent extent, double length, double s
                                             : niceAxis(extent.min, extent.max, target);
     layout.low = ticks.low;
     layout.high = ticks.high;
+    // Values on an end tick (R = 1 at total reflection) would hide on the frame: leave
+    // a little room beyond them.
+    double room = 0.03 * (ticks.high - ticks.low);
+    if (std::isfinite(extent.max) && extent.max > ticks.high - room) layout.high = extent.max + room;
+    if (std::isfinite(extent.min) && extent.min < ticks.low + room) layout.low = extent.min - room;
     // Fixed ends are kept as given; the ticks inside them stay.
     if (axis.min && std::isfinite(extent.min)) layout.low = extent.min;
     if (axis.max && std::isfinite(extent.max)) layout.high = extent.max;

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "cli/formats/text_file.h"
 #include "cli/plots/figure_layout.h"
 #include "cli/plots/thinning.h"
 
@@ -65,31 +66,34 @@ private:
     size_t next_ = 0;
 };
 
-std::vector<size_t> ascendingOrder(const std::vector<double>& x) {
-    std::vector<size_t> order(x.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    if (!std::is_sorted(x.begin(), x.end()))
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x[a] < x[b]; });
-    return order;
-}
-
-// Runs of consecutive shown points of (x, y) in ascending x, in device units.
+// Runs of consecutive shown points of (x, y) in ascending x, in device units, each
+// thinned to what the plot area's columns can show.
 std::vector<std::vector<DevicePoint>> shownRuns(const PanelLayout& layout,
                                                 const std::vector<double>& x,
                                                 const std::vector<double>& y) {
-    std::vector<std::vector<DevicePoint>> runs(1);
+    std::vector<std::vector<DevicePoint>> runs;
     size_t count = std::min(x.size(), y.size());
-    for (size_t i : ascendingOrder(x)) {
-        if (i >= count) continue;
+    PolylineThinner thinner(kThinningColumn);
+    bool inRun = false;
+    auto take = [&](size_t i) {
         double sx = shownValue(x[i], layout.x.scale), sy = shownValue(y[i], layout.y.scale);
         if (!std::isfinite(sx) || !std::isfinite(sy)) {
-            if (!runs.back().empty()) runs.emplace_back();
-            continue;
+            if (inRun) runs.push_back(thinner.finish());
+            inRun = false;
+            return;
         }
-        runs.back().push_back({layout.px(sx), layout.py(sy)});
+        thinner.add({layout.px(sx), layout.py(sy)});
+        inRun = true;
+    };
+    if (std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count))) {
+        for (size_t i = 0; i < count; ++i) take(i);
+    } else {
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x[a] < x[b]; });
+        for (size_t i : order) take(i);
     }
-    if (runs.back().empty()) runs.pop_back();
-    for (auto& run : runs) run = thinnedPolyline(run, kThinningColumn);
+    if (inRun) runs.push_back(thinner.finish());
     return runs;
 }
 
@@ -462,11 +466,6 @@ void drawFigure(cairo_t* cr, const Figure& figure) {
     for (size_t i = 0; i < figure.panels.size(); ++i) drawPanel(cr, figure.panels[i], layouts[i]);
 }
 
-std::string lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 // Fontconfig, which cairo asks for its fonts, keeps its configuration and font caches
@@ -481,6 +480,8 @@ std::string lowercase(std::string text) {
 #endif
 #ifdef TESSAN_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Without the list of suppressions used: a program's standard error stays its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 std::optional<PlotFormat> plotFormatFor(const std::string& path) {

@@ -44,6 +44,29 @@ TEST(FitProblem, NamesEveryLayoutEntryAndTheHostSide) {
     EXPECT_EQ(problem.parameters()[18].value, 4.0);
 }
 
+// Two contrasts of one film share its thickness: one parameter sets both waves.
+TEST(FitProblem, ATiedParameterSetsTheEntriesOfEveryMeasurement) {
+    tessan::fit::Problem problem;
+    std::string error;
+    tessan::fit::Measurement d2o = smallMeasurement(), h2o = smallMeasurement();
+    d2o.label = "d2o";
+    h2o.label = "h2o";
+    ASSERT_TRUE(problem.addMeasurement(d2o, &error)) << error;
+    ASSERT_TRUE(problem.addMeasurement(h2o, &error)) << error;
+    EXPECT_GE(problem.indexOf("h2o.sldBacking"), 0);
+    EXPECT_FALSE(problem.tie("d2o.thickness1", "h2o.sld1", &error));  // Å against SLD
+    ASSERT_TRUE(problem.tie("d2o.thickness1", "h2o.thickness1", &error)) << error;
+    EXPECT_EQ(problem.indexOf("h2o.thickness1"), -1);
+    ASSERT_TRUE(problem.setValue("d2o.thickness1", 77, &error));
+    const std::vector<double> values = problem.values();
+    for (size_t m = 0; m < 2; ++m) {
+        std::vector<double> coefficients = problem.measurements()[m].coefficients;
+        tessan::fit::HostSide side;
+        problem.apply(values.data(), m, coefficients.data(), &side);
+        EXPECT_EQ(coefficients[6], 77.0) << m;
+    }
+}
+
 struct Refusal {
     const char* label;
     std::function<void(tessan::fit::Measurement&)> changeData;

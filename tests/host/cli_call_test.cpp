@@ -131,6 +131,9 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
          "holds 2 numbers; the output wave of 3 points needs 3"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--plugin", missing},
          "cannot load module"},
+        {{"call", "Tessan_bmagAll", "--coef", film, "--x", q}, "needs a complex output wave"},
+        {{"call", "TessanAll", "--coef", film, "--x", q, "--set", "V_gausspoints=1025"},
+         "V_gausspoints=1025: at most 1024 points per Q"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -140,6 +143,18 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
         EXPECT_NE(program.err.find(c.message), std::string::npos) << shown << "\n" << program.err;
         EXPECT_EQ(program.out, "") << shown;
     }
+}
+
+TEST_F(CliCall, APluginNameWithoutASlashIsAFileInTheCurrentFolder) {
+    std::string module = TESSAN_MODULE_PATH;
+    std::string folder = module.substr(0, module.rfind('/'));
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ProgramRun program = run({"call", "Tessan", "--coef", film, "--q", "0.05", "--plugin",
+                              module.substr(module.rfind('/') + 1)});
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(program.exitCode, 0) << program.err;
 }
 
 TEST_F(CliCall, AFunctionThePluginDoesNotProvideIsNamed) {

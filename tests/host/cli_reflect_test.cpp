@@ -328,6 +328,8 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
         {{"--function", "Nope"}, "unknown function 'Nope'; the plug-in declares Tessan"},
         {{"--set", "Vmulrepp=2"}, "the plug-in reads no global 'Vmulrepp'"},
         {{"--set", "V_gausspoints=0"}, "at least 1 point"},
+        {{"--set", "V_gausspoints=1e6"}, "at most 1024 points per Q"},
+        {{"--model", shortModel}, "(it holds 10 numbers; 2 layers need 6 + 4 \u00d7 2 = 14)"},
         {{"--set", "V_gausspoints"}, "--set needs NAME=VALUE"},
         {{"--function", "Tessan_bmagAll", "--data", data}, "two spin states"},
         {{"--function", "parrattReflectance", "--data", data}, "the amplitude Re r"},
@@ -335,7 +337,7 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
         {{"--q-range", "0.2", "0.01", "10"}, "QMIN must be below QMAX"},
         {{"--q-range", "0.01", "0.2"}, "--q-range needs QMIN QMAX N"},
         {{"--q-range", "0.01", "0.2", "ten"}, "two numbers and a count"},
-        {{"--resolution", "sigma"}, "no --data given"},
+        {{"--resolution", "sigma"}, "none is given"},
         {{"--data", data, "--resolution", "hwhm"}, "fwhm or sigma, not 'hwhm'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--plugin", missing}, "cannot load module"},
@@ -365,6 +367,39 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"bad.dat", "bad.ort", "bad.txt", "block.txt", "d.dat",
                                         "film.txt", "one.dat", "ragged.dat", "short.txt"}));
+}
+
+TEST_F(CliReflect, SettingsThatChangeNothingAreWarnedAbout) {
+    // The film has two layers; a one-layer block after them.
+    std::string blockFilm =
+        files.write("block.txt", "2 1 2.07 6.36 2e-7 5\n15 3.47 0 3\n120 1.41 10 4\n50 1 0 3\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string warning;
+    } cases[] = {
+        {{"--rq4"}, "warning: --rq4 changes only the plot, and no --plot FILE is given\n"},
+        {{"--model", blockFilm, "--set", "Vmullayers=1", "--set", "Vmulrep=3", "--set",
+          "Vappendlayer=5"},
+         "warning: the repeated block is not evaluated: Vappendlayer = 5 lies beyond the "
+         "model's 2 layers\n"},
+        {{"--model", blockFilm, "--set", "Vmullayers=1", "--set", "Vmulrep=-2"},
+         "warning: the repeated block is not evaluated: Vmulrep is -2, not a count of at "
+         "least 1 copy\n"},
+        {{"--set", "Vmullayers=1", "--set", "Vmulrep=2"},
+         "warning: the repeated block is not evaluated: the model holds no block layers after "
+         "its 2 layers\n"},
+        {{"--model", blockFilm, "--set", "Vmullayers=1", "--set", "Vmulrep=2"}, ""},
+        // Scale and background 0: a curve of zeros, which a log axis cannot show.
+        {{"--model", files.write("zero.txt", "0 0 2.07 6.36 0 5\n"), "--plot", path("z.svg")},
+         "warning: --plot " + path("z.svg") + ": 'model' is zero everywhere\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reflect", "-o", path("t.txt")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProgramRun program = run(args);
+        EXPECT_EQ(program.exitCode, 0) << program.err;
+        EXPECT_EQ(program.err, c.warning);
+    }
 }
 
 TEST_F(CliReflect, OutputsNeverDestroyAFileAndEveryFailedWriteIsReported) {
@@ -447,15 +482,17 @@ TEST_F(CliReflect, HelpExplainsEveryOptionWithAnExample) {
     for (const char* option :
          {"--model FILE", "--data FILE", "--q-range QMIN QMAX N", "--log", "--function NAME",
           "--set NAME=VALUE", "-o, --output FILE", "--plot FILE", "--rq4", "--resolution fwhm|sigma",
-          "--plugin PATH", ".ort", ".itx", "0.005 0.3 300", "chi^2",
+          "--plugin PATH", ".ort", ".itx", "0.005 0.3 300", "chi^2", "--q-offset NUMBER",
+          "--dq NUMBER", "--dq-percent NUMBER", "--q-min NUMBER", "--q-max NUMBER",
           "tessan-host reflect --plot reflectivity.svg"}) {
         EXPECT_NE(program.out.find(option), std::string::npos) << option;
     }
     program = run({"functions", "--help"});
     EXPECT_EQ(program.exitCode, 0);
-    EXPECT_NE(program.out.find("example:\n  tessan-host functions\n"), std::string::npos);
+    EXPECT_NE(program.out.find("examples:\n  tessan-host functions\n"), std::string::npos);
+    EXPECT_NE(program.out.find("--layout NAME"), std::string::npos);
     program = run({"--help"});
-    for (const char* command : {"\n  reflect ", "\n  functions ", "\n  call "}) {
+    for (const char* command : {"\n  reflect ", "\n  fit ", "\n  functions ", "\n  call "}) {
         EXPECT_NE(program.out.find(command), std::string::npos) << command;
     }
 }

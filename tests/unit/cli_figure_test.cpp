@@ -90,10 +90,14 @@ TEST(CliFigureLayout, PanelsFillTheirCellsAndShareTheAxisAbove) {
     const auto& residual = layouts[1];
     const auto& profile = layouts[2];
 
-    // R from 1e-6 to 1 and the bar up to 5e-3: whole decades; R = 0 and the bar
-    // reaching below zero are left out of the range.
-    EXPECT_EQ(data.y.low, -6);
-    EXPECT_EQ(data.y.high, 0);
+    // R from 1e-6 to 1 and the bar up to 5e-3: whole decades, with a little room beyond
+    // values on the end ticks; R = 0 and the bar reaching below zero are left out.
+    EXPECT_EQ(data.y.ticks.front(), -6);
+    EXPECT_EQ(data.y.ticks.back(), 0);
+    EXPECT_LT(data.y.low, -6);
+    EXPECT_GT(data.y.low, -6.5);
+    EXPECT_GT(data.y.high, 0);
+    EXPECT_LT(data.y.high, 0.5);
     EXPECT_EQ(data.y.tickLabels.front(), "10\u207b\u2076");
     // One Q range for both panels although the residuals end at 0.1; labels below only.
     EXPECT_EQ(data.x.low, residual.x.low);

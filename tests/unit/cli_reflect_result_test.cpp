@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/model/example_model.h"
 #include "cli/model/q_grid.h"
 #include "cli/model/reflect_functions.h"
 #include "cli/model/reflect_result.h"
@@ -122,6 +123,22 @@ TEST(CliReflectResult, QGridsHitBothEndsEvenlyOrInEqualRatios) {
         {{0.01, 0.1, 10, true}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(tessan::cli::qRangeProblem(c.range), c.problem);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliExampleModel, EachExampleFillsItsLayoutExactly) {
+    for (tessan::CoefficientLayout layout :
+         {tessan::CoefficientLayout::Real, tessan::CoefficientLayout::Absorbing,
+          tessan::CoefficientLayout::Magnetic}) {
+        tessan::cli::ExampleModel example = tessan::cli::exampleModel(layout);
+        ASSERT_FALSE(example.coefficients.empty());
+        auto layers = static_cast<int64_t>(example.coefficients[0]);
+        EXPECT_EQ(tessan::expandLayout(layout, layers, 0).size(), example.coefficients.size())
+            << example.description;
+    }
 }
 
 }  // namespace

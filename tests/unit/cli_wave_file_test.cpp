@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/formats/text_file.h"
 #include "cli/formats/wave_file.h"
 #include "cli/output/number_text.h"
 
@@ -51,6 +53,33 @@ TEST(CliWaveFile, ABadTokenIsReportedWithItsLine) {
     }
 }
 
+TEST(CliWaveFile, AByteOrderMarkAndEveryKindOfLineEndAreRead) {
+    std::string path = ::testing::TempDir() + "tessan-wave-bom.txt";
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"\xef\xbb\xbf" "1 2\n3\n", "1 2\n3\n"},
+        {"1 2\r3\r# four\r", "1 2\n3\n# four\n"},  // classic Mac
+        {"1 2\r\n3\r\n", "1 2\n3\n"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fputs(c.bytes, file);
+            std::fclose(file);
+        }
+        std::string text, error;
+        ASSERT_TRUE(tessan::cli::readTextFile(path, &text, &error)) << error;
+        EXPECT_EQ(text, c.text);
+        std::vector<double> values;
+        ASSERT_TRUE(tessan::cli::readWaveFile(path, &values, &error)) << error;
+        EXPECT_EQ(values, (std::vector<double>{1, 2, 3}));
+    }
+    std::remove(path.c_str());
+}
+
 TEST(CliWaveFile, UnreadableFilesAndCounts) {
     std::vector<double> values;
     std::string error;
@@ -58,6 +87,11 @@ TEST(CliWaveFile, UnreadableFilesAndCounts) {
     EXPECT_EQ(error, "cannot read '/nonexistent/q.txt': No such file or directory");
     EXPECT_FALSE(tessan::cli::readWaveFile("/", &values, &error));
     EXPECT_EQ(error.rfind("cannot read '/': ", 0), 0u) << error;
+    // A stream without end stops at the size limit.
+    std::string text;
+    EXPECT_FALSE(tessan::cli::readTextFile("/dev/zero", &text, &error, 1 << 20));
+    EXPECT_EQ(error, "cannot read '/dev/zero': it is larger than 1 MiB, more than any wave or "
+                     "data file holds");
 
     int64_t count = -1;
     EXPECT_TRUE(tessan::cli::parseCount("0", &count));
