@@ -90,18 +90,23 @@ TEST_F(WorkSizedTeams, TinyCallsStayOnTheCallingThreadAndLargeOnesUseEveryProces
     struct Case {
         const char* function;
         std::vector<double> (*film)(int);
-        bool tinyCallExists;  // the Parratt kernel is slow enough to split whatever the rule splits
+        BatchKernel kernel;
+        int jobs;  // spin states
     };
     const Case cases[] = {
-        {"TessanAll", [](int n) { return samples::realFilm(n); }, true},
-        {"Tessan_imagAll", [](int n) { return samples::absorbingFilm(n); }, true},
-        {"Tessan_bmagAll", samples::magneticFilm, true},
-        {"parrattReflectance", [](int n) { return samples::realFilm(n); }, false},
+        {"TessanAll", [](int n) { return samples::realFilm(n); }, BatchKernel::Real, 1},
+        {"Tessan_imagAll", [](int n) { return samples::absorbingFilm(n); }, BatchKernel::Absorbing, 1},
+        {"Tessan_bmagAll", samples::magneticFilm, BatchKernel::Real, 2},
+        {"parrattReflectance", [](int n) { return samples::realFilm(n); }, BatchKernel::Parratt, 1},
     };
     for (const Case& c : cases) {
-        // 10 layers x 200 Q is a few microseconds of work; the thread rule would split it.
-        if (c.tinyCallExists) {
-            EXPECT_EQ(0, startsOfAFreshCall(c.function, c.film(10), 200)) << c.function;
+        // A tiny call at 10 layers: one and a half threads' worth. The thread rule splits
+        // it from 122 points on; a kernel slow enough to fill two threads by then (the
+        // Parratt kernel, or any on the scalar path) has no tiny call to test.
+        const double perQ = 11 * c.jobs * tessan::nanosecondsPerInterfaceQ(c.kernel, tessan::activeKernelPath());
+        const int64_t tinyPoints = static_cast<int64_t>(1.5 * tessan::kMinimumNanosecondsPerThread / perQ);
+        if (tinyPoints >= 122) {
+            EXPECT_EQ(0, startsOfAFreshCall(c.function, c.film(10), tinyPoints)) << c.function;
         }
         EXPECT_EQ(kProcessors - 1, startsOfAFreshCall(c.function, c.film(50), 4000)) << c.function;
     }
