@@ -112,7 +112,15 @@ struct Pool {
     std::atomic<int> workers{0};
     std::atomic<std::chrono::steady_clock::rep> lastSplitCallEnd{0};
     Worker slots[kMaxWorkers];
+
+    // A host that exits without the clean-up message leaves its workers parked on
+    // their condition variables, and destroying a condition variable that threads wait
+    // on blocks: the pool stops them first, so the process can end.
+    ~Pool();
 };
+
+void stopWorkers(Pool& p);
+Pool::~Pool() { stopWorkers(*this); }
 
 Pool& pool() {
     static Pool instance;
@@ -330,19 +338,7 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
     return batch.firstFailure.load(std::memory_order_relaxed);
 }
 
-}  // namespace
-
-int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
-    if (threads <= 1) return runAlone(jobs, jobCount);
-    Pool& p = pool();
-    const int code = runTeam(p, jobs, jobCount, threads, nanoseconds);
-    p.lastSplitCallEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(),
-                             std::memory_order_relaxed);
-    return code;
-}
-
-void stopWorkerPool() {
-    Pool& p = pool();
+void stopWorkers(Pool& p) {
     std::lock_guard<std::mutex> lock(p.startMutex);
     const int workers = p.workers.load();
     for (int i = 0; i < workers; ++i) {
@@ -355,5 +351,18 @@ void stopWorkerPool() {
     }
     p.workers.store(0);
 }
+
+}  // namespace
+
+int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
+    if (threads <= 1) return runAlone(jobs, jobCount);
+    Pool& p = pool();
+    const int code = runTeam(p, jobs, jobCount, threads, nanoseconds);
+    p.lastSplitCallEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                             std::memory_order_relaxed);
+    return code;
+}
+
+void stopWorkerPool() { stopWorkers(pool()); }
 
 }  // namespace tessan
