@@ -47,7 +47,7 @@ void EnsembleSampling(benchmark::State& state) {
     m.hostSide.dQ = 0.004;
     for (int i = 0; i < 260; ++i) m.q.push_back(0.01 + 0.24 * i / 259.0);
     // Data: the model itself with 3 % error bars, so the posterior sits at the start.
-    if (tessan::fit::computeModel(host, *plugin, *function, kFilm, m.q, {}, m.hostSide, &m.r) != 0) {
+    if (tessan::fit::computeModel(*plugin, *function, kFilm, m.q, {}, m.hostSide, &m.r) != 0) {
         state.SkipWithError("TessanAll failed");
         return;
     }

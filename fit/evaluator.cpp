@@ -34,8 +34,7 @@ struct Evaluator::Workspace {
 
 Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const Problem& problem,
                      int threads)
-    : host_(host),
-      plugin_(plugin),
+    : plugin_(plugin),
       problem_(problem),
       varied_(problem.variedIndices()),
       baseValues_(problem.values()),
@@ -114,10 +113,10 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         workspace->coefficients.push_back(measurement.coefficients);
         workspace->sides.push_back(measurement.hostSide);
         workspace->calls.push_back(std::make_unique<ModelCall>(
-            host_, plugin_, *measurement.function, measurement.coefficients.size(),
+            plugin_, *measurement.function, measurement.coefficients.size(),
             blocks_[m].q.size(), blocks_[m].smeared, 0, blocks_[m].spinUpPoints));
         workspace->splitCalls.push_back(std::make_unique<ModelCall>(
-            host_, plugin_, *measurement.function, measurement.coefficients.size(),
+            plugin_, *measurement.function, measurement.coefficients.size(),
             blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].pointsPerSplitCall,
             blocks_[m].spinUpPoints));
         largest = std::max(largest, blocks_[m].q.size());

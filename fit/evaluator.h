@@ -33,7 +33,9 @@ struct Evaluation {
 
 class Evaluator {
 public:
-    // The problem, host and plug-in must outlive the evaluator and stay unchanged.
+    // The problem and plug-in must outlive the evaluator and stay unchanged; `host` is
+    // the plug-in's, whose V_gausspoints is read once here. The waves of the evaluations
+    // belong to the evaluator and go with it.
     // `threads` is the size of the team that evaluates several points at once
     // (<= 0: one per processor); each evaluation may itself spread over the plug-in's
     // own worker threads.
@@ -90,7 +92,6 @@ private:
     std::unique_ptr<Workspace> takeWorkspace() const;
     void giveBack(std::unique_ptr<Workspace> workspace) const;
 
-    standin::Host& host_;
     const standin::Plugin& plugin_;
     const Problem& problem_;
     std::vector<size_t> varied_;

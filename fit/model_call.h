@@ -13,6 +13,7 @@
 #include "fit/host_side.h"
 #include "fit/host_smearing.h"
 #include "host/xop_abi.h"
+#include "standin/call.h"
 #include "standin/standin_host.h"
 
 namespace tessan::fit {
@@ -30,8 +31,10 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 
 // The waves of one function's calls for a fixed number of coefficients and points,
 // made once and reused for every evaluation, so that a fit of any length keeps its
-// memory. The points go to the plug-in in calls of at most `pointsPerCall` points (0:
-// all in one call); as every Q is computed on its own, the values do not depend on
+// memory; they belong to a host call of the ModelCall's own (standin/call.h) and are
+// released with it, so that a program running many fits does not collect them.
+// The points go to the plug-in in calls of at most `pointsPerCall` points (0: all in
+// one call); as every Q is computed on its own, the values do not depend on
 // the cut.
 //
 // A spin pair (Tessan_bmagAll) takes the points of both curves, the first
@@ -42,13 +45,12 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 // plug-in's smearing adds it. Curves at the same Q with the same resolution are
 // computed at those Q once: each node gives both spin states.
 //
-// Threads: made on any thread (the host's wave creation is locked). run() may be called
-// on any thread, one call at a time per ModelCall; different ModelCalls run at once.
+// Threads: made on any thread. run() may be called on any thread, one call at a time
+// per ModelCall; different ModelCalls run at once. The plug-in must outlive it.
 class ModelCall {
 public:
-    ModelCall(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
-              size_t coefficients, size_t points, bool smeared, size_t pointsPerCall = 0,
-              size_t spinUpPoints = 0);
+    ModelCall(const standin::Plugin& plugin, const FitFunction& function, size_t coefficients,
+              size_t points, bool smeared, size_t pointsPerCall = 0, size_t spinUpPoints = 0);
     ModelCall(const ModelCall&) = delete;
     ModelCall& operator=(const ModelCall&) = delete;
 
@@ -70,14 +72,14 @@ private:
         TessanWaveHandle q = nullptr;
         std::vector<standin::Arg> args;
     };
-    Waves makeWaves(standin::Host& host, size_t points) const;
+    Waves makeWaves(size_t points);
     int call(Waves& waves, const double* q, const double* columnFwhm, const HostSide& side,
              double* model);
     int runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
                     const HostSide& side, double* model);
 
-    standin::Host& host_;
     const standin::Plugin& plugin_;
+    standin::Call call_;
     std::string name_;
     size_t coefficientCount_;
     size_t points_;
@@ -104,14 +106,14 @@ private:
 // The model of one measurement in one call, for a report or a single curve: Q measured,
 // dqFwhm the data's resolution column (FWHM, may be empty). Returns the plug-in's code;
 // on 0, *model holds one value per Q.
-int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
+int computeModel(const standin::Plugin& plugin, const FitFunction& function,
                  const std::vector<double>& coefficients, const std::vector<double>& q,
                  const std::vector<double>& dqFwhm, const HostSide& side,
                  std::vector<double>* model);
 
 // Both curves of a spin pair in one go: spin up at qUp, spin down at qDown (measured Q,
 // FWHM columns that may be empty).
-int computeSpinPair(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
+int computeSpinPair(const standin::Plugin& plugin, const FitFunction& function,
                     const std::vector<double>& coefficients, const std::vector<double>& qUp,
                     const std::vector<double>& dqUp, const std::vector<double>& qDown,
                     const std::vector<double>& dqDown, const HostSide& side,

@@ -249,7 +249,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         q.push_back(inputs.data.q[i]);
         if (!inputs.data.dq.empty()) dq.push_back(inputs.data.dq[i]);
     }
-    code = fit::computeModel(host, *plugin, *function, outcome.coefficients, q, dq, outcome.side,
+    code = fit::computeModel(*plugin, *function, outcome.coefficients, q, dq, outcome.side,
                              &outcome.model);
     if (code != 0) {
         err << "tessan-host fit: " << options.function << ": code " << code << ": "

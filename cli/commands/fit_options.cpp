@@ -198,7 +198,8 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "varied_names, correlation");
     line.text("--plot", &parsed.plotFile, "FILE",
               "plot the data and the fit, the normalised residuals under them\n"
-              "and the SLD profile beside; .svg, .pdf or .png");
+              "and the SLD profile beside; .svg, .pdf or .png (a name without\n"
+              "an extension is SVG)");
     line.text("--problem", &parsed.problemFile, "FILE.yaml",
               "a fit description: the function, the model, one entry per\n"
               "measurement and the parameters, shared or each measurement's own");

@@ -118,7 +118,7 @@ struct FittedMeasurement {
     std::vector<FittedCurve> curves;  // one, or up and down
 };
 
-int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values, standin::Host& host,
+int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
                        const standin::Plugin& plugin, std::vector<FittedMeasurement>* out) {
     for (size_t m = 0; m < f.problem.measurements().size(); ++m) {
         const fit::Measurement& measurement = f.problem.measurements()[m];
@@ -134,11 +134,11 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
             const std::string prefix = measurement.label.empty() ? "" : measurement.label + ".";
             up.label = prefix + "up";
             down.label = prefix + "down";
-            code = fit::computeSpinPair(host, plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
+            code = fit::computeSpinPair(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
                                         down.data.q, down.data.dq, fm.side, &up.model, &down.model);
             fm.curves = {std::move(up), std::move(down)};
         } else {
-            code = fit::computeModel(host, plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
+            code = fit::computeModel(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
                                      fm.side, &up.model);
             fm.curves = {std::move(up)};
         }
@@ -282,7 +282,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     if (mcmc && sampled.sampling.failed) err << "tessan-host fit: --method mcmc: " << sampled.sampling.message << '\n';
 
     std::vector<FittedMeasurement> fitted;
-    code = fittedMeasurements(f, summary.values, host, *plugin, &fitted);
+    code = fittedMeasurements(f, summary.values, *plugin, &fitted);
     if (code != 0) return pluginError(err, *plugin, description.function, code);
 
     // Each curve's chi^2 at the optimum, from the same residuals the fit minimised.

@@ -106,7 +106,7 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
         // Both spin states at every Q, smeared on the host side as a fit smears them.
         result->smeared = fit::callSmears(*fitted, side, !column.empty());
         NamedColumn up{"R_up", {}}, down{"R_down", {}};
-        const int code = fit::computeSpinPair(host, plugin, *fitted, inputs.coefficients, inputs.q, column,
+        const int code = fit::computeSpinPair(plugin, *fitted, inputs.coefficients, inputs.q, column,
                                               inputs.q, column, side, &up.values, &down.values);
         if (code == 0) result->curves = {up, down};
         return code;
@@ -114,7 +114,7 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
     if (fitted != nullptr) {
         result->smeared = fit::callSmears(*fitted, side, !column.empty());
         NamedColumn curve{"R_model", {}};
-        const int code = fit::computeModel(host, plugin, *fitted, inputs.coefficients, inputs.q,
+        const int code = fit::computeModel(plugin, *fitted, inputs.coefficients, inputs.q,
                                            column, side, &curve.values);
         if (code == 0) result->curves = {curve};
         return code;

@@ -96,7 +96,7 @@ TEST(CoRefinement, SpinPairRecoversItsMagneticSld) {
     std::vector<double> dq;
     for (double v : q) dq.push_back(0.04 * v);
     std::vector<double> up, down;
-    ASSERT_EQ(0, tessan::fit::computeSpinPair(l.host, *l.plugin, bmag, ironFilm(150, 8.0, 4.8, 6), q, dq, q, dq,
+    ASSERT_EQ(0, tessan::fit::computeSpinPair(*l.plugin, bmag, ironFilm(150, 8.0, 4.8, 6), q, dq, q, dq,
                                               {}, &up, &down));
     std::mt19937_64 engine(5);
     std::normal_distribution<double> gauss(0.0, 1.0);
@@ -120,7 +120,7 @@ TEST(CoRefinement, SpinPairRecoversItsMagneticSld) {
     // same values as curves that share their Q and are computed in one go.
     std::vector<double> qHalf, dqHalf, upAgain, downHalf;
     for (size_t i = 0; i < q.size(); i += 2) qHalf.push_back(q[i]), dqHalf.push_back(dq[i]);
-    ASSERT_EQ(0, tessan::fit::computeSpinPair(l.host, *l.plugin, bmag, ironFilm(150, 8.0, 4.8, 6), q, dq, qHalf,
+    ASSERT_EQ(0, tessan::fit::computeSpinPair(*l.plugin, bmag, ironFilm(150, 8.0, 4.8, 6), q, dq, qHalf,
                                               dqHalf, {}, &upAgain, &downHalf));
     EXPECT_EQ(up, upAgain);
     for (size_t i = 0; i < qHalf.size(); ++i) EXPECT_EQ(down[2 * i], downHalf[i]) << i;

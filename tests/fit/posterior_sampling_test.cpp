@@ -26,7 +26,7 @@ TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
     std::vector<double> k;
     std::vector<double> bare = film;
     bare[4] = 0;
-    ASSERT_EQ(0, tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), bare, q, {}, {}, &k));
+    ASSERT_EQ(0, tessan::fit::computeModel(*l.plugin, fit_fixture::function(), bare, q, {}, {}, &k));
     double a[3] = {0, 0, 0}, y[2] = {0, 0};  // A^T W A (ss, sb, bb) and A^T W R
     for (size_t i = 0; i < q.size(); ++i) {
         const double w = 1 / (m.dr[i] * m.dr[i]);
