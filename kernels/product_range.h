@@ -1,0 +1,108 @@
+// Keeping a running product of characteristic matrices inside the double range.
+//
+// The reflectivity |P10|^2 / |P00|^2 does not change when P is multiplied by a common
+// factor, so P may be rescaled at any time. Over thousands of layers below a critical
+// edge the product shrinks by a roughly constant factor per layer, and at a Bragg peak
+// it grows, until the entries underflow to 0 or overflow. Whenever the largest entry
+// leaves [2^-256, 2^256], P is divided by the power of two of that entry: exact, as
+// long as no entry becomes subnormal, which happens only to entries 2^-1022 times
+// smaller than the largest, too small to reach the reflectivity. A product that stays
+// inside the range is never touched.
+//
+// A long repeated block is applied by binary powering of its repeat unit U: about
+// 2 log2(R) matrix products instead of R. Up to kSequentialCopies copies the plain
+// sequential product is kept, which is the more accurate of the two next to a Bragg
+// peak; beyond it powering keeps the cost of a block independent of R.
+#ifndef TESSAN_KERNELS_PRODUCT_RANGE_H
+#define TESSAN_KERNELS_PRODUCT_RANGE_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "kernels/char_matrix.h"
+
+namespace tessan {
+
+constexpr double kProductCeiling = 0x1p256;
+constexpr double kProductFloor = 0x1p-256;
+// Layers between two checks of the range: a product in range cannot leave the double
+// range in so few steps unless one layer multiplies it by more than 2^96. Block
+// copies are checked after every product, since the unit itself may lie anywhere
+// in the safe range.
+constexpr int64_t kRangeCheckInterval = 8;
+// Block copies applied one by one; more copies are applied by powering.
+constexpr int64_t kSequentialCopies = 64;
+
+inline double largestPart(MyComplex z) { return std::fmax(std::fabs(z.re), std::fabs(z.im)); }
+
+inline double largestEntry(const CharMatrix& p) {
+    return std::fmax(std::fmax(largestPart(p.m00), largestPart(p.m01)),
+                     std::fmax(largestPart(p.m10), largestPart(p.m11)));
+}
+
+// 2^-e for the exponent e of x (2^e <= x < 2^(e+1)), held within the normal range.
+inline double inverseBinaryScale(double x) {
+    const int e = std::ilogb(x);
+    return std::ldexp(1.0, e > 1022 ? -1022 : (e < -1022 ? 1022 : -e));
+}
+
+inline void scaleMatrix(CharMatrix& p, double s) {
+    p.m00 = p.m00 * s;
+    p.m01 = p.m01 * s;
+    p.m10 = p.m10 * s;
+    p.m11 = p.m11 * s;
+}
+
+// Rescales P by a power of two when its largest entry lies outside the safe range.
+// A zero or NaN product is left as it is.
+inline void keepInRange(CharMatrix& p) {
+    const double larger = largestEntry(p);
+    if (larger > kProductCeiling || (larger < kProductFloor && larger > 0.0)) {
+        scaleMatrix(p, inverseBinaryScale(larger));
+    }
+}
+
+// Rescales P so that its largest entry lies in [1, 2).
+inline void normalise(CharMatrix& p) {
+    const double larger = largestEntry(p);
+    if (larger > 0.0 && std::isfinite(larger)) scaleMatrix(p, inverseBinaryScale(larger));
+}
+
+inline CharMatrix squareOf(const CharMatrix& u) {
+    CharMatrix s = u;
+    appendMatrix(s, u);
+    return s;
+}
+
+// P <- P U^count (times a power of two). U^(2^k) is formed by repeated squaring,
+// normalised after every square so that the next one cannot overflow, and multiplied
+// into P for every set bit of count; all are powers of U, so the order is free.
+inline void appendPower(CharMatrix& p, CharMatrix u, int64_t count) {
+    normalise(u);
+    while (count > 0) {
+        if (count & 1) {
+            appendMatrix(p, u);
+            keepInRange(p);
+        }
+        count >>= 1;
+        if (count == 0) break;
+        u = squareOf(u);
+        normalise(u);
+    }
+}
+
+// P <- P U^count for the copies of a block before its last one.
+inline void appendCopies(CharMatrix& p, const CharMatrix& u, int64_t count) {
+    if (count >= kSequentialCopies) {
+        appendPower(p, u, count);
+        return;
+    }
+    for (int64_t copy = 1; copy <= count; ++copy) {
+        appendMatrix(p, u);
+        keepInRange(p);
+    }
+}
+
+}  // namespace tessan
+
+#endif
