@@ -20,18 +20,9 @@
 #include <cstdint>
 
 #include "kernels/char_matrix.h"
+#include "kernels/product_bounds.h"
 
 namespace tessan {
-
-constexpr double kProductCeiling = 0x1p256;
-constexpr double kProductFloor = 0x1p-256;
-// Layers between two checks of the range: a product in range cannot leave the double
-// range in so few steps unless one layer multiplies it by more than 2^96. Block
-// copies are checked after every product, since the unit itself may lie anywhere
-// in the safe range.
-constexpr int64_t kRangeCheckInterval = 8;
-// Block copies applied one by one; more copies are applied by powering.
-constexpr int64_t kSequentialCopies = 64;
 
 inline double largestPart(MyComplex z) { return std::fmax(std::fabs(z.re), std::fabs(z.im)); }
 
@@ -91,15 +82,18 @@ inline void appendPower(CharMatrix& p, CharMatrix u, int64_t count) {
     }
 }
 
-// P <- P U^count for the copies of a block before its last one.
-inline void appendCopies(CharMatrix& p, const CharMatrix& u, int64_t count) {
+// P <- P U^count for the copies of a block before its last one. Sequentially, U is
+// normalised first (exact: the products come out scaled by the same power of two), so
+// that eight products cannot grow P by more than 4^8.
+inline void appendCopies(CharMatrix& p, CharMatrix u, int64_t count) {
     if (count >= kSequentialCopies) {
         appendPower(p, u, count);
         return;
     }
+    normalise(u);
     for (int64_t copy = 1; copy <= count; ++copy) {
         appendMatrix(p, u);
-        keepInRange(p);
+        if (copy % kRangeCheckInterval == 0) keepInRange(p);
     }
 }
 
