@@ -4,66 +4,20 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "kernel_every_path.h"
 #include "kernel_fixtures.h"
 #include "kernel_reference.h"
-#include "kernels/batch.h"
-#include "kernels/batch_paths.h"
-#include "kernels/single_q.h"
 #include "quad_stack_reference.h"
 
 namespace {
 
+using every_path::everyKernel;
+using every_path::Kernel;
 using fixtures::Film;
-using fixtures::Layer;
 using Values = std::vector<double>;
-
-struct Kernel {
-    std::string name;
-    bool absorbing;
-    // Reflectivities at every q, with the block placed as the film says.
-    std::function<Values(const Film& film, const Values& q)> at;
-};
-
-using BatchKernel = int (*)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
-
-Kernel batchKernel(std::string name, bool absorbing, BatchKernel kernel) {
-    return {std::move(name), absorbing, [absorbing, kernel](const Film& film, const Values& q) {
-                const Values c = film.coefs(absorbing);
-                const tessan::MultilayerBlock b = film.blockParameters();
-                Values r(q.size(), -1.0);
-                EXPECT_EQ(0, kernel(c.data(), r.data(), q.data(), int64_t(q.size()), b.mullayers,
-                                    b.appendlayer, b.mulrep));
-                return r;
-            }};
-}
-
-Kernel singleQKernel(std::string name, bool absorbing) {
-    return {std::move(name), absorbing, [absorbing](const Film& film, const Values& q) {
-                const Values c = film.coefs(absorbing);
-                Values r(q.size(), -1.0);
-                for (size_t i = 0; i < q.size(); ++i) {
-                    EXPECT_EQ(0, (absorbing ? Tessancalc_imag : Tessancalc)(c.data(), q[i],
-                                                                            film.blockParameters(), &r[i]));
-                }
-                return r;
-            }};
-}
-
-// Every characteristic-matrix kernel, each layout on each path.
-std::vector<Kernel> everyKernel() {
-    std::vector<Kernel> k = {singleQKernel("Tessancalc", false), singleQKernel("Tessancalc_imag", true),
-                             batchKernel("scalar TessanCalcAll", false, TessanCalcAllScalar),
-                             batchKernel("scalar TessanCalc_ImagAll", true, TessanCalc_ImagAllScalar)};
-    if (avx2Available()) {
-        k.push_back(batchKernel("AVX2 TessanCalcAll", false, TessanCalcAllAvx2));
-        k.push_back(batchKernel("AVX2 TessanCalc_ImagAll", true, TessanCalc_ImagAllAvx2));
-    }
-    return k;
-}
 
 // A graded nickel/titanium neutron supermirror on glass: bilayer periods from 300 A
 // at the top (Bragg peak at nickel's edge) down to 100 A, more bilayers where the
