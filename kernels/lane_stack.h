@@ -281,6 +281,10 @@ TESSAN_LANE_INLINE void keepInRange(LaneComplex<L>& v0, LaneComplex<L>& v1) {
     v1 = scaled(v1, factor);
 }
 
+// Media between two checks of the vector's range in the main chain: twice the scalar
+// kernels' interval, a check costing more here against the layer's arithmetic.
+constexpr int64_t kLaneRangeCheckInterval = 2 * kRangeCheckInterval;
+
 template <class L>
 struct LaneMatrix {
     LaneComplex<L> m00, m01, m10, m11;
@@ -428,15 +432,18 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
     return waves.at(firstWave);
 }
 
-// |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large.
+// |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large or
+// small, so that the squares neither overflow nor underflow.
 template <class L>
 TESSAN_LANE_INLINE typename L::V ratio(LaneComplex<L> v0, LaneComplex<L> v1) {
     using V = typename L::V;
     const V larger =
         L::max(L::max(L::abs(v0.re), L::abs(v0.im)), L::max(L::abs(v1.re), L::abs(v1.im)));
     const V large = L::greater(larger, L::broadcast(0x1p500));
-    if (L::any(large)) {
-        const V scale = L::select(large, L::broadcast(0x1p-600), L::broadcast(1.0));
+    const V small = L::less(larger, L::broadcast(0x1p-500));
+    if (L::any(L::either(large, small))) {
+        const V scale = L::select(large, L::broadcast(0x1p-600),
+                                  L::select(small, L::broadcast(0x1p600), L::broadcast(1.0)));
         v0 = {L::mul(v0.re, scale), L::mul(v0.im, scale)};
         v1 = {L::mul(v1.re, scale), L::mul(v1.im, scale)};
     }
@@ -459,25 +466,29 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     const StackMedium<typename W::Potential>* medium = s.media;
     computeWaves<L, W>(s, h, waves);
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    for (int64_t m = s.layers; m >= 0; --m) {
-        // Both read from the table: cheaper than carrying k from one layer to the next.
-        const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
-        LaneComplex<L> r;
-        if (m == s.blockAt) {
-            const LaneComplex<L> entry =
-                applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
-            const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
-            r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
-        } else {
-            const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
-            r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
+    // Media m .. stop, then the range check, down to the fronting medium.
+    for (int64_t m = s.layers; m >= 0;) {
+        const int64_t stop = m - m % kLaneRangeCheckInterval;
+        for (; m >= stop; --m) {
+            // Both read from the table: cheaper than carrying k from one layer to the next.
+            const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
+            LaneComplex<L> r;
+            if (m == s.blockAt) {
+                const LaneComplex<L> entry =
+                    applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+                const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
+                r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
+            } else {
+                const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
+                r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
+            }
+            if (m == 0) {
+                applyInterface(v0, v1, r);
+            } else {
+                applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
+            }
         }
-        if (m == 0) {
-            applyInterface(v0, v1, r);
-        } else {
-            applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
-        }
-        if (m % kRangeCheckInterval == 0) keepInRange(v0, v1);
+        if (m >= 0) keepInRange(v0, v1);
     }
     const typename L::V atZeroQ = L::equal(h, L::broadcast(0.0));
     if (L::any(atZeroQ)) return L::select(atZeroQ, zeroQReflectivity(v0, v1), ratio(v0, v1));

@@ -32,7 +32,7 @@ inline double largestEntry(const CharMatrix& p) {
 }
 
 // 2^-e for the exponent e of x (2^e <= x < 2^(e+1)), held within the normal range.
-inline double inverseBinaryScale(double x) {
+[[gnu::noinline, gnu::cold]] inline double inverseBinaryScale(double x) {
     const int e = std::ilogb(x);
     return std::ldexp(1.0, e > 1022 ? -1022 : (e < -1022 ? 1022 : -e));
 }
@@ -45,10 +45,11 @@ inline void scaleMatrix(CharMatrix& p, double s) {
 }
 
 // Rescales P by a power of two when its largest entry lies outside the safe range.
-// A zero or NaN product is left as it is.
+// A zero or NaN product is left as it is. The rare rescaling is a call that returns
+// the factor by value, so that P itself can stay in registers along the chain.
 inline void keepInRange(CharMatrix& p) {
     const double larger = largestEntry(p);
-    if (larger > kProductCeiling || (larger < kProductFloor && larger > 0.0)) {
+    if (__builtin_expect(larger > kProductCeiling || (larger < kProductFloor && larger > 0.0), 0)) {
         scaleMatrix(p, inverseBinaryScale(larger));
     }
 }
