@@ -334,7 +334,7 @@ TESSAN_LANE_INLINE LaneMatrix<L> squareOf(const LaneMatrix<L>& u) {
 // same power of two); beyond, U^(2^k) by repeated squaring, normalised after each
 // square and applied to v for every set bit of count.
 template <class L>
-void applyCopies(LaneMatrix<L> u, int64_t count, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+TESSAN_LANE_INLINE void applyCopies(LaneMatrix<L> u, int64_t count, LaneComplex<L>& v0, LaneComplex<L>& v1) {
     normalise(u);
     if (count < kSequentialCopies) {
         for (int64_t copy = 1; copy <= count; ++copy) {
