@@ -1,13 +1,20 @@
 // tessan-host: runs the plug-in inside the stand-in host from the command line.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "cli/call_command.h"
-#include "cli/exit_codes.h"
-#include "cli/functions_command.h"
-#include "cli/reflect_command.h"
+#include "cli/commands/call_command.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/fit_command.h"
+#include "cli/commands/functions_command.h"
+#include "cli/commands/reflect_command.h"
+#include "cli/output/standard_output.h"
 
 namespace {
 
@@ -19,6 +26,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"reflect", "compute, compare and plot reflectivity from files", tessan::cli::runReflectCommand},
+    {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommand},
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
@@ -29,7 +37,10 @@ void printUsage(std::ostream& out) {
     for (const Command& command : kCommands)
         out << "  " << command.name << std::string(11 - std::string(command.name).size(), ' ')
             << command.summary << '\n';
-    out << "\n'tessan-host COMMAND --help' describes a command and its options.\n"
+    out << "\n'tessan-host COMMAND --help' describes a command and its options;\n"
+           "'tessan-host --version' prints the version.\n"
+           "\nExit status: 0 success; 1 the plug-in failed, or a result could not be written;\n"
+           "2 bad usage or input; 3 a fit stopped before it converged (outputs written).\n"
            "\nexamples:\n"
            "  tessan-host reflect --plot reflectivity.svg\n"
            "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
@@ -37,27 +48,52 @@ void printUsage(std::ostream& out) {
            "  tessan-host call Tessan --coef film.txt --q 0.05\n";
 }
 
+tessan::cli::DescriptorBuffer standardOutputBuffer(STDOUT_FILENO);
+std::ostream standardOutput(&standardOutputBuffer);
+
+// Exit 0 only when every byte of standard output arrived: a full disk, a closed pipe or
+// a closed descriptor is reported, exit status 1.
+int finishStandardOutput(int status) {
+    standardOutput.flush();
+    int error = standardOutputBuffer.failure();
+    if (error == 0) return status;
+    std::cerr << "tessan-host: cannot write standard output: " << std::strerror(error) << '\n';
+    return status == tessan::cli::kExitSuccess ? tessan::cli::kExitNotWritten : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The large buffers of a run (file text, waves, the table) come and go one after
+    // another; keeping freed memory in the heap lets the next reuse pages already mapped
+    // instead of faulting in fresh ones for each.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // A closed pipe is a failed write reported like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         printUsage(std::cerr);
         return tessan::cli::kExitUsage;
     }
     if (args[0] == "--help" || args[0] == "-h") {
-        printUsage(std::cout);
-        return tessan::cli::kExitSuccess;
+        printUsage(standardOutput);
+        return finishStandardOutput(tessan::cli::kExitSuccess);
+    }
+    if (args[0] == "--version") {
+        standardOutput << "tessan-host " << TESSAN_VERSION << '\n';
+        return finishStandardOutput(tessan::cli::kExitSuccess);
     }
     for (const Command& command : kCommands) {
         if (args[0] != command.name) continue;
+        int status = tessan::cli::kExitUsage;
         try {
-            return command.run(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
-                               std::cerr);
+            status = command.run(std::vector<std::string>(args.begin() + 1, args.end()),
+                                 standardOutput, std::cerr);
         } catch (const std::exception& failure) {
             std::cerr << "tessan-host: " << failure.what() << '\n';
-            return tessan::cli::kExitUsage;
         }
+        return finishStandardOutput(status);
     }
     std::cerr << "tessan-host: unknown command '" << args[0] << "'\n";
     printUsage(std::cerr);

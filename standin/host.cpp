@@ -96,6 +96,10 @@ bool Host::hasGlobal(const std::string& name) const {
     return state_->fetchGlobal(name, &ignored);
 }
 
+bool Host::global(const std::string& name, double* value) const {
+    return state_->fetchGlobal(name, value);
+}
+
 void Host::failGetConversions(int code) { state_->getConversionFailure = code; }
 
 void Host::failStoreConversions(int code) { state_->storeConversionFailure = code; }

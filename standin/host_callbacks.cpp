@@ -17,7 +17,10 @@ void waveModified(void*, TessanWaveHandle wave) { ++wave->modifiedCount; }
 
 int fetchNumVar(void* context, const char* name, double* re, double* im) {
     double value = 0.0;
-    if (name == nullptr || !hostOf(context).state().fetchGlobal(name, &value)) return -1;
+    if (name == nullptr) return -1;
+    Host& host = hostOf(context);
+    // A Call's own globals come before the host's.
+    if (!fetchCallGlobal(host, name, &value) && !host.state().fetchGlobal(name, &value)) return -1;
     *re = value;
     *im = 0.0;
     return 0;

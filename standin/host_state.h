@@ -37,6 +37,10 @@ struct Host::State {
 // The table of host operations handed to plug-ins; host_context is the Host.
 XOPHostCallbacks hostCallbacks();
 
+// A global set on the Call that is running a function of `host` on this thread;
+// false when there is none or it has no such global.
+bool fetchCallGlobal(const Host& host, const std::string& name, double* value);
+
 }  // namespace tessan::standin
 
 #endif

@@ -146,6 +146,8 @@ Plugin::~Plugin() {
     if (impl_->library != nullptr) dlclose(impl_->library);
 }
 
+Host& Plugin::host() const { return impl_->host; }
+
 int Plugin::mainReturn() const { return impl_->mainReturn; }
 
 intptr_t Plugin::mainAnswer() const { return impl_->mainAnswer; }

@@ -31,7 +31,8 @@ public:
     void setVersion(int versionTimes100);
     int version() const;
 
-    // Waves, zero-filled, of a type code TESSAN_WAVE_*. Owned by the host until it dies.
+    // Waves, zero-filled, of a type code TESSAN_WAVE_*. Owned by the host until it dies;
+    // waves for a single call, released after it, come from a Call (standin/call.h).
     TessanWaveHandle makeWave(int type, int64_t points);
     TessanWaveHandle makeWave(const std::vector<double>& values);  // double real
     TessanWaveHandle makeComplexWave(const std::vector<std::complex<double>>& values);
@@ -45,10 +46,12 @@ public:
     // How many times the plug-in marked the wave modified.
     int64_t modifiedCount(TessanWaveHandle wave) const;
 
-    // Global numeric variables by name.
+    // Global numeric variables by name, seen by every call (a Call adds its own).
     void setGlobal(const std::string& name, double value);
     void removeGlobal(const std::string& name);
     bool hasGlobal(const std::string& name) const;
+    // The variable's value; false when it does not exist.
+    bool global(const std::string& name, double* value) const;
 
     // Makes the next conversions (MDGetDPData..., MDStoreDPData...) return `code`
     // instead of converting; 0 restores normal behaviour.
@@ -95,6 +98,7 @@ public:
     // Sends the clean-up message 12, then unloads.
     ~Plugin();
 
+    Host& host() const;        // the host it was loaded into
     int mainReturn() const;    // XOPMain's return value
     intptr_t mainAnswer() const;  // what XOPMain answered through SetXOPResult
     const Declarations& declarations() const;

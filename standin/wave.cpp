@@ -36,10 +36,23 @@ void* zeroedStorage(int type, int64_t points) {
     return memory;
 }
 
+// A valid address for a borrowed wave of no elements.
+double noElements = 0.0;
+
 }  // namespace
 
 TessanWave::TessanWave(int type_, int64_t points_)
-    : type(type_), points(points_), storage(zeroedStorage(type_, points_)) {}
+    : type(type_), points(points_), storage(zeroedStorage(type_, points_), Release{true}) {}
+
+TessanWave::TessanWave(int type_, int64_t points_, void* elements)
+    : type(type_), points(points_), storage(elements, Release{false}) {
+    bytesPerElement(type_);  // refuses unknown types
+    if (points_ < 0) throw std::invalid_argument("a wave cannot have a negative length");
+    if (elements == nullptr) {
+        if (points_ > 0) throw std::invalid_argument("a borrowed wave needs its elements");
+        storage.reset(&noElements);
+    }
+}
 
 int64_t TessanWave::doubleCount() const {
     return type == TESSAN_WAVE_COMPLEX128 ? 2 * points : points;

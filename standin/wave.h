@@ -11,7 +11,11 @@
 #include "host/xop_abi.h"
 
 struct TessanWave {
+    // Zeroed storage of the wave's own.
     TessanWave(int type, int64_t points);
+    // The caller's memory, `points` elements of `type` at `elements`, which must stay
+    // valid for the wave's life; the wave never frees it. Null is allowed for 0 points.
+    TessanWave(int type, int64_t points, void* elements);
 
     const int type;
     const int64_t points;
@@ -23,12 +27,16 @@ struct TessanWave {
     int64_t doubleCount() const;
 
 private:
-    struct Free {
-        void operator()(void* memory) const { std::free(memory); }
+    struct Release {
+        bool owned = true;
+        void operator()(void* memory) const {
+            if (owned) std::free(memory);
+        }
     };
-    // Zeroed element storage from the C heap, aligned for every element type and never
-    // empty, so that even a zero-length wave has a valid data pointer.
-    std::unique_ptr<void, Free> storage;
+    // Element storage, never null, so that even a zero-length wave has a valid data
+    // pointer: the wave's own zeroed block from the C heap (aligned for every element
+    // type), or the borrowed elements.
+    std::unique_ptr<void, Release> storage;
 };
 
 namespace tessan::standin {

@@ -1,7 +1,7 @@
 // tessan-host call, run as a separate program against the built module.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -18,15 +18,15 @@ const char kFilmText[] = "# one layer\n1 1 0 2.07 1e-7 3\n100, 3.47, 0, 3\n";
 const std::vector<double> kMagneticFilm = {1, 1, 0, 0, 2.07, 0, 1e-7, 3, 100, 3.47, 1, 3};
 const std::vector<double> kQ = {0.01, 0.05, 0.2};
 
-std::string g17(double value) {
+// The shortest text that reads back the same double, as tessan-host prints numbers.
+std::string shortest(double value) {
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string numbersText(const std::vector<double>& values) {
     std::string text;
-    for (double value : values) text += g17(value) + "\n";
+    for (double value : values) text += shortest(value) + "\n";
     return text;
 }
 
@@ -46,8 +46,10 @@ TEST_F(CliCall, APointFunctionPrintsTheValueOfADirectCall) {
     ASSERT_EQ(direct.code, 0);
     ProgramRun program = run({"call", "Tessan", "--coef", film, "--q", "0.05"});
     EXPECT_EQ(program.exitCode, 0) << program.err;
-    EXPECT_EQ(program.out, g17(direct.result) + "\n");
+    EXPECT_EQ(program.out, shortest(direct.result) + "\n");
     EXPECT_EQ(program.err, "");
+    // Values may also follow an equals sign.
+    EXPECT_EQ(run({"call", "Tessan", "--coef=" + film, "--q=0.05"}).out, program.out);
 }
 
 TEST_F(CliCall, AnAllAtOnceFunctionPrintsItsOutputWave) {
@@ -69,7 +71,7 @@ TEST_F(CliCall, AComplexOutputWavePrintsRealTabImaginary) {
     ASSERT_EQ(callAll("Tessan_bmagAll", wave(kMagneticFilm), y, wave(kQ)).code, 0);
     std::string expected;
     for (const std::complex<double>& value : host.complexWaveValues(y)) {
-        expected += g17(value.real()) + "\t" + g17(value.imag()) + "\n";
+        expected += shortest(value.real()) + "\t" + shortest(value.imag()) + "\n";
     }
     std::string magnetic = files.write("magnetic.txt", numbersText(kMagneticFilm));
     ProgramRun program =
@@ -84,8 +86,10 @@ TEST_F(CliCall, ANonzeroCodeIsOneLineWithTheMessageText) {
                               "Vmullayers=1", "--set", "Vmulrep=2"});
     EXPECT_EQ(program.exitCode, 1);
     EXPECT_EQ(program.out, "");
-    EXPECT_EQ(program.err, "Tessan: code " + std::to_string(10004) + ": " +
-                               plugin->declarations().messageFor(10004) + "\n");
+    // With the counts: ten numbers hold one layer, the block's layer needs four more.
+    EXPECT_EQ(program.err, "Tessan: code 10004: " + plugin->declarations().messageFor(10004) +
+                               " (it holds 10 numbers; 1 layer needs 6 + 4 \u00d7 1 = 10, and a "
+                               "block of Vmullayers = 1 layer 4 more, 14 in all)\n");
 
     std::string tooLongQ = files.write("long_q.txt", "0.01 0.02 0.03 0.04");
     program = run({"call", "TessanAll", "--coef", film, "--x", tooLongQ, "--points", "3"});
@@ -108,6 +112,9 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
         {{"call", "Tessan", "--q", "0.1"}, "--coef FILE is required"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--bogus"}, "unknown option '--bogus'"},
         {{"call", "Tessan", "--coef", film, "--q"}, "--q needs a value"},
+        {{"call", "Tessan", "--coef", film, "--coef", film, "--q", "0.1"}, "--coef given twice"},
+        {{"call", "TessanAll", "--coef", film, "--x", q, "--y-complex=1"},
+         "--y-complex takes no value"},
         {{"call", "Tessan", "--coef", film, "--q", "zero"}, "--q: not a number: 'zero'"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--set", "Vmulrep"},
          "--set needs NAME=VALUE"},
@@ -124,6 +131,9 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
          "holds 2 numbers; the output wave of 3 points needs 3"},
         {{"call", "Tessan", "--coef", film, "--q", "0.1", "--plugin", missing},
          "cannot load module"},
+        {{"call", "Tessan_bmagAll", "--coef", film, "--x", q}, "needs a complex output wave"},
+        {{"call", "TessanAll", "--coef", film, "--x", q, "--set", "V_gausspoints=1025"},
+         "V_gausspoints=1025: at most 1024 points per Q"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -133,6 +143,18 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
         EXPECT_NE(program.err.find(c.message), std::string::npos) << shown << "\n" << program.err;
         EXPECT_EQ(program.out, "") << shown;
     }
+}
+
+TEST_F(CliCall, APluginNameWithoutASlashIsAFileInTheCurrentFolder) {
+    std::string module = TESSAN_MODULE_PATH;
+    std::string folder = module.substr(0, module.rfind('/'));
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ProgramRun program = run({"call", "Tessan", "--coef", film, "--q", "0.05", "--plugin",
+                              module.substr(module.rfind('/') + 1)});
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(program.exitCode, 0) << program.err;
 }
 
 TEST_F(CliCall, AFunctionThePluginDoesNotProvideIsNamed) {
@@ -152,6 +174,9 @@ TEST_F(CliCall, HelpShowsUsageWithAnExample) {
                   std::string::npos);
         EXPECT_EQ(program.err, "");
     }
+    ProgramRun program = run({"--version"});
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_EQ(program.out.rfind("tessan-host ", 0), 0u) << program.out;
 }
 
 }  // namespace

@@ -22,13 +22,23 @@ struct ProgramRun {
     std::string err;
 };
 
-inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args) {
+// Standard output is collected, or with `stdoutTarget` goes to that file ("/dev/full"),
+// or with kClosedStdout is not open at all.
+inline const std::string kClosedStdout = "closed";
+
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& stdoutTarget = "") {
     ScratchDirectory scratch;
-    std::string outPath = scratch.path() + "/out", errPath = scratch.path() + "/err";
+    std::string outPath = stdoutTarget.empty() ? scratch.path() + "/out" : stdoutTarget;
+    std::string errPath = scratch.path() + "/err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (stdoutTarget == kClosedStdout) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     std::vector<char*> argv;
@@ -47,7 +57,7 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = scratch.read("out");
+    if (stdoutTarget.empty()) run.out = scratch.read("out");
     run.err = scratch.read("err");
     return run;
 }

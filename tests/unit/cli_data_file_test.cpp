@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/data_file.h"
-#include "cli/igor_text.h"
-#include "cli/table_writer.h"
+#include "cli/formats/data_file.h"
+#include "cli/formats/igor_text.h"
+#include "cli/formats/table_writer.h"
 
 namespace {
 

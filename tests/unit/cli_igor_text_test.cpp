@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/igor_text.h"
-#include "cli/number_rows.h"
-#include "cli/table_writer.h"
+#include "cli/formats/igor_text.h"
+#include "cli/formats/number_rows.h"
+#include "cli/formats/table_writer.h"
 
 namespace {
 
@@ -78,6 +78,9 @@ TEST(CliIgorText, MalformedFilesAreRefusedWithTheLine) {
         {"IGOR\nWAVES/T a\n", "w.itx:2: text waves are not numbers"},
         {"IGOR\nWAVES/N=(3,2) a\n", "w.itx:2: multi-dimensional waves are not supported"},
         {"IGOR\nWAVES/D\n", "w.itx:2: WAVES names no waves"},
+        // A quote cannot be written back inside a quoted name.
+        {"IGOR\nWAVES/D x'\n", "w.itx:2: the wave name x' holds a quote"},
+        {"IGOR\nWAVES/D 'x\n", "w.itx:2: a quoted wave name has no closing quote"},
         {"IGOR\nhello\n", "w.itx:2: expected WAVES, BEGIN or X, not 'hello'"},
     };
     for (const auto& c : cases) {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/q_grid.h"
-#include "cli/reflect_functions.h"
-#include "cli/reflect_result.h"
+#include "cli/model/example_model.h"
+#include "cli/model/q_grid.h"
+#include "cli/model/reflect_functions.h"
+#include "cli/model/reflect_result.h"
+#include "cli/plots/reflect_plot.h"
 
 namespace {
 
@@ -60,34 +62,40 @@ TEST(CliReflectResult, PlotsShowLogRorRQ4AndTheAmplitudeLinearly) {
     result.dataName = "d.ort";
     result.smeared = true;
 
-    tessan::cli::Plot plot = tessan::cli::resultPlot(result, false);
-    EXPECT_TRUE(plot.logY);
-    EXPECT_EQ(plot.curves[0].y, result.curves[0].values);
-    ASSERT_EQ(plot.points.size(), 1u);
-    EXPECT_EQ(plot.points[0].yError, data.dr);
-    EXPECT_NE(plot.title.find("TessanAll"), std::string::npos);
-    EXPECT_NE(plot.title.find("film.txt vs d.ort"), std::string::npos) << plot.title;
-    EXPECT_NE(plot.title.find("smeared"), std::string::npos) << plot.title;
+    using tessan::cli::LineSeries;
+    using tessan::cli::PointSeries;
+    tessan::cli::Figure figure = tessan::cli::resultFigure(result, false);
+    ASSERT_EQ(figure.panels.size(), 1u);
+    const tessan::cli::Panel* panel = &figure.panels[0];
+    EXPECT_EQ(panel->y.scale, tessan::cli::Scale::Log10);
+    ASSERT_EQ(panel->series.size(), 2u);
+    EXPECT_EQ(std::get<PointSeries>(panel->series[0]).yError, data.dr);
+    EXPECT_EQ(std::get<LineSeries>(panel->series[1]).y, result.curves[0].values);
+    EXPECT_NE(figure.title.find("TessanAll"), std::string::npos);
+    EXPECT_NE(figure.title.find("film.txt vs d.ort"), std::string::npos) << figure.title;
+    EXPECT_NE(figure.title.find("smeared"), std::string::npos) << figure.title;
 
-    plot = tessan::cli::resultPlot(result, true);
-    EXPECT_NEAR(plot.curves[0].y[1], 1e-6 * std::pow(0.2, 4), 1e-24);
-    EXPECT_NEAR(plot.points[0].y[0], 1e-4 * std::pow(0.1, 4), 1e-22);
-    EXPECT_NEAR(plot.points[0].yError[1], 1e-6 * std::pow(0.2, 4), 1e-24);
-    EXPECT_NE(plot.yLabel.find("Q\u2074"), std::string::npos);
+    figure = tessan::cli::resultFigure(result, true);
+    panel = &figure.panels[0];
+    EXPECT_NEAR(std::get<LineSeries>(panel->series[1]).y[1], 1e-6 * std::pow(0.2, 4), 1e-24);
+    EXPECT_NEAR(std::get<PointSeries>(panel->series[0]).y[0], 1e-4 * std::pow(0.1, 4), 1e-22);
+    EXPECT_NEAR(std::get<PointSeries>(panel->series[0]).yError[1], 1e-6 * std::pow(0.2, 4),
+                1e-24);
+    EXPECT_NE(panel->y.label.find("Q\u2074"), std::string::npos);
 
     result.function = tessan::cli::findReflectFunction("parrattReflectance");
     result.data = nullptr;
     result.curves = {{"Re_r", {-0.9, 0.01}}};
-    plot = tessan::cli::resultPlot(result, false);
-    EXPECT_FALSE(plot.logY);
-    EXPECT_EQ(plot.yLabel, "Re r");
+    figure = tessan::cli::resultFigure(result, false);
+    EXPECT_EQ(figure.panels[0].y.scale, tessan::cli::Scale::Linear);
+    EXPECT_EQ(figure.panels[0].y.label, "Re r");
 
     result.function = tessan::cli::findReflectFunction("Tessan_bmagAll");
     result.curves = {{"R_up", {0.1, 0.01}}, {"R_down", {0.2, 0.02}}};
-    plot = tessan::cli::resultPlot(result, false);
-    ASSERT_EQ(plot.curves.size(), 2u);
-    EXPECT_EQ(plot.curves[0].label, "spin up");
-    EXPECT_EQ(plot.curves[1].label, "spin down");
+    figure = tessan::cli::resultFigure(result, false);
+    ASSERT_EQ(figure.panels[0].series.size(), 2u);
+    EXPECT_EQ(tessan::cli::seriesLabel(figure.panels[0].series[0]), "spin up");
+    EXPECT_EQ(tessan::cli::seriesLabel(figure.panels[0].series[1]), "spin down");
 }
 
 TEST(CliReflectResult, QGridsHitBothEndsEvenlyOrInEqualRatios) {
@@ -115,6 +123,22 @@ TEST(CliReflectResult, QGridsHitBothEndsEvenlyOrInEqualRatios) {
         {{0.01, 0.1, 10, true}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(tessan::cli::qRangeProblem(c.range), c.problem);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliExampleModel, EachExampleFillsItsLayoutExactly) {
+    for (tessan::CoefficientLayout layout :
+         {tessan::CoefficientLayout::Real, tessan::CoefficientLayout::Absorbing,
+          tessan::CoefficientLayout::Magnetic}) {
+        tessan::cli::ExampleModel example = tessan::cli::exampleModel(layout);
+        ASSERT_FALSE(example.coefficients.empty());
+        auto layers = static_cast<int64_t>(example.coefficients[0]);
+        EXPECT_EQ(tessan::expandLayout(layout, layers, 0).size(), example.coefficients.size())
+            << example.description;
+    }
 }
 
 }  // namespace

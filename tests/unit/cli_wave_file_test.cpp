@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "cli/number_text.h"
-#include "cli/wave_file.h"
+#include "cli/formats/text_file.h"
+#include "cli/formats/wave_file.h"
+#include "cli/output/number_text.h"
 
 namespace {
 
@@ -49,6 +53,33 @@ TEST(CliWaveFile, ABadTokenIsReportedWithItsLine) {
     }
 }
 
+TEST(CliWaveFile, AByteOrderMarkAndEveryKindOfLineEndAreRead) {
+    std::string path = ::testing::TempDir() + "tessan-wave-bom.txt";
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"\xef\xbb\xbf" "1 2\n3\n", "1 2\n3\n"},
+        {"1 2\r3\r# four\r", "1 2\n3\n# four\n"},  // classic Mac
+        {"1 2\r\n3\r\n", "1 2\n3\n"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fputs(c.bytes, file);
+            std::fclose(file);
+        }
+        std::string text, error;
+        ASSERT_TRUE(tessan::cli::readTextFile(path, &text, &error)) << error;
+        EXPECT_EQ(text, c.text);
+        std::vector<double> values;
+        ASSERT_TRUE(tessan::cli::readWaveFile(path, &values, &error)) << error;
+        EXPECT_EQ(values, (std::vector<double>{1, 2, 3}));
+    }
+    std::remove(path.c_str());
+}
+
 TEST(CliWaveFile, UnreadableFilesAndCounts) {
     std::vector<double> values;
     std::string error;
@@ -56,6 +87,11 @@ TEST(CliWaveFile, UnreadableFilesAndCounts) {
     EXPECT_EQ(error, "cannot read '/nonexistent/q.txt': No such file or directory");
     EXPECT_FALSE(tessan::cli::readWaveFile("/", &values, &error));
     EXPECT_EQ(error.rfind("cannot read '/': ", 0), 0u) << error;
+    // A stream without end stops at the size limit.
+    std::string text;
+    EXPECT_FALSE(tessan::cli::readTextFile("/dev/zero", &text, &error, 1 << 20));
+    EXPECT_EQ(error, "cannot read '/dev/zero': it is larger than 1 MiB, more than any wave or "
+                     "data file holds");
 
     int64_t count = -1;
     EXPECT_TRUE(tessan::cli::parseCount("0", &count));
@@ -63,7 +99,47 @@ TEST(CliWaveFile, UnreadableFilesAndCounts) {
     for (const char* bad : {"", "-1", "+3", "2.0", "99999999999999999999"}) {
         EXPECT_FALSE(tessan::cli::parseCount(bad, &count)) << bad;
     }
-    EXPECT_EQ(tessan::cli::formatNumber(0.1), "0.10000000000000001");
+}
+
+TEST(CliNumberText, TheShortestTextThatReadsBackTheSameDouble) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1, "0.1"},       {0.0121874204, "0.0121874204"}, {1e-7, "1e-07"},
+        {-2.5, "-2.5"},     {100, "100"},                   {-0.0, "-0"},
+        {5e-324, "5e-324"}, {HUGE_VAL, "inf"},              {-HUGE_VAL, "-inf"},
+        {-NAN, "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tessan::cli::formatNumber(c.value), c.text) << c.text;
+    // Every double reads back bit for bit, subnormals and extremes included.
+    uint64_t bits = 0x9e3779b97f4a7c15u;
+    for (int i = 0; i < 20000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isnan(value)) continue;
+        double back = 0;
+        ASSERT_TRUE(tessan::cli::parseNumber(tessan::cli::formatNumber(value), &back));
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << tessan::cli::formatNumber(value);
+    }
+    // Beyond the double range as strtod reads it; a plus sign is allowed.
+    const struct {
+        const char* text;
+        double value;
+    } readings[] = {{"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"1e-400", 0.0}, {"+0.5", 0.5},
+                    {"4.9e-324", 5e-324}};
+    for (const auto& r : readings) {
+        double value = -1;
+        EXPECT_TRUE(tessan::cli::parseNumber(r.text, &value)) << r.text;
+        EXPECT_EQ(value, r.value) << r.text;
+    }
+    for (const char* bad : {"+", "+-1", "0x10", "1e", "infinity", "nan(1)", "1,5", "--1"}) {
+        double value = 0;
+        EXPECT_FALSE(tessan::cli::parseNumber(bad, &value)) << bad;
+    }
 }
 
 }  // namespace

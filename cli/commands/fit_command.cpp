@@ -1,0 +1,282 @@
+#include "cli/commands/fit_command.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/fit_options.h"
+#include "cli/commands/fit_progress.h"
+#include "cli/commands/misuse.h"
+#include "cli/formats/data_file.h"
+#include "cli/formats/fit_report.h"
+#include "cli/formats/model_file.h"
+#include "cli/formats/table_writer.h"
+#include "cli/model/global_setting.h"
+#include "cli/model/plugin_location.h"
+#include "cli/model/reflect_result.h"
+#include "cli/model/sld_profile.h"
+#include "cli/output/output_files.h"
+#include "cli/plots/figure_renderer.h"
+#include "cli/plots/fit_plot.h"
+#include "fit/differential_evolution.h"
+#include "fit/evaluator.h"
+#include "fit/levenberg_marquardt.h"
+#include "fit/model_call.h"
+
+namespace tessan::cli {
+
+namespace {
+
+int inputError(std::ostream& err, const std::string& why) {
+    err << "tessan-host fit: " << why << '\n';
+    return kExitUsage;
+}
+
+fit::HostSide startingHostSide(const FitOptions& options, const ModelHostSide& model) {
+    ModelHostSide commandLine;
+    commandLine.qOffset = options.qOffset;
+    commandLine.dQ = options.dq;
+    commandLine.dQPercent = options.dqPercent;
+    if (!options.resolution.empty()) {
+        commandLine.resolution =
+            options.resolution == "sigma" ? fit::Resolution::Sigma : fit::Resolution::Fwhm;
+    }
+    return mergedHostSide(model, commandLine);
+}
+
+// The block the plug-in inserts, from the --set globals, as the kernels read them.
+MultilayerBlock blockOf(const std::vector<GlobalSetting>& globals, int64_t blockLayers) {
+    if (blockLayers == 0) return kNoBlock;
+    MultilayerBlock block{0, 0, 0};
+    for (const GlobalSetting& g : globals) {
+        if (g.first == "Vmullayers") block.mullayers = static_cast<int32_t>(g.second);
+        if (g.first == "Vappendlayer") block.appendlayer = static_cast<int32_t>(g.second);
+        if (g.first == "Vmulrep") block.mulrep = static_cast<int32_t>(g.second);
+    }
+    return block;
+}
+
+struct Inputs {
+    std::vector<double> coefficients;
+    ModelHostSide modelSide;
+    MeasuredData data;
+};
+
+int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
+    std::string error;
+    if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide, &error)) {
+        return inputError(err, error);
+    }
+    std::optional<ResolutionKind> columns;
+    if (!options.resolution.empty()) {
+        columns = options.resolution == "sigma" ? ResolutionKind::Sigma : ResolutionKind::Fwhm;
+    }
+    if (!readDataFile(options.dataFile, columns, &inputs->data, &error)) {
+        return inputError(err, error);
+    }
+    return kExitSuccess;
+}
+
+fit::Summary solve(const FitOptions& options, const fit::Evaluator& evaluator,
+                   const fit::ProgressCallback& progress) {
+    const int64_t limit = options.maxEvaluations.value_or(100000);
+    if (options.method == "de") {
+        fit::DifferentialEvolutionOptions de;
+        de.seed = static_cast<uint64_t>(options.seed.value_or(1));
+        de.population = static_cast<int>(options.population.value_or(0));
+        de.maxEvaluations = limit;
+        de.progress = progress;
+        return fit::fitDifferentialEvolution(evaluator, de);
+    }
+    fit::LevenbergMarquardtOptions lm;
+    lm.maxEvaluations = limit;
+    lm.progress = progress;
+    return fit::fitLevenbergMarquardt(evaluator, lm);
+}
+
+// The fitted model at the window's points and the files asked for.
+struct Outcome {
+    std::vector<double> coefficients;
+    fit::HostSide side;
+    std::vector<size_t> window;
+    std::vector<double> model;
+};
+
+std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Problem& problem,
+                                    const fit::Summary& summary, const Outcome& outcome,
+                                    const MeasuredData& data, std::ostream& err,
+                                    std::string* error) {
+    const fit::Measurement& m = problem.measurements()[0];
+    const bool early = summary.stop != fit::StopReason::Converged;
+    const std::string mark =
+        early ? std::string(" (") + fit::stopReasonText(summary.stop) + ": best so far)" : "";
+    std::vector<OutputFile> files;
+    FitReport report{&problem, &summary, options.function, options.dataFile,
+                     outcome.side.resolution};
+    if (!options.reportFile.empty()) files.push_back({options.reportFile, fitReportJson(report)});
+    if (!options.saveModel.empty()) {
+        files.push_back(
+            {options.saveModel,
+             formatModelFile(options.function + " fitted to " + options.dataFile + " by " +
+                                 summary.method + mark,
+                             outcome.coefficients, m.function->layout, problem.layers(0),
+                             problem.blockLayers(0), outcome.side)});
+    }
+    MeasuredData window;
+    window.format = data.format;
+    for (size_t i : outcome.window) {
+        window.q.push_back(data.q[i]);
+        window.r.push_back(data.r[i]);
+        if (!data.dr.empty() && !m.unweighted) window.dr.push_back(data.dr[i]);
+        if (!data.dq.empty()) window.dq.push_back(data.dq[i]);
+    }
+    if (!options.outputFile.empty()) {
+        ReflectResult result;
+        result.function = findReflectFunction(options.function);
+        result.modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
+        result.q = window.q;
+        result.curves = {{"R_model", outcome.model}};
+        result.data = &window;
+        result.dataName = options.dataFile;
+        std::vector<NamedColumn> table = resultTable(result);
+        files.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
+    }
+    if (!options.plotFile.empty()) {
+        FitPlotInput plot;
+        char chi2[64];
+        std::snprintf(chi2, sizeof chi2, ", \u03c7\u00b2/N = %.4g", summary.chi2PerPoint());
+        plot.title = options.function + " fit of " + options.dataFile + chi2 + mark;
+        plot.q = window.q;
+        plot.r = window.r;
+        plot.dr = window.dr;
+        plot.weighted = !window.dr.empty();
+        plot.model = outcome.model;
+        plot.profile = sldProfile(outcome.coefficients, m.function->layout,
+                                  blockOf(options.globals, problem.blockLayers(0)));
+        Figure figure = fitFigure(plot);
+        for (const std::string& warning : figureWarnings(figure))
+            err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
+        std::string picture;
+        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, error)) return {};
+        files.push_back({options.plotFile, std::move(picture)});
+    }
+    return files;
+}
+
+}  // namespace
+
+int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    FitOptions options;
+    if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
+    std::string why = globalsProblem(options.globals);
+    if (!why.empty()) return reportMisuse(err, "fit", why);
+    RunFiles files;
+    files.input("--model", options.modelFile);
+    files.input("--data", options.dataFile);
+    files.input("--plugin", options.pluginPath);
+    files.output("--save-model", options.saveModel);
+    files.output("-o", options.outputFile);
+    files.output("--report", options.reportFile);
+    files.output("--plot", options.plotFile);
+    if (!checkDistinctFiles(files, &why)) return reportMisuse(err, "fit", why);
+    const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
+    if (function == nullptr) return reportMisuse(err, "fit", why);
+
+    Inputs inputs;
+    if (int status = readInputs(options, &inputs, err); status != kExitSuccess) return status;
+    fit::Measurement measurement;
+    measurement.function = function;
+    measurement.coefficients = inputs.coefficients;
+    measurement.hostSide = startingHostSide(options, inputs.modelSide);
+    measurement.q = inputs.data.q;
+    measurement.r = inputs.data.r;
+    measurement.dr = inputs.data.dr;
+    measurement.dq = inputs.data.dq;
+    measurement.lines = inputs.data.lines;
+    measurement.source = options.dataFile;
+    if (options.qMin) measurement.qMin = *options.qMin;
+    if (options.qMax) measurement.qMax = *options.qMax;
+    measurement.unweighted = options.unweighted;
+    if (options.unweighted && !measurement.dr.empty()) {
+        err << "note: --unweighted: the dR column of " << options.dataFile << " is not used\n";
+    }
+
+    fit::Problem problem;
+    std::string error;
+    if (!problem.addMeasurement(measurement, &error)) {
+        return inputError(err, options.modelFile + ": " + error);
+    }
+    for (const VariedBound& bound : options.varied) {
+        if (!problem.vary(bound.name, bound.lower, bound.upper, &error)) {
+            return inputError(err, "--vary " + error);
+        }
+    }
+    if (!problem.validate(&error)) return inputError(err, error);
+
+    standin::Host host;
+    for (const GlobalSetting& global : options.globals) host.setGlobal(global.first, global.second);
+    std::unique_ptr<standin::Plugin> plugin = loadPlugin(host, options.pluginPath, &error);
+    if (!plugin) return inputError(err, error);
+    const int index = plugin->declarations().indexOf(options.function);
+    if (index < 0 || plugin->entryPoint(index) == nullptr) {
+        return inputError(err, options.function + " is not available in this plug-in");
+    }
+    fit::Evaluator evaluator(host, *plugin, problem,
+                             static_cast<int>(options.threads.value_or(0)));
+    int code = 0;
+    if (!fit::checkStart(evaluator, &error, &code)) {
+        if (code != 0) {
+            err << "tessan-host fit: " << options.modelFile << ": code " << code << ": "
+                << plugin->declarations().messageFor(code) << '\n';
+            return code >= 10000 ? kExitUsage : kExitFunctionFailed;
+        }
+        return inputError(err, error);
+    }
+
+    fit::Summary summary;
+    {
+        InterruptRequest interrupt;
+        ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
+        summary = solve(options, evaluator, [&printer](const fit::Progress& p) { return printer(p); });
+        printer.finish();
+    }
+    if (summary.pluginCode != 0) {
+        err << "tessan-host fit: " << options.function << ": code " << summary.pluginCode << ": "
+            << plugin->declarations().messageFor(summary.pluginCode) << '\n';
+        return kExitFunctionFailed;
+    }
+
+    Outcome outcome;
+    outcome.coefficients = problem.measurements()[0].coefficients;
+    outcome.side = problem.measurements()[0].hostSide;
+    problem.apply(summary.values.data(), 0, outcome.coefficients.data(), &outcome.side);
+    outcome.window = problem.window(0);
+    std::vector<double> q, dq;
+    for (size_t i : outcome.window) {
+        q.push_back(inputs.data.q[i]);
+        if (!inputs.data.dq.empty()) dq.push_back(inputs.data.dq[i]);
+    }
+    code = fit::computeModel(host, *plugin, *function, outcome.coefficients, q, dq, outcome.side,
+                             &outcome.model);
+    if (code != 0) {
+        err << "tessan-host fit: " << options.function << ": code " << code << ": "
+            << plugin->declarations().messageFor(code) << '\n';
+        return kExitFunctionFailed;
+    }
+    error.clear();
+    std::vector<OutputFile> outputs =
+        outputFiles(options, problem, summary, outcome, inputs.data, err, &error);
+    if (!error.empty() || !writeOutputFiles(outputs, &error)) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitNotWritten;
+    }
+    FitReport report{&problem, &summary, options.function, options.dataFile,
+                     outcome.side.resolution};
+    out << fitReportText(report);
+    return summary.stop == fit::StopReason::Converged ? kExitSuccess : kExitStoppedEarly;
+}
+
+}  // namespace tessan::cli

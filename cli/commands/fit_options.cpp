@@ -1,0 +1,161 @@
+#include "cli/commands/fit_options.h"
+
+#include "cli/commands/command_line.h"
+#include "cli/output/number_text.h"
+#include "cli/plots/figure_renderer.h"
+
+namespace tessan::cli {
+
+namespace {
+
+const char kAbout[] =
+    "usage: tessan-host fit --model FILE --data FILE --vary NAME=LO:HI ... [--function NAME]\n"
+    "                       [--method lm|de] [--seed N] [--population N] [--max-evaluations N]\n"
+    "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
+    "                       [--q-min Q] [--q-max Q] [--unweighted] [--set NAME=VALUE]...\n"
+    "                       [--save-model FILE] [-o FILE] [--report FILE.json] [--plot FILE]\n"
+    "                       [--threads N] [--plugin PATH]\n"
+    "\n"
+    "Fits a film to measured reflectivity: minimises chi^2 = sum(((R - model)/dR)^2) over\n"
+    "the points inside the Q window by varying the named parameters between their bounds,\n"
+    "starting from the model file's values, and reports the best values with their 1-sigma\n"
+    "uncertainties and correlations.\n";
+
+const char kFooter[] =
+    "Parameters are named as 'tessan-host functions --layout NAME' lists them: scale,\n"
+    "background, sldFronting, sldBacking, roughnessBacking, for layer K thicknessK, sldK,\n"
+    "solventK (isldK for Tessan_imagAll), roughnessK, for block layer J blockThicknessJ,\n"
+    "..., and the host's own qOffset (added to every measured Q before the model is\n"
+    "computed), dQ (a constant resolution in 1/A) and dQPercent (100 dQ/Q). The layer count\n"
+    "is never fitted. Tables and plots show the measured Q.\n"
+    "\n"
+    "The uncertainties come from the covariance (J^T W J)^-1 at the optimum. They hold when\n"
+    "dR are true standard errors: chi^2/(n - p) near 1 says they are; if it is far from 1,\n"
+    "scale the sigmas by its square root or fix the dR. A parameter that ends at a bound is\n"
+    "marked 'at bound' and gets no sigma.\n"
+    "\n"
+    "A fit longer than about a second shows its progress on standard error; Ctrl-C stops it\n"
+    "and writes the best result so far, marked as interrupted. Output files appear whole or\n"
+    "not at all; the input files are never written.\n"
+    "\n"
+    "Exit status: 0 converged; 3 stopped at the evaluation limit or interrupted (the outputs\n"
+    "are written and marked); 2 bad usage or input, found before any work; 1 the plug-in\n"
+    "failed or an output could not be written.\n"
+    "\n"
+    "examples:\n"
+    "  tessan-host fit --model film.txt --data pt.dat --vary thickness1=100:160 \\\n"
+    "      --vary roughness1=1:10 --vary scale=0.8:1.2 --q-offset 0 --vary qOffset=-0.002:0.002 \\\n"
+    "      --dq 0.003 --vary dQ=0.001:0.01 --save-model fitted.txt --plot fit.svg\n"
+    "  tessan-host fit --model thick.txt --data data.ort --method de --seed 7 \\\n"
+    "      --vary thickness1=100:900 --vary sld1=1:6 --report fit.json\n";
+
+void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* varied) {
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+        VariedBound bound;
+        if (equals == std::string::npos || equals == 0 || colon == std::string::npos ||
+            !parseNumber(text.substr(equals + 1, colon - equals - 1), &bound.lower) ||
+            !parseNumber(text.substr(colon + 1), &bound.upper)) {
+            throw CLI::ValidationError("--vary needs NAME=LO:HI, not '" + text + "'");
+        }
+        bound.name = text.substr(0, equals);
+        varied->push_back(bound);
+    }
+}
+
+// What no single option can tell; empty when nothing is wrong.
+std::string combinationProblem(const FitOptions& options) {
+    if (options.modelFile.empty()) return "--model FILE is needed: the film to start from";
+    if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
+    if (options.dq && options.dqPercent)
+        return "--dq and --dq-percent are two ways to give one resolution; use one of them";
+    if (options.method == "lm" && (options.seed || options.population))
+        return std::string(options.seed ? "--seed" : "--population") +
+               " belongs to --method de; lm draws no random numbers";
+    if (options.population && *options.population < 5)
+        return "--population needs at least 5 members";
+    if (options.maxEvaluations && *options.maxEvaluations < 1)
+        return "--max-evaluations needs at least 1";
+    if (options.threads && *options.threads < 1) return "--threads needs at least 1";
+    if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
+        return "--plot " + options.plotFile +
+               ": the name's extension chooses the format: .svg, .pdf or .png";
+    return "";
+}
+
+}  // namespace
+
+std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOptions* options,
+                                   std::ostream& out, std::ostream& err) {
+    FitOptions parsed;
+    CommandLine line("fit", kAbout, kFooter);
+    line.text("--model", &parsed.modelFile, "FILE",
+              "the starting film: its coefficient wave as 'reflect' reads it,\n"
+              "with '# host NAME = VALUE' comments for qOffset, dQ and dQPercent\n"
+              "as --save-model writes them");
+    line.text("--data", &parsed.dataFile, "FILE",
+              "measured data as 'reflect' reads it: plain columns Q R [dR [dQ]],\n"
+              "ORSO text (.ort) or Igor Text (.itx)");
+    line.text("--function", &parsed.function, "NAME",
+              "TessanAll (default, real SLDs) or Tessan_imagAll (complex SLDs)");
+    line.values("--vary", 1, "NAME=LO:HI",
+                [&parsed](const std::vector<std::string>& texts) { takeVary(texts, &parsed.varied); },
+                "fit NAME between the finite bounds LO < HI; any number of times.\n"
+                "Every other parameter is held at its model value")
+        ->take_all();
+    line.choice("--method", &parsed.method, {"lm", "de"},
+                "lm: Levenberg-Marquardt from the start (default); de:\n"
+                "differential evolution over the bounds, then lm, for films\n"
+                "with many minima such as thick layers");
+    line.count("--seed", &parsed.seed, "the seed of de's random draws (default 1); the\n"
+                                       "result does not depend on the number of threads");
+    line.count("--population", &parsed.population,
+               "de's members (default 15 per varied parameter)");
+    line.count("--max-evaluations", &parsed.maxEvaluations,
+               "stop after about N model evaluations (default 100000)");
+    line.number("--q-offset", &parsed.qOffset,
+                "start of qOffset in 1/A (default 0, or the model file's)");
+    CLI::Option* dq = line.number("--dq", &parsed.dq,
+                                  "a constant resolution in 1/A in place of the data's dQ\n"
+                                  "column; the start when dQ is varied");
+    CLI::Option* dqPercent = line.number("--dq-percent", &parsed.dqPercent,
+                                         "a constant relative resolution, 100 dQ/Q at the Q\n"
+                                         "where the model is computed");
+    dq->excludes(dqPercent);
+    line.choice("--resolution", &parsed.resolution, {"fwhm", "sigma"},
+                "how --dq, --dq-percent and the data's dQ column are meant: a full\n"
+                "width at half maximum (default for constants, plain columns and\n"
+                "Igor Text) or a standard deviation (default for ORSO columns)");
+    line.number("--q-min", &parsed.qMin, "fit only points with Q >= this (measured Q)");
+    line.number("--q-max", &parsed.qMax, "fit only points with Q <= this (measured Q)");
+    line.flag("--unweighted", &parsed.unweighted,
+              "fit data without a dR column, every dR taken as 1 (the report says so)");
+    line.globals(&parsed.globals,
+                 "a global the plug-in reads: Vmullayers, Vappendlayer, Vmulrep,\n"
+                 "V_gausspoints (points per Q of the smearing, default 17)");
+    line.text("--save-model", &parsed.saveModel, "FILE",
+              "write the fitted model, each value commented with its name and\n"
+              "unit, the host's parameters as comments; --model reads it back");
+    line.text("-o,--output", &parsed.outputFile, "FILE",
+              "write the table 'reflect' writes (Q, R_model, R, dR, residual) for\n"
+              "the fitted model; a name ending in .itx writes Igor Text");
+    line.text("--report", &parsed.reportFile, "FILE",
+              "write the result as JSON: function, method, points, evaluations,\n"
+              "seconds, chi2_per_point, reduced_chi2, stopped, parameters,\n"
+              "varied_names, correlation");
+    line.text("--plot", &parsed.plotFile, "FILE",
+              "plot the data and the fit, the normalised residuals under them\n"
+              "and the SLD profile beside; .svg, .pdf or .png");
+    line.count("--threads", &parsed.threads,
+               "evaluate up to N models at once (default: one per processor)");
+    line.text("--plugin", &parsed.pluginPath, "PATH",
+              "the plug-in module (default: the one built beside this program)");
+    if (std::optional<int> status = line.parse(args, out, err)) return status;
+    std::string problem = combinationProblem(parsed);
+    if (!problem.empty()) return line.misuse(err, problem);
+    *options = std::move(parsed);
+    return std::nullopt;
+}
+
+}  // namespace tessan::cli

@@ -1,0 +1,56 @@
+#include "cli/commands/fit_progress.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tessan::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void raiseInterrupt(int) { interrupted = 1; }
+
+// A fit shorter than this shows no progress.
+constexpr double kQuietSeconds = 1.0;
+
+}  // namespace
+
+InterruptRequest::InterruptRequest() {
+    interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = raiseInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+}
+
+InterruptRequest::~InterruptRequest() { sigaction(SIGINT, &previous_, nullptr); }
+
+bool InterruptRequest::raised() const { return interrupted != 0; }
+
+ProgressPrinter::ProgressPrinter(std::ostream& err, bool terminal,
+                                 const InterruptRequest& interrupt)
+    : err_(err), terminal_(terminal), interrupt_(interrupt) {}
+
+bool ProgressPrinter::operator()(const fit::Progress& progress) {
+    if (interrupt_.raised()) return false;
+    if (progress.seconds < kQuietSeconds) return true;
+    if (terminal_ && progress.seconds - lastShown_ < 0.1) return true;
+    lastShown_ = progress.seconds;
+    const bool generation = std::string(progress.stage) == "de";
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %s %d  chi^2/point %.6g  %lld evaluations  %.1f s",
+                  progress.stage, generation ? "generation" : "iteration", progress.step,
+                  progress.bestChi2PerPoint, static_cast<long long>(progress.evaluations),
+                  progress.seconds);
+    err_ << (terminal_ ? "\r" : "") << line << (terminal_ ? "\033[K" : "\n") << std::flush;
+    printed_ = true;
+    return true;
+}
+
+void ProgressPrinter::finish() {
+    if (printed_ && terminal_) err_ << '\n';
+    if (interrupt_.raised()) err_ << "interrupted: writing the best result so far\n";
+}
+
+}  // namespace tessan::cli

@@ -1,0 +1,263 @@
+#include "cli/commands/reflect_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/misuse.h"
+#include "cli/commands/reflect_options.h"
+#include "cli/formats/table_writer.h"
+#include "cli/formats/model_file.h"
+#include "cli/model/block_rules.h"
+#include "cli/model/example_model.h"
+#include "cli/model/function_shape.h"
+#include "cli/model/model_evaluation.h"
+#include "cli/model/plugin_location.h"
+#include "cli/model/reflect_result.h"
+#include "cli/output/output_files.h"
+#include "cli/plots/figure_renderer.h"
+#include "cli/plots/reflect_plot.h"
+#include "fit/fit_function.h"
+#include "fit/model_call.h"
+
+namespace tessan::cli {
+
+namespace {
+
+// The plug-in's code for a coefficient wave whose length does not fit its layer count.
+constexpr int kCoefficientCountCode = 10004;
+
+int usageError(std::ostream& err, const std::string& why) {
+    return reportMisuse(err, "reflect", why);
+}
+
+int inputError(std::ostream& err, const std::string& why) {
+    err << why << '\n';
+    return kExitUsage;
+}
+
+// The declared function reflect can evaluate, or a message saying why not.
+std::string functionProblem(const standin::Plugin& plugin, const std::string& name,
+                            const ReflectFunction* known) {
+    const standin::Declarations& declarations = plugin.declarations();
+    int index = declarations.indexOf(name);
+    if (index < 0) {
+        std::string names;
+        for (const auto& function : declarations.functions) names += " " + function.name;
+        return "unknown function '" + name + "'; the plug-in declares" + names;
+    }
+    if (plugin.entryPoint(index) == nullptr) return name + " is not available in this plug-in";
+    Shape shape = shapeOf(declarations.functions[static_cast<size_t>(index)]);
+    if (known == nullptr || shape != (known->pointFunction ? Shape::Point : Shape::AllAtOnce)) {
+        return "reflect cannot evaluate " + name + "; 'tessan-host call " + name +
+               "' calls it with waves of your own";
+    }
+    return "";
+}
+
+struct Inputs {
+    std::vector<double> coefficients;
+    ModelHostSide modelSide;  // the model file's host comments
+    std::string modelName;
+    MeasuredData data;
+    bool hasData = false;
+    std::vector<double> q;
+};
+
+// Only the points with qMin <= Q <= qMax.
+void keepWindow(double qMin, double qMax, MeasuredData* data) {
+    MeasuredData kept;
+    kept.format = data->format;
+    for (size_t i = 0; i < data->q.size(); ++i) {
+        if (!(data->q[i] >= qMin && data->q[i] <= qMax)) continue;
+        kept.q.push_back(data->q[i]);
+        kept.r.push_back(data->r[i]);
+        if (!data->dr.empty()) kept.dr.push_back(data->dr[i]);
+        if (!data->dq.empty()) kept.dq.push_back(data->dq[i]);
+        if (!data->lines.empty()) kept.lines.push_back(data->lines[i]);
+    }
+    *data = std::move(kept);
+}
+
+fit::HostSide hostSide(const ReflectOptions& options, const ModelHostSide& file) {
+    ModelHostSide commandLine;
+    commandLine.qOffset = options.qOffset;
+    commandLine.dQ = options.dq;
+    commandLine.dQPercent = options.dqPercent;
+    if (options.resolution) {
+        commandLine.resolution = *options.resolution == ResolutionKind::Sigma
+                                     ? fit::Resolution::Sigma
+                                     : fit::Resolution::Fwhm;
+    }
+    return mergedHostSide(file, commandLine);
+}
+
+// The curves at the given Q. The functions a fit can use are computed exactly as the
+// fit computes them, host side included; the others at Q + qOffset.
+int computeCurves(standin::Host& host, const standin::Plugin& plugin,
+                  const ReflectFunction& function, const Inputs& inputs,
+                  const fit::HostSide& side, ReflectResult* result) {
+    std::string ignored;
+    const fit::FitFunction* fitted = fit::findFitFunction(function.name, &ignored);
+    const std::vector<double> noColumn;
+    const std::vector<double>& column = inputs.hasData ? inputs.data.dq : noColumn;
+    if (fitted != nullptr) {
+        result->smeared = fit::callSmears(*fitted, side, !column.empty());
+        NamedColumn curve{"R_model", {}};
+        const int code = fit::computeModel(host, plugin, *fitted, inputs.coefficients, inputs.q,
+                                           column, side, &curve.values);
+        if (code == 0) result->curves = {curve};
+        return code;
+    }
+    std::vector<double> q = inputs.q;
+    for (double& value : q) value += side.qOffset;
+    return evaluateModel(host, plugin, function, inputs.coefficients, q, {}, &result->curves);
+}
+
+// Reads the model and the data; returns an exit status, kExitSuccess to go on.
+int readInputs(const ReflectOptions& options, const ReflectFunction* function, Inputs* inputs,
+               std::ostream& err) {
+    std::string error;
+    if (!options.modelFile.empty()) {
+        if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide,
+                           &error)) {
+            return inputError(err, error);
+        }
+        inputs->modelName = options.modelFile;
+    } else if (function != nullptr) {
+        ExampleModel example = exampleModel(function->layout);
+        inputs->coefficients = example.coefficients;
+        inputs->modelName = example.description;
+    }
+    if (options.dataFile.empty()) {
+        inputs->q = qGrid(options.qRange);
+        return kExitSuccess;
+    }
+    if (function != nullptr && function->result != ResultKind::Reflectivity) {
+        return usageError(err, options.function +
+                                   (function->result == ResultKind::SpinStates
+                                        ? " gives two spin states, which one data file cannot "
+                                          "be compared with"
+                                        : " gives the amplitude Re r, which measured "
+                                          "reflectivity cannot be compared with") +
+                                   "; give --q-range instead of --data");
+    }
+    if (!readDataFile(options.dataFile, options.resolution, &inputs->data, &error)) {
+        return inputError(err, error);
+    }
+    if (options.qMin || options.qMax) {
+        keepWindow(options.qMin.value_or(-INFINITY), options.qMax.value_or(INFINITY),
+                   &inputs->data);
+        if (inputs->data.q.empty()) {
+            return inputError(err, options.dataFile + ": no point lies inside --q-min..--q-max");
+        }
+    }
+    inputs->hasData = true;
+    inputs->q = inputs->data.q;
+    return kExitSuccess;
+}
+
+void printNotes(const ReflectOptions& options, const ReflectFunction& function,
+                const Inputs& inputs, std::ostream& err) {
+    if (!inputs.hasData) return;
+    if (!inputs.data.dq.empty() && !function.smears) {
+        err << "note: " << function.name << " does not smear; the dQ column of " << options.dataFile
+            << " is not used\n";
+    }
+    if (inputs.data.dr.empty()) {
+        err << "note: " << options.dataFile << " has no dR column, so there is no chi^2\n";
+    }
+}
+
+}  // namespace
+
+int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ReflectOptions options;
+    if (std::optional<int> status = parseReflectOptions(args, &options, out, err)) return *status;
+    std::string error;
+    std::string problem = globalsProblem(options.globals);
+    if (!problem.empty()) return usageError(err, problem);
+    RunFiles files;
+    files.input("--model", options.modelFile);
+    files.input("--data", options.dataFile);
+    files.input("--plugin", options.pluginPath);
+    files.output("-o", options.outputFile);
+    files.output("--plot", options.plotFile);
+    if (!checkDistinctFiles(files, &error)) return usageError(err, error);
+    const ReflectFunction* function = findReflectFunction(options.function);
+    Inputs inputs;
+    int status = readInputs(options, function, &inputs, err);
+    if (status != kExitSuccess) return status;
+
+    standin::Host host;
+    for (const GlobalSetting& global : options.globals) host.setGlobal(global.first, global.second);
+    std::unique_ptr<standin::Plugin> plugin = loadPlugin(host, options.pluginPath, &error);
+    if (!plugin) return inputError(err, "tessan-host: " + error);
+    problem = functionProblem(*plugin, options.function, function);
+    if (!problem.empty()) return usageError(err, problem);
+    printNotes(options, *function, inputs, err);
+    for (const std::string& warning : blockWarnings(function->layout, inputs.coefficients,
+                                                    options.globals, function->pointFunction))
+        err << "warning: " << warning << '\n';
+
+    const fit::HostSide side = hostSide(options, inputs.modelSide);
+    if ((options.dq || options.dqPercent) && !function->smears) {
+        return usageError(err, std::string(options.dq ? "--dq" : "--dq-percent") + ": " +
+                                   options.function +
+                                   " does not smear; TessanAll and Tessan_imagAll do");
+    }
+    if (side.hasConstantResolution() && !function->smears) {
+        err << "note: " << function->name << " does not smear; the model's resolution is not used\n";
+    }
+    ReflectResult result;
+    result.function = function;
+    result.modelName = inputs.modelName;
+    result.q = inputs.q;
+    if (inputs.hasData) {
+        result.data = &inputs.data;
+        result.dataName = options.dataFile;
+    }
+    int code = computeCurves(host, *plugin, *function, inputs, side, &result);
+    if (code != 0) {
+        bool badInput = code >= 10000;
+        err << (badInput ? inputs.modelName : options.function) << ": code " << code << ": "
+            << plugin->declarations().messageFor(code);
+        if (code == kCoefficientCountCode)
+            err << " (" << coefficientCountExplanation(function->layout, inputs.coefficients,
+                                                       options.globals)
+                << ")";
+        err << '\n';
+        return badInput ? kExitUsage : kExitFunctionFailed;
+    }
+
+    std::vector<NamedColumn> table = resultTable(result);
+    std::vector<OutputFile> outputs;
+    if (!options.outputFile.empty()) {
+        outputs.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
+    }
+    if (!options.plotFile.empty()) {
+        Figure figure = resultFigure(result, options.rq4);
+        for (const std::string& warning : figureWarnings(figure))
+            err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
+        std::string picture;
+        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, &error))
+            return inputError(err, "tessan-host: " + error);
+        outputs.push_back({options.plotFile, std::move(picture)});
+    }
+    if (!writeOutputFiles(outputs, &error)) {
+        err << "tessan-host: " << error << '\n';
+        return kExitNotWritten;
+    }
+    if (options.outputFile.empty()) out << formatTable(table);
+    std::optional<double> chi2 = chiSquaredPerPoint(result);
+    if (chi2) {
+        char text[80];
+        std::snprintf(text, sizeof text, "chi^2 per point: %.6g (%zu points)\n", *chi2,
+                      result.q.size());
+        err << text;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace tessan::cli

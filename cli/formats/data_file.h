@@ -1,0 +1,49 @@
+// Measured reflectivity read from the files users keep:
+// - plain columns Q R [dR [dQ]], numbers separated by white space or commas, '#'
+//   comments; columns after the fourth are ignored;
+// - ORSO text files (.ort), columns found from the header's "columns:" list, Q in
+//   1/angstrom or 1/nm; only the first data set is read;
+// - Igor Text files (.itx): the first waves, in order, are Q R [dR [dQ]].
+// Q and dQ come back in 1/Angstrom, dQ as the full width at half maximum. Each format's
+// reader sits in a file of its own (plain_columns.cpp, orso_data.cpp, igor_data.cpp);
+// this one detects the format and checks the values.
+#ifndef TESSAN_CLI_FORMATS_DATA_FILE_H
+#define TESSAN_CLI_FORMATS_DATA_FILE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessan::cli {
+
+enum class DataFormat { PlainColumns, Orso, IgorText };
+
+// How a file's dQ column is meant: a full width at half maximum or a standard deviation.
+enum class ResolutionKind { Fwhm, Sigma };
+
+// FWHM / sigma of a Gaussian, 2 sqrt(2 ln 2).
+constexpr double kFwhmPerSigma = 2.3548200450309493;
+
+struct MeasuredData {
+    DataFormat format = DataFormat::PlainColumns;
+    std::vector<double> q;  // 1/Angstrom
+    std::vector<double> r;
+    std::vector<double> dr;  // one standard uncertainty per point; empty when the file has none
+    std::vector<double> dq;  // FWHM, 1/Angstrom; empty when the file has no resolutions
+    std::vector<int> lines;  // the source line of each point; 0 where the format has none
+};
+
+// From the extension (.ort, .itx), else from the first line ("IGOR", or "ORSO" in it).
+DataFormat detectDataFormat(const std::string& path, const std::string& text);
+
+// `resolution` overrides the format's own reading of dQ (plain columns and Igor Text:
+// FWHM; ORSO: its value_is, sigma when absent). Errors name SOURCE and the line.
+bool parseDataText(const std::string& text, const std::string& sourceName, DataFormat format,
+                   std::optional<ResolutionKind> resolution, MeasuredData* data,
+                   std::string* error);
+bool readDataFile(const std::string& path, std::optional<ResolutionKind> resolution,
+                  MeasuredData* data, std::string* error);
+
+}  // namespace tessan::cli
+
+#endif

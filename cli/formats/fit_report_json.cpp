@@ -1,0 +1,67 @@
+// The only file that includes the JSON library.
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "cli/formats/fit_report.h"
+
+namespace tessan::cli {
+
+namespace {
+
+nlohmann::ordered_json numberOrNull(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+std::string fitReportJson(const FitReport& report) {
+    const fit::Problem& problem = *report.problem;
+    const fit::Summary& s = *report.summary;
+    nlohmann::ordered_json json;
+    json["function"] = report.function;
+    json["data"] = report.dataName;
+    json["method"] = s.method;
+    json["points"] = s.points;
+    json["evaluations"] = s.evaluations;
+    json["seconds"] = s.seconds;
+    json["threads"] = s.threads;
+    json["chi2_per_point"] = numberOrNull(s.chi2PerPoint());
+    json["reduced_chi2"] = numberOrNull(s.reducedChi2());
+    json["stopped"] = fit::stopReasonText(s.stop);
+    json["message"] = s.message;
+    json["resolution"] = report.resolution == fit::Resolution::Sigma ? "sigma" : "fwhm";
+    json["unweighted"] = !problem.measurements().empty() && problem.measurements()[0].unweighted;
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+    nlohmann::ordered_json variedNames = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < problem.parameters().size(); ++i) {
+        const fit::Parameter& p = problem.parameters()[i];
+        nlohmann::ordered_json entry;
+        entry["value"] = numberOrNull(s.values.empty() ? p.value : s.values[i]);
+        entry["sigma"] = nullptr;
+        entry["varied"] = p.varied;
+        entry["lower"] = p.varied ? nlohmann::ordered_json(p.lower) : nlohmann::ordered_json(nullptr);
+        entry["upper"] = p.varied ? nlohmann::ordered_json(p.upper) : nlohmann::ordered_json(nullptr);
+        entry["unit"] = p.unit;
+        for (size_t k = 0; k < s.varied.size(); ++k) {
+            if (s.varied[k] != i) continue;
+            entry["sigma"] = s.atBound[k] ? nlohmann::ordered_json(nullptr) : numberOrNull(s.sigma[k]);
+            entry["at_bound"] = static_cast<bool>(s.atBound[k]);
+        }
+        parameters[p.name] = entry;
+    }
+    for (size_t i : s.varied) variedNames.push_back(problem.parameters()[i].name);
+    json["parameters"] = parameters;
+    json["varied_names"] = variedNames;
+    nlohmann::ordered_json correlation = nlohmann::ordered_json::array();
+    const size_t n = s.varied.size();
+    for (size_t a = 0; a < n && s.correlation.size() == n * n; ++a) {
+        nlohmann::ordered_json row = nlohmann::ordered_json::array();
+        for (size_t b = 0; b < n; ++b) row.push_back(numberOrNull(s.correlation[a * n + b]));
+        correlation.push_back(row);
+    }
+    json["correlation"] = correlation;
+    return json.dump(2) + "\n";
+}
+
+}  // namespace tessan::cli

@@ -1,0 +1,107 @@
+#include "cli/formats/model_file.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "cli/formats/text_file.h"
+#include "cli/formats/wave_file.h"
+#include "cli/output/number_text.h"
+
+namespace tessan::cli {
+
+namespace {
+
+// Reads "host NAME = NUMBER [fwhm|sigma] ..." after the '#'; false when the comment is
+// not a host comment at all; *error set when it is one but malformed.
+bool parseHostComment(const std::string& comment, const std::string& where, ModelHostSide* side,
+                      std::string* error) {
+    std::istringstream words(comment);
+    std::string keyword, name, equals, value, convention;
+    words >> keyword;
+    if (keyword != "host") return false;
+    words >> name >> equals >> value >> convention;
+    double number = 0.0;
+    if (equals != "=" || !parseNumber(value, &number)) {
+        *error = where + ": a host comment reads '# host NAME = NUMBER', not '#" + comment + "'";
+        return true;
+    }
+    if (name == "qOffset") {
+        side->qOffset = number;
+    } else if (name == "dQ" || name == "dQPercent") {
+        (name == "dQ" ? side->dQ : side->dQPercent) = number;
+        if (convention == "fwhm") side->resolution = fit::Resolution::Fwhm;
+        if (convention == "sigma") side->resolution = fit::Resolution::Sigma;
+    } else {
+        *error = where + ": unknown host setting '" + name + "'; they are qOffset, dQ, dQPercent";
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseModelText(const std::string& text, const std::string& sourceName,
+                    std::vector<double>* coefficients, ModelHostSide* side, std::string* error) {
+    ModelHostSide found;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash == std::string::npos) continue;
+        std::string problem;
+        parseHostComment(line.substr(hash + 1), sourceName + ":" + std::to_string(number), &found,
+                         &problem);
+        if (!problem.empty()) {
+            *error = problem;
+            return false;
+        }
+    }
+    if (!parseWaveText(text, sourceName, coefficients, error)) return false;
+    *side = found;
+    return true;
+}
+
+bool readModelFile(const std::string& path, std::vector<double>* coefficients,
+                   ModelHostSide* side, std::string* error) {
+    std::string text;
+    return readTextFile(path, &text, error) &&
+           parseModelText(text, path, coefficients, side, error);
+}
+
+fit::HostSide mergedHostSide(const ModelHostSide& file, const ModelHostSide& commandLine) {
+    fit::HostSide side;
+    side.qOffset = commandLine.qOffset.value_or(file.qOffset.value_or(0.0));
+    const ModelHostSide& resolution = commandLine.dQ || commandLine.dQPercent ? commandLine : file;
+    if (resolution.dQ) side.dQ = *resolution.dQ;
+    if (resolution.dQPercent) side.dQPercent = *resolution.dQPercent;
+    side.resolution =
+        commandLine.resolution.value_or(file.resolution.value_or(fit::Resolution::Fwhm));
+    return side;
+}
+
+std::string formatModelFile(const std::string& heading, const std::vector<double>& coefficients,
+                            CoefficientLayout layout, int64_t layers, int64_t blockLayers,
+                            const fit::HostSide& side) {
+    std::string text = "# " + heading + "\n";
+    const std::vector<LayoutEntry> entries = expandLayout(layout, layers, blockLayers);
+    for (size_t i = 0; i < coefficients.size(); ++i) {
+        std::string value = formatNumber(coefficients[i]);
+        text += value + std::string(value.size() < 24 ? 24 - value.size() : 1, ' ') + "# ";
+        if (i < entries.size()) {
+            text += entries[i].name;
+            if (!entries[i].unit.empty()) text += " (" + std::string(entries[i].unit) + ")";
+        }
+        text += "\n";
+    }
+    const char* convention = side.resolution == fit::Resolution::Sigma ? " sigma" : " fwhm";
+    text += "# host qOffset = " + formatNumber(side.qOffset) + "  (Å⁻¹, added to the measured Q)\n";
+    if (!std::isnan(side.dQ)) {
+        text += "# host dQ = " + formatNumber(side.dQ) + convention + "  (Å⁻¹)\n";
+    }
+    if (!std::isnan(side.dQPercent)) {
+        text += "# host dQPercent = " + formatNumber(side.dQPercent) + convention +
+                "  (100 dQ/Q at Q + qOffset)\n";
+    }
+    return text;
+}
+
+}  // namespace tessan::cli

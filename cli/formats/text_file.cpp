@@ -1,0 +1,114 @@
+#include "cli/formats/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tessan::cli {
+
+namespace {
+
+// LF line ends only, whichever the file used.
+void normaliseLineEnds(std::string* text) {
+    if (text->find('\r') == std::string::npos) return;
+    std::string normal;
+    normal.reserve(text->size());
+    for (size_t i = 0; i < text->size(); ++i) {
+        char c = (*text)[i];
+        if (c != '\r') {
+            normal += c;
+        } else if (i + 1 == text->size() || (*text)[i + 1] != '\n') {
+            normal += '\n';
+        }
+    }
+    *text = std::move(normal);
+}
+
+std::string sizeText(size_t bytes) {
+    return bytes % (size_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                          : std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+bool readTextFile(const std::string& path, std::string* text, std::string* error,
+                  size_t maxBytes) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    // Read straight into the string: a regular file's size is known, anything else
+    // (a pipe, a device) grows it chunk by chunk up to the limit.
+    std::string contents;
+    struct stat info;
+    size_t expected = 1 << 16;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        expected = static_cast<size_t>(info.st_size) + 1;
+    size_t length = 0;
+    int readError = 0;
+    bool tooLarge = false;
+    contents.resize(std::min(expected, maxBytes + 1));
+    for (;;) {
+        if (length == contents.size()) {
+            if (contents.size() > maxBytes) {
+                tooLarge = true;
+                break;
+            }
+            contents.resize(std::min(2 * contents.size(), maxBytes + 1));
+        }
+        ssize_t got = read(descriptor, &contents[length], contents.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // A directory opens but fails on the first read.
+            readError = errno;
+            break;
+        }
+        if (got == 0) break;
+        length += static_cast<size_t>(got);
+    }
+    close(descriptor);
+    if (tooLarge || length > maxBytes) {
+        *error = "cannot read '" + path + "': it is larger than " + sizeText(maxBytes) +
+                 ", more than any wave or data file holds";
+        return false;
+    }
+    if (readError != 0) {
+        *error = "cannot read '" + path + "': " + std::strerror(readError);
+        return false;
+    }
+    contents.resize(length);
+    prepareText(&contents);
+    *text = std::move(contents);
+    return true;
+}
+
+void prepareText(std::string* text) {
+    if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
+    normaliseLineEnds(text);
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace tessan::cli

@@ -1,0 +1,27 @@
+// The SLD depth profile of a film: the real SLD against the depth z below the top of
+// the first layer, each interface an error-function step of its roughness, as the
+// kernels' roughness factor assumes.
+#ifndef TESSAN_CLI_MODEL_SLD_PROFILE_H
+#define TESSAN_CLI_MODEL_SLD_PROFILE_H
+
+#include <vector>
+
+#include "kernels/coefficient_layouts.h"
+#include "kernels/layer_model.h"
+
+namespace tessan::cli {
+
+struct SldProfile {
+    std::vector<double> z;    // Å, 0 at the fronting medium's interface
+    std::vector<double> sld;  // 1e-6/Å², real part; a layer's solvent fraction mixed in
+};
+
+// `points` depths from 4 roughnesses above the first interface to 4 below the last.
+// The multilayer block is inserted as the kernels insert it. The absorbing and magnetic
+// layouts give their real (nuclear) SLD.
+SldProfile sldProfile(const std::vector<double>& coefficients, CoefficientLayout layout,
+                      MultilayerBlock block, int points = 400);
+
+}  // namespace tessan::cli
+
+#endif

@@ -1,0 +1,285 @@
+#include "cli/output/output_files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tessan::cli {
+
+namespace {
+
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMaxLinks = 40;
+
+bool underSystemFolder(const std::string& path) {
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// How a target is written.
+enum class Way { Replace, InPlace, Direct };
+
+struct Target {
+    std::string path;  // the file written: the last link's target
+    Way way = Way::Replace;
+    bool exists = false;
+    mode_t mode = 0;  // permission bits of the file replaced
+};
+
+std::string failure(const std::string& path, int error) {
+    return "cannot write '" + path + "': " + std::strerror(error);
+}
+
+// Follows symbolic links to the file that is written and chooses how.
+bool resolveTarget(const std::string& path, Target* target, std::string* error) {
+    std::string current = path;
+    bool systemPath = underSystemFolder(path);
+    for (int hop = 0;; ++hop) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                *error = failure(path, errno);
+                return false;
+            }
+            target->path = current;
+            target->way = systemPath ? Way::Direct : Way::Replace;
+            return true;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (hop == kMaxLinks) {
+                *error = failure(path, ELOOP);
+                return false;
+            }
+            std::vector<char> buffer(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+            ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
+            if (length < 0) {
+                *error = failure(path, errno);
+                return false;
+            }
+            std::string link(buffer.data(), static_cast<size_t>(length));
+            current = link[0] == '/' ? link : directoryOf(current) + "/" + link;
+            systemPath = systemPath || underSystemFolder(current);
+            continue;
+        }
+        target->path = current;
+        target->exists = true;
+        target->mode = info.st_mode & 07777;
+        if (S_ISDIR(info.st_mode)) {
+            *error = failure(path, EISDIR);
+            return false;
+        }
+        if (systemPath || !S_ISREG(info.st_mode)) {
+            target->way = Way::Direct;
+        } else {
+            target->way = info.st_nlink > 1 ? Way::InPlace : Way::Replace;
+        }
+        return true;
+    }
+}
+
+std::string temporaryPattern(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return directory + "." + name + ".XXXXXX";
+}
+
+// mkstemp creates files readable by the owner only; new targets get the usual mode.
+mode_t defaultFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+bool writeAll(int descriptor, const std::string& contents) {
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t wrote = write(descriptor, contents.data() + done, contents.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return false;
+        if (wrote == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+// Writes and closes; a failed close is a failed write (NFS, full disks report there).
+bool writeAndClose(int descriptor, const std::string& contents, int* writeError) {
+    bool written = writeAll(descriptor, contents);
+    *writeError = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        *writeError = errno;
+    }
+    return written;
+}
+
+// One temporary file beside the target; empty on failure with *error set.
+std::string writeTemporary(const Target& target, const std::string& shownPath,
+                           const std::string& contents, std::string* error) {
+    std::string pattern = temporaryPattern(target.path);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        *error = failure(shownPath, errno);
+        return "";
+    }
+    mode_t mode = target.exists ? target.mode : defaultFileMode();
+    int writeError = 0;
+    bool written = fchmod(descriptor, mode) == 0;
+    if (!written) writeError = errno;
+    written = writeAndClose(descriptor, written ? contents : std::string(), &writeError) && written;
+    if (!written) {
+        unlink(name.data());
+        *error = failure(shownPath, writeError);
+        return "";
+    }
+    return name.data();
+}
+
+bool writeThrough(const Target& target, const std::string& shownPath, const std::string& contents,
+                  std::string* error) {
+    int flags = O_WRONLY | O_CLOEXEC | (target.way == Way::InPlace ? O_TRUNC : 0);
+    // Devices and FIFOs exist; a path under /dev or /proc that does not is created.
+    if (!target.exists) flags |= O_CREAT | O_TRUNC;
+    int descriptor = open(target.way == Way::Direct ? shownPath.c_str() : target.path.c_str(),
+                          flags, 0666);
+    if (descriptor < 0) {
+        *error = failure(shownPath, errno);
+        return false;
+    }
+    int writeError = 0;
+    if (!writeAndClose(descriptor, contents, &writeError)) {
+        *error = failure(shownPath, writeError);
+        return false;
+    }
+    return true;
+}
+
+// What makes two paths one file: device and inode, or while the file does not exist
+// its name in a resolved folder.
+struct Identity {
+    bool known = false;
+    bool stream = false;  // a character device
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    bool operator==(const Identity& other) const {
+        if (!known || !other.known) return false;
+        if (!name.empty() || !other.name.empty()) return name == other.name;
+        return device == other.device && inode == other.inode;
+    }
+};
+
+Identity identityOf(const std::string& path) {
+    Identity identity;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        identity.known = true;
+        identity.stream = S_ISCHR(info.st_mode);
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
+    }
+    Target target;
+    std::string ignored;
+    if (!resolveTarget(path, &target, &ignored)) return identity;
+    char* folder = realpath(directoryOf(target.path).c_str(), nullptr);
+    if (folder == nullptr) return identity;
+    size_t slash = target.path.rfind('/');
+    identity.known = true;
+    identity.name = std::string(folder) + "/" +
+                    (slash == std::string::npos ? target.path : target.path.substr(slash + 1));
+    free(folder);
+    return identity;
+}
+
+std::string shown(const NamedPath& named) { return named.option + " " + named.path; }
+
+}  // namespace
+
+void RunFiles::input(const std::string& option, const std::string& path) {
+    if (!path.empty()) inputs.push_back({option, path});
+}
+
+void RunFiles::output(const std::string& option, const std::string& path) {
+    if (!path.empty()) outputs.push_back({option, path});
+}
+
+bool checkDistinctFiles(const RunFiles& files, std::string* error) {
+    std::vector<Identity> inputs, outputs;
+    for (const NamedPath& input : files.inputs) inputs.push_back(identityOf(input.path));
+    for (size_t o = 0; o < files.outputs.size(); ++o) {
+        Identity output = identityOf(files.outputs[o].path);
+        if (output.stream) continue;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (output == inputs[i]) {
+                *error = shown(files.outputs[o]) + " is the same file as " + shown(files.inputs[i]);
+                return false;
+            }
+        }
+        for (size_t earlier = 0; earlier < outputs.size(); ++earlier) {
+            if (output == outputs[earlier]) {
+                *error = shown(files.outputs[o]) + " is the same file as " +
+                         shown(files.outputs[earlier]);
+                return false;
+            }
+        }
+        outputs.push_back(output);
+    }
+    return true;
+}
+
+bool writeOutputFiles(const std::vector<OutputFile>& files, std::string* error) {
+    std::vector<Target> targets(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!resolveTarget(files[i].path, &targets[i], error)) return false;
+    }
+    std::vector<std::string> temporaries(files.size());
+    auto removeTemporaries = [&temporaries] {
+        for (const std::string& temporary : temporaries)
+            if (!temporary.empty()) unlink(temporary.c_str());
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (targets[i].way != Way::Replace) continue;
+        temporaries[i] = writeTemporary(targets[i], files[i].path, files[i].contents, error);
+        if (temporaries[i].empty()) {
+            removeTemporaries();
+            return false;
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (targets[i].way != Way::Replace &&
+            !writeThrough(targets[i], files[i].path, files[i].contents, error)) {
+            removeTemporaries();
+            return false;
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (temporaries[i].empty()) continue;
+        if (std::rename(temporaries[i].c_str(), targets[i].path.c_str()) != 0) {
+            *error = failure(files[i].path, errno);
+            removeTemporaries();
+            return false;
+        }
+        temporaries[i].clear();
+    }
+    return true;
+}
+
+}  // namespace tessan::cli

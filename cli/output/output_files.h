@@ -1,0 +1,53 @@
+// Every file tessan-host writes goes through here, so that no output destroys a file:
+//
+// - A regular file is replaced atomically: a temporary file in the same folder, then a
+//   rename; it keeps the mode of the file it replaces. A regular file with other hard
+//   links is rewritten in place instead, so that every link sees the new contents.
+// - A symbolic link is followed: its target is handled by these rules, the link stays.
+// - A device, a FIFO, a socket, and any path under /dev or /proc (such as /dev/stdout,
+//   which leads to the shell's own target) are written to directly.
+//
+// With several outputs, every temporary file is written before any target changes, so
+// that a failure leaves the regular files as they were.
+//
+// Before anything is read or written, a command registers the files it reads and
+// writes; an output that is the same file as an input or another output is refused.
+#ifndef TESSAN_CLI_OUTPUT_OUTPUT_FILES_H
+#define TESSAN_CLI_OUTPUT_OUTPUT_FILES_H
+
+#include <string>
+#include <vector>
+
+namespace tessan::cli {
+
+struct OutputFile {
+    std::string path;
+    std::string contents;
+};
+
+// A path and the option that gave it, for messages.
+struct NamedPath {
+    std::string option;  // "--data", "-o"
+    std::string path;
+};
+
+// The files of one run. Empty paths are not registered.
+struct RunFiles {
+    std::vector<NamedPath> inputs, outputs;
+    void input(const std::string& option, const std::string& path);
+    void output(const std::string& option, const std::string& path);
+};
+
+// False with "-o d.txt is the same file as --data d.txt" when an output is, by device
+// and inode (or by its resolved name while it does not exist), the same file as an
+// input or an earlier output. Terminals and other character devices are streams, not
+// files whose contents could be lost, and are never refused.
+bool checkDistinctFiles(const RunFiles& files, std::string* error);
+
+// Writes each file by the rules above. On failure *error reads "cannot write 'PATH':
+// reason"; the temporary files are removed.
+bool writeOutputFiles(const std::vector<OutputFile>& files, std::string* error);
+
+}  // namespace tessan::cli
+
+#endif

@@ -1,0 +1,26 @@
+// Uncertainties at the optimum: the covariance (J^T W J)^-1 of the varied parameters
+// that are not at a bound, with W = 1/dR^2 folded into the normalised residuals. It
+// holds when the dR are true standard errors; the reduced chi^2 beside it tells.
+#ifndef TESSAN_FIT_COVARIANCE_H
+#define TESSAN_FIT_COVARIANCE_H
+
+#include <vector>
+
+#include "fit/evaluator.h"
+#include "fit/summary.h"
+
+namespace tessan::fit {
+
+// A parameter within this fraction of its bounds' width from a bound is at that bound.
+constexpr double kAtBoundFraction = 1e-8;
+
+// At the varied values x: summary's values, varied, chi2, points, atBound, sigma,
+// covariance and correlation. Parameters at a bound, and all of them when J^T W J is
+// singular (the data do not determine some combination), get a NaN sigma.
+// [the method's thread; evaluates on the evaluator's threads]
+Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
+                             Summary* summary);
+
+}  // namespace tessan::fit
+
+#endif

@@ -1,0 +1,191 @@
+#include "fit/evaluator.h"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "fit/model_call.h"
+
+namespace tessan::fit {
+
+namespace {
+
+// Set while this thread runs a task of Evaluator::parallel beside other threads.
+thread_local bool concurrentTask = false;
+
+// Points per call of the smearing, as the plug-in reads V_gausspoints.
+int gaussPoints(const standin::Host& host) {
+    double value = 0.0;
+    if (!host.global("V_gausspoints", &value)) return 17;
+    return std::isfinite(value) && std::fabs(value) < 1e6 ? static_cast<int>(value) : 1;
+}
+
+}  // namespace
+
+// The waves and buffers of one evaluation in flight.
+struct Evaluator::Workspace {
+    std::vector<double> values;                      // every parameter
+    std::vector<std::vector<double>> coefficients;   // per measurement
+    std::vector<HostSide> sides;
+    std::vector<std::unique_ptr<ModelCall>> calls;       // one call per measurement
+    std::vector<std::unique_ptr<ModelCall>> splitCalls;  // calls the plug-in keeps on one thread
+    std::vector<double> model;
+};
+
+Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const Problem& problem,
+                     int threads)
+    : host_(host),
+      plugin_(plugin),
+      problem_(problem),
+      varied_(problem.variedIndices()),
+      baseValues_(problem.values()),
+      pool_(threads) {
+    for (size_t i : varied_) {
+        lower_.push_back(problem.parameters()[i].lower);
+        upper_.push_back(problem.parameters()[i].upper);
+    }
+    for (size_t m = 0; m < problem.measurements().size(); ++m) {
+        const Measurement& measurement = problem.measurements()[m];
+        Block block;
+        for (size_t i : problem.window(m)) {
+            block.q.push_back(measurement.q[i]);
+            block.r.push_back(measurement.r[i]);
+            block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / measurement.dr[i]);
+            if (!measurement.dq.empty()) block.dq.push_back(measurement.dq[i]);
+        }
+        std::vector<double> coefficients = measurement.coefficients;
+        HostSide side = measurement.hostSide;
+        problem.apply(baseValues_.data(), m, coefficients.data(), &side);
+        block.smeared = callSmears(*measurement.function, side, !block.dq.empty());
+        block.pointsPerSplitCall = pointsPerSingleThreadCall(measurement.coefficients[0],
+                                                             block.smeared, gaussPoints(host));
+        block.offset = residualCount_;
+        residualCount_ += block.q.size();
+        blocks_.push_back(std::move(block));
+    }
+}
+
+Evaluator::~Evaluator() = default;
+
+std::vector<double> Evaluator::start() const {
+    std::vector<double> x;
+    for (size_t i : varied_) x.push_back(baseValues_[i]);
+    return x;
+}
+
+std::vector<double> Evaluator::allValues(const double* x) const {
+    std::vector<double> values = baseValues_;
+    for (size_t k = 0; k < varied_.size(); ++k) values[varied_[k]] = x[k];
+    return values;
+}
+
+std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
+    {
+        std::lock_guard<std::mutex> lock(poolMutex_);
+        if (!free_.empty()) {
+            std::unique_ptr<Workspace> workspace = std::move(free_.back());
+            free_.pop_back();
+            return workspace;
+        }
+    }
+    auto workspace = std::make_unique<Workspace>();
+    workspace->values = baseValues_;
+    size_t largest = 0;
+    for (size_t m = 0; m < blocks_.size(); ++m) {
+        const Measurement& measurement = problem_.measurements()[m];
+        workspace->coefficients.push_back(measurement.coefficients);
+        workspace->sides.push_back(measurement.hostSide);
+        workspace->calls.push_back(std::make_unique<ModelCall>(
+            host_, plugin_, *measurement.function, measurement.coefficients.size(),
+            blocks_[m].q.size(), blocks_[m].smeared));
+        workspace->splitCalls.push_back(std::make_unique<ModelCall>(
+            host_, plugin_, *measurement.function, measurement.coefficients.size(),
+            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].pointsPerSplitCall));
+        largest = std::max(largest, blocks_[m].q.size());
+    }
+    workspace->model.resize(largest);
+    return workspace;
+}
+
+void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    free_.push_back(std::move(workspace));
+}
+
+Evaluation Evaluator::residuals(const double* x, double* residuals) const {
+    std::unique_ptr<Workspace> w = takeWorkspace();
+    ++evaluations_;
+    for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
+    Evaluation outcome;
+    for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
+        const Block& block = blocks_[m];
+        problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
+        ModelCall& call = concurrentTask ? *w->splitCalls[m] : *w->calls[m];
+        const int code = call.run(w->coefficients[m].data(), block.q.data(),
+                                          block.dq.empty() ? nullptr : block.dq.data(),
+                                          w->sides[m], w->model.data());
+        if (code != 0) {
+            outcome = {Evaluation::Status::PluginFailed, code};
+            break;
+        }
+        double* out = residuals + block.offset;
+        for (size_t i = 0; i < block.q.size(); ++i) {
+            out[i] = (block.r[i] - w->model[i]) * block.weight[i];
+            if (!std::isfinite(out[i])) outcome.status = Evaluation::Status::NonFinite;
+        }
+    }
+    giveBack(std::move(w));
+    return outcome;
+}
+
+double Evaluator::chiSquared(const double* x, double* scratch, Evaluation* outcome) const {
+    *outcome = residuals(x, scratch);
+    if (!outcome->ok()) return std::numeric_limits<double>::infinity();
+    double sum = 0.0;
+    for (size_t i = 0; i < residualCount_; ++i) sum += scratch[i] * scratch[i];
+    return sum;
+}
+
+void Evaluator::parallel(size_t count, const std::function<void(size_t)>& task) const {
+    if (pool_.threads() == 1 || count == 1) {
+        pool_.run(count, task);
+        return;
+    }
+    pool_.run(count, [&task](size_t i) {
+        concurrentTask = true;
+        task(i);
+        concurrentTask = false;
+    });
+}
+
+bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode) {
+    *pluginCode = 0;
+    const std::vector<double> x = evaluator.start();
+    std::vector<double> r(evaluator.residualCount());
+    const Evaluation outcome = evaluator.residuals(x.data(), r.data());
+    if (outcome.ok()) return true;
+    if (outcome.status == Evaluation::Status::PluginFailed) {
+        *pluginCode = outcome.code;
+        *error = "the plug-in failed at the start with code " + std::to_string(outcome.code);
+        return false;
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << "the model is not finite at the start:";
+    const std::vector<Parameter>& parameters = evaluator.problem().parameters();
+    const std::vector<double> values = evaluator.allValues(x.data());
+    const char* separator = " ";
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterTarget::Kind kind = parameters[i].targets.front().kind;
+        const bool unusedResolution = std::isnan(values[i]) &&
+                                      (kind == ParameterTarget::Kind::DQ ||
+                                       kind == ParameterTarget::Kind::DQPercent);
+        if (unusedResolution) continue;
+        text << separator << parameters[i].name << " = " << values[i];
+        separator = ", ";
+    }
+    *error = text.str();
+    return false;
+}
+
+}  // namespace tessan::fit

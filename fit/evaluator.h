@@ -1,0 +1,113 @@
+// The one evaluator of a fit: varied parameter values in, normalised residuals
+// (R - model) / dR of every point inside the Q windows out, through the stand-in host's
+// ordinary call path with reused waves. Every method (lm, de, the sampler) and the
+// covariance see the problem only through it.
+#ifndef TESSAN_FIT_EVALUATOR_H
+#define TESSAN_FIT_EVALUATOR_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fit/problem.h"
+#include "fit/task_pool.h"
+#include "standin/standin_host.h"
+
+namespace tessan::fit {
+
+struct Evaluation {
+    enum class Status {
+        Ok,
+        NonFinite,     // the model gave NaN or infinity somewhere: a rejected step
+        PluginFailed,  // a nonzero result code, in `code`
+    };
+    Status status = Status::Ok;
+    int code = 0;
+    bool ok() const { return status == Status::Ok; }
+};
+
+class Evaluator {
+public:
+    // The problem, host and plug-in must outlive the evaluator and stay unchanged.
+    // `threads` is the size of the team that evaluates several points at once
+    // (<= 0: one per processor); each evaluation may itself spread over the plug-in's
+    // own worker threads.
+    Evaluator(standin::Host& host, const standin::Plugin& plugin, const Problem& problem,
+              int threads);
+    ~Evaluator();
+    Evaluator(const Evaluator&) = delete;
+    Evaluator& operator=(const Evaluator&) = delete;
+
+    const Problem& problem() const { return problem_; }
+    size_t residualCount() const { return residualCount_; }
+    size_t variedCount() const { return varied_.size(); }
+    const std::vector<size_t>& varied() const { return varied_; }
+    // Lower and upper bounds and starts of the varied parameters.
+    const std::vector<double>& lower() const { return lower_; }
+    const std::vector<double>& upper() const { return upper_; }
+    std::vector<double> start() const;
+
+    // [any thread, concurrently] Residuals of the varied values x (variedCount(), in
+    // problem order) into residuals (residualCount()). One plug-in call per measurement,
+    // on waves of a workspace that this call takes from the evaluator's pool and gives
+    // back, so memory stays flat however many calls a fit makes. x and residuals belong
+    // to the caller and are used during the call only. On failure residuals are
+    // unspecified. Inside parallel(), where the evaluator's threads already keep every
+    // processor busy, a measurement goes to the plug-in in calls short enough that the
+    // plug-in computes each on the calling thread; the values are the same.
+    Evaluation residuals(const double* x, double* residuals) const;
+
+    // sum of squared residuals, +inf when the evaluation failed. [any thread]
+    double chiSquared(const double* x, double* scratch, Evaluation* outcome) const;
+
+    // Every parameter's value (problem order) with the varied ones set from x.
+    std::vector<double> allValues(const double* x) const;
+
+    // Evaluations made so far by all callers.
+    int64_t evaluations() const { return evaluations_.load(); }
+
+    // Runs task(0..count-1) on the evaluator's threads and the calling thread.
+    // [one caller at a time: the method that drives the fit]
+    void parallel(size_t count, const std::function<void(size_t)>& task) const;
+    int threads() const { return pool_.threads(); }
+
+private:
+    struct Workspace;
+    std::unique_ptr<Workspace> takeWorkspace() const;
+    void giveBack(std::unique_ptr<Workspace> workspace) const;
+
+    standin::Host& host_;
+    const standin::Plugin& plugin_;
+    const Problem& problem_;
+    std::vector<size_t> varied_;
+    std::vector<double> lower_, upper_;
+    std::vector<double> baseValues_;
+    size_t residualCount_ = 0;
+    // Per measurement: the windowed data, gathered once.
+    struct Block {
+        std::vector<double> q, r, weight, dq;  // weight = 1/dR
+        bool smeared = false;
+        size_t offset = 0;  // of its residuals
+        size_t pointsPerSplitCall = 0;
+    };
+    std::vector<Block> blocks_;
+
+    mutable std::mutex poolMutex_;
+    mutable std::vector<std::unique_ptr<Workspace>> free_;
+    mutable std::atomic<int64_t> evaluations_{0};
+    mutable TaskPool pool_;
+};
+
+// Evaluates the start once, before any method runs. False when the model is not finite
+// there, with a message that shows the parameter values, or when the plug-in fails, with
+// its result code in *pluginCode (0 otherwise). [the method's thread]
+bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode);
+
+}  // namespace tessan::fit
+
+#endif

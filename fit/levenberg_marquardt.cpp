@@ -1,0 +1,209 @@
+// The only file that includes Ceres.
+#include "fit/levenberg_marquardt.h"
+
+#include <ceres/ceres.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "fit/covariance.h"
+#include "fit/jacobian.h"
+
+namespace tessan::fit {
+
+namespace {
+
+// What the residual block and the iteration callback tell the driver.
+struct RunState {
+    Evaluation failure;  // a plug-in failure ends the fit
+    bool stopped = false;
+    StopReason stop = StopReason::Converged;
+};
+
+// The minimiser asks for the residuals at a candidate point, then for the residuals
+// and the Jacobian at the same point once it is accepted, and for both again when it
+// rebuilds its model there; the last point's residuals and Jacobian are kept so that
+// each point costs one evaluation and one Jacobian.
+class ResidualBlock final : public ceres::CostFunction {
+public:
+    ResidualBlock(const Evaluator& evaluator, RunState& state)
+        : evaluator_(evaluator), state_(state) {
+        set_num_residuals(static_cast<int>(evaluator.residualCount()));
+        mutable_parameter_block_sizes()->push_back(static_cast<int32_t>(evaluator.variedCount()));
+    }
+
+    // A non-finite model makes this return false, which the minimiser takes as a
+    // rejected step (it shrinks the trust region and tries again).
+    bool Evaluate(double const* const* parameters, double* residuals,
+                  double** jacobians) const override {
+        const size_t p = evaluator_.variedCount(), n = evaluator_.residualCount();
+        const double* x = parameters[0];
+        const bool same = lastOk_ && std::equal(x, x + p, lastX_.begin());
+        if (!same) {
+            lastX_.assign(x, x + p);
+            lastResiduals_.resize(n);
+            hasJacobian_ = false;
+            const Evaluation outcome = evaluator_.residuals(x, lastResiduals_.data());
+            lastOk_ = outcome.ok();
+            if (!lastOk_) return fail(outcome);
+        }
+        std::copy(lastResiduals_.begin(), lastResiduals_.end(), residuals);
+        if (jacobians == nullptr || jacobians[0] == nullptr) return true;
+        if (!hasJacobian_) {
+            lastJacobian_.resize(n * p);
+            const Evaluation outcome = finiteDifferenceJacobian(
+                evaluator_, x, lastResiduals_.data(), lastJacobian_.data());
+            if (!outcome.ok()) return fail(outcome);
+            hasJacobian_ = true;
+        }
+        std::copy(lastJacobian_.begin(), lastJacobian_.end(), jacobians[0]);
+        return true;
+    }
+
+private:
+    bool fail(const Evaluation& outcome) const {
+        if (outcome.status == Evaluation::Status::PluginFailed) state_.failure = outcome;
+        return false;
+    }
+
+    const Evaluator& evaluator_;
+    RunState& state_;
+    // The minimiser evaluates on one thread, one call at a time.
+    mutable std::vector<double> lastX_, lastResiduals_, lastJacobian_;
+    mutable bool lastOk_ = false;
+    mutable bool hasJacobian_ = false;
+};
+
+class Watch final : public ceres::IterationCallback {
+public:
+    Watch(const Evaluator& evaluator, const LevenbergMarquardtOptions& options, RunState& state,
+          int64_t evaluationsBefore, std::chrono::steady_clock::time_point started)
+        : evaluator_(evaluator),
+          options_(options),
+          state_(state),
+          before_(evaluationsBefore),
+          started_(started) {}
+
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& step) override {
+        if (!state_.failure.ok()) return ceres::SOLVER_ABORT;
+        const int64_t used = evaluator_.evaluations() - before_;
+        if (options_.progress) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+            const Progress progress{"lm", step.iteration, used,
+                                    2.0 * step.cost / double(evaluator_.residualCount()), seconds};
+            if (!options_.progress(progress)) return finish(StopReason::Interrupted);
+        }
+        if (used >= options_.maxEvaluations) return finish(StopReason::EvaluationLimit);
+        return ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    ceres::CallbackReturnType finish(StopReason reason) {
+        state_.stopped = true;
+        state_.stop = reason;
+        // Ends with the current point, which the minimiser then hands back.
+        return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+    }
+
+    const Evaluator& evaluator_;
+    const LevenbergMarquardtOptions& options_;
+    RunState& state_;
+    int64_t before_;
+    std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace
+
+bool LevenbergMarquardtOptions::valid(const Evaluator& evaluator, std::string* why) const {
+    if (maxEvaluations < 1) {
+        *why = "the evaluation limit must be at least 1";
+        return false;
+    }
+    if (!start.empty() && start.size() != evaluator.variedCount()) {
+        *why = "the start needs one value per varied parameter";
+        return false;
+    }
+    if (!(functionTolerance >= 0 && parameterTolerance >= 0 && gradientTolerance >= 0)) {
+        *why = "tolerances must not be negative";
+        return false;
+    }
+    return true;
+}
+
+Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquardtOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    const int64_t before = evaluator.evaluations();
+    Summary summary;
+    summary.method = "lm";
+    summary.threads = evaluator.threads();
+    std::string why;
+    if (!options.valid(evaluator, &why)) {
+        summary.message = why;
+        return summary;
+    }
+    std::vector<double> x = options.start.empty() ? evaluator.start() : options.start;
+
+    RunState state;
+    ceres::Problem problem;
+    problem.AddResidualBlock(new ResidualBlock(evaluator, state), nullptr, x.data());
+    for (size_t k = 0; k < x.size(); ++k) {
+        problem.SetParameterLowerBound(x.data(), static_cast<int>(k), evaluator.lower()[k]);
+        problem.SetParameterUpperBound(x.data(), static_cast<int>(k), evaluator.upper()[k]);
+    }
+    Watch watch(evaluator, options, state, before, started);
+    ceres::Solver::Options solver;
+    solver.minimizer_type = ceres::TRUST_REGION;
+    solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    solver.linear_solver_type = ceres::DENSE_QR;
+    solver.logging_type = ceres::SILENT;
+    solver.minimizer_progress_to_stdout = false;
+    solver.max_num_iterations = std::numeric_limits<int>::max();
+    solver.max_solver_time_in_seconds = std::numeric_limits<double>::max();
+    solver.max_num_consecutive_invalid_steps = 20;
+    solver.function_tolerance = options.functionTolerance;
+    solver.parameter_tolerance = options.parameterTolerance;
+    solver.gradient_tolerance = options.gradientTolerance;
+    solver.num_threads = 1;  // one residual block; the Jacobian spreads over the evaluator
+    solver.callbacks.push_back(&watch);
+    ceres::Solver::Summary result;
+    ceres::Solve(solver, &problem, &result);
+    summary.iterations = static_cast<int>(result.iterations.size()) - 1;
+
+    if (!state.failure.ok()) {
+        summary.stop = StopReason::Failed;
+        summary.pluginCode = state.failure.code;
+        summary.message = "the plug-in failed with code " + std::to_string(state.failure.code);
+    } else if (state.stopped) {
+        summary.stop = state.stop;
+        summary.message = state.stop == StopReason::Interrupted
+                              ? "stopped on request"
+                              : "reached the limit of " + std::to_string(options.maxEvaluations) +
+                                    " evaluations";
+    } else if (result.termination_type == ceres::CONVERGENCE) {
+        summary.stop = StopReason::Converged;
+        summary.message = result.message;
+    } else {
+        summary.stop = StopReason::Failed;
+        summary.message = result.message;
+    }
+    if (summary.stop != StopReason::Failed || summary.pluginCode == 0) {
+        const Evaluation outcome = fillUncertainties(evaluator, x, &summary);
+        if (outcome.status == Evaluation::Status::PluginFailed) {
+            summary.stop = StopReason::Failed;
+            summary.pluginCode = outcome.code;
+            summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+        }
+    } else {
+        summary.values = evaluator.allValues(x.data());
+        summary.varied = evaluator.varied();
+    }
+    summary.evaluations = evaluator.evaluations() - before;
+    summary.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return summary;
+}
+
+}  // namespace tessan::fit

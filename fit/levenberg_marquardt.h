@@ -1,0 +1,38 @@
+// Levenberg-Marquardt with bounds (Ceres Solver's trust-region minimiser), the
+// Jacobian by central differences evaluated concurrently.
+#ifndef TESSAN_FIT_LEVENBERG_MARQUARDT_H
+#define TESSAN_FIT_LEVENBERG_MARQUARDT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fit/evaluator.h"
+#include "fit/progress.h"
+#include "fit/summary.h"
+
+namespace tessan::fit {
+
+struct LevenbergMarquardtOptions {
+    int64_t maxEvaluations = 100000;
+    // Converged when chi^2 changes by less than this fraction in a step, or the step
+    // is below parameterTolerance of the parameters, or the projected gradient is
+    // below gradientTolerance of its start.
+    double functionTolerance = 1e-10;
+    double parameterTolerance = 1e-10;
+    double gradientTolerance = 1e-12;
+    // The start of the varied parameters; empty: the problem's values.
+    std::vector<double> start;
+    ProgressCallback progress;
+
+    // False with the reason when an option cannot be used with this evaluator.
+    bool valid(const Evaluator& evaluator, std::string* why) const;
+};
+
+// [any thread; one method per evaluator at a time] Minimises chi^2 from the start and
+// returns the summary with uncertainties at the end point.
+Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquardtOptions& options);
+
+}  // namespace tessan::fit
+
+#endif

@@ -1,0 +1,299 @@
+#include "fit/problem.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace tessan::fit {
+
+namespace {
+
+// "file:line" of point i, or the file and the point's number.
+std::string where(const Measurement& m, size_t i) {
+    std::string source = m.source.empty() ? "data" : m.source;
+    if (i < m.lines.size() && m.lines[i] > 0) return source + ":" + std::to_string(m.lines[i]);
+    return source + ": point " + std::to_string(i + 1);
+}
+
+std::string number(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return text.str();
+}
+
+bool checkData(const Measurement& m, std::string* error) {
+    const std::string source = m.source.empty() ? "data" : m.source;
+    const size_t n = m.q.size();
+    if (m.r.size() != n || (!m.dr.empty() && m.dr.size() != n) ||
+        (!m.dq.empty() && m.dq.size() != n)) {
+        *error = source + ": the Q, R, dR and dQ columns differ in length";
+        return false;
+    }
+    if (m.dr.empty() && !m.unweighted) {
+        *error = source + " has no dR column; fit it unweighted (every dR = 1) if you must";
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(m.q[i]) || !std::isfinite(m.r[i])) {
+            *error = where(m, i) + ": Q and R must be finite numbers";
+            return false;
+        }
+        if (!m.unweighted && !m.dr.empty() && !(m.dr[i] > 0 && std::isfinite(m.dr[i]))) {
+            *error = where(m, i) + ": dR must be positive, not " + number(m.dr[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Problem::addMeasurement(Measurement measurement, std::string* error) {
+    const Measurement& m = measurement;
+    const std::string source = m.source.empty() ? "data" : m.source;
+    if (m.function == nullptr) {
+        *error = "a measurement needs a model function";
+        return false;
+    }
+    for (const Measurement& other : measurements_) {
+        if (other.label == m.label) {
+            *error = "two measurements are labelled '" + m.label + "'";
+            return false;
+        }
+    }
+    const LayoutDescription& layout = layoutDescription(m.function->layout);
+    const int64_t count = static_cast<int64_t>(m.coefficients.size());
+    const double layerEntry = m.coefficients.empty() ? 0.0 : m.coefficients[0];
+    const int64_t layers =
+        std::isfinite(layerEntry) && layerEntry >= 0 ? static_cast<int64_t>(layerEntry) : -1;
+    const int64_t rest = count - layout.header - 4 * layers;
+    if (layers < 0 || rest < 0 || rest % 4 != 0) {
+        *error = "the model has " + std::to_string(count) + " coefficients, which do not fit " +
+                 std::string(m.function->name) + "'s " + std::string(layout.name) +
+                 " layout for its layer count: " + std::to_string(layout.header) +
+                 " + 4 per layer (+ 4 per block layer)";
+        return false;
+    }
+    if (!checkData(m, error)) return false;
+    std::vector<size_t> window;
+    for (size_t i = 0; i < m.q.size(); ++i) {
+        if (m.q[i] >= m.qMin && m.q[i] <= m.qMax) window.push_back(i);
+    }
+    if (window.empty()) {
+        *error = source + ": no point lies inside the Q window";
+        return false;
+    }
+
+    const size_t index = measurements_.size();
+    for (const LayoutEntry& entry : expandLayout(m.function->layout, layers, rest / 4)) {
+        if (entry.index == 0) continue;  // the layer count is never fitted
+        addParameter(m.label, entry.name, std::string(entry.unit),
+                     m.coefficients[static_cast<size_t>(entry.index)],
+                     {index, ParameterTarget::Kind::Coefficient, entry.index});
+    }
+    const ParameterTarget::Kind hostKinds[] = {ParameterTarget::Kind::QOffset,
+                                               ParameterTarget::Kind::DQ,
+                                               ParameterTarget::Kind::DQPercent};
+    const double hostValues[] = {m.hostSide.qOffset, m.hostSide.dQ, m.hostSide.dQPercent};
+    for (size_t k = 0; k < 3; ++k) {
+        addParameter(m.label, std::string(kHostSideFields[k].name),
+                     std::string(kHostSideFields[k].unit), hostValues[k], {index, hostKinds[k], 0});
+    }
+    windows_.push_back(std::move(window));
+    layers_.push_back(layers);
+    blockLayers_.push_back(rest / 4);
+    measurements_.push_back(std::move(measurement));
+    return true;
+}
+
+void Problem::addParameter(const std::string& label, std::string name, std::string unit,
+                           double value, ParameterTarget target) {
+    Parameter parameter;
+    parameter.name = label.empty() ? std::move(name) : label + "." + name;
+    parameter.unit = std::move(unit);
+    parameter.value = value;
+    parameter.targets.push_back(target);
+    parameters_.push_back(std::move(parameter));
+}
+
+int Problem::indexOf(const std::string& name) const {
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        if (parameters_[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string Problem::unknownName(const std::string& name) const {
+    std::string text = name == "layerCount"
+                           ? "layerCount is the number of layers, which is never fitted"
+                           : "unknown parameter '" + name + "'";
+    text += "; the parameters are";
+    for (size_t i = 0; i < parameters_.size(); ++i) text += (i ? ", " : " ") + parameters_[i].name;
+    return text;
+}
+
+bool Problem::setValue(const std::string& name, double value, std::string* error) {
+    const int i = indexOf(name);
+    if (i < 0) {
+        *error = unknownName(name);
+        return false;
+    }
+    parameters_[static_cast<size_t>(i)].value = value;
+    return true;
+}
+
+bool Problem::vary(const std::string& name, double lower, double upper, std::string* error) {
+    const int i = indexOf(name);
+    if (i < 0) {
+        *error = unknownName(name);
+        return false;
+    }
+    Parameter& p = parameters_[static_cast<size_t>(i)];
+    p.varied = true;
+    p.lower = lower;
+    p.upper = upper;
+    return true;
+}
+
+bool Problem::hold(const std::string& name, std::string* error) {
+    const int i = indexOf(name);
+    if (i < 0) {
+        *error = unknownName(name);
+        return false;
+    }
+    Parameter& p = parameters_[static_cast<size_t>(i)];
+    p.varied = false;
+    p.lower = p.upper = std::numeric_limits<double>::quiet_NaN();
+    return true;
+}
+
+bool Problem::tie(const std::string& keep, const std::string& other, std::string* error) {
+    const int k = indexOf(keep), o = indexOf(other);
+    if (k < 0 || o < 0) {
+        *error = unknownName(k < 0 ? keep : other);
+        return false;
+    }
+    if (k == o || parameters_[size_t(k)].unit != parameters_[size_t(o)].unit) {
+        *error = "cannot tie " + other + " to " + keep +
+                 (k == o ? ": they are one parameter" : ": their units differ");
+        return false;
+    }
+    Parameter& kept = parameters_[size_t(k)];
+    const std::vector<ParameterTarget>& moved = parameters_[size_t(o)].targets;
+    kept.targets.insert(kept.targets.end(), moved.begin(), moved.end());
+    parameters_.erase(parameters_.begin() + o);
+    return true;
+}
+
+std::vector<size_t> Problem::variedIndices() const {
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        if (parameters_[i].varied) indices.push_back(i);
+    }
+    return indices;
+}
+
+size_t Problem::residualCount() const {
+    size_t count = 0;
+    for (const std::vector<size_t>& window : windows_) count += window.size();
+    return count;
+}
+
+std::vector<double> Problem::values() const {
+    std::vector<double> values;
+    for (const Parameter& p : parameters_) values.push_back(p.value);
+    return values;
+}
+
+bool Problem::validate(std::string* error) const {
+    if (measurements_.empty()) {
+        *error = "there is nothing to fit: no measurement";
+        return false;
+    }
+    const std::vector<size_t> varied = variedIndices();
+    if (varied.empty()) {
+        *error = "nothing is varied; name the parameters to fit with NAME=LO:HI";
+        return false;
+    }
+    for (size_t i : varied) {
+        const Parameter& p = parameters_[i];
+        const ParameterTarget::Kind kind = p.targets.front().kind;
+        if (kind == ParameterTarget::Kind::DQ || kind == ParameterTarget::Kind::DQPercent) {
+            if (std::isnan(p.value)) {
+                *error = p.name + " is varied but has no start; give it a value (" +
+                         (kind == ParameterTarget::Kind::DQ ? "--dq" : "--dq-percent") + ")";
+                return false;
+            }
+        }
+        if (!std::isfinite(p.lower) || !std::isfinite(p.upper)) {
+            *error = p.name + ": bounds must be finite numbers, not " + number(p.lower) + ":" +
+                     number(p.upper);
+            return false;
+        }
+        if (!(p.lower < p.upper)) {
+            *error = p.name + ": the lower bound " + number(p.lower) +
+                     " must be below the upper bound " + number(p.upper);
+            return false;
+        }
+        if (!(p.value >= p.lower && p.value <= p.upper)) {
+            *error = p.name + ": the start " + number(p.value) + " lies outside its bounds " +
+                     number(p.lower) + ":" + number(p.upper);
+            return false;
+        }
+    }
+    for (size_t m = 0; m < measurements_.size(); ++m) {
+        const Measurement& measurement = measurements_[m];
+        double dQ = 0, dQPercent = 0;
+        std::string dQName, percentName;
+        for (const Parameter& p : parameters_) {
+            for (const ParameterTarget& t : p.targets) {
+                if (t.measurement != m) continue;
+                if (t.kind == ParameterTarget::Kind::DQ) dQ = p.value, dQName = p.name;
+                if (t.kind == ParameterTarget::Kind::DQPercent) {
+                    dQPercent = p.value, percentName = p.name;
+                }
+            }
+        }
+        if (!std::isnan(dQ) && !std::isnan(dQPercent)) {
+            *error = dQName + " and " + percentName +
+                     " are two ways to give one resolution; use one of them";
+            return false;
+        }
+        if ((!std::isnan(dQ) || !std::isnan(dQPercent)) && !measurement.function->smears) {
+            *error = std::string(measurement.function->name) +
+                     " does not smear, so it takes no constant resolution";
+            return false;
+        }
+    }
+    const size_t points = residualCount();
+    if (varied.size() >= points) {
+        *error = std::to_string(varied.size()) + " varied parameters need more than " +
+                 std::to_string(points) + " points inside the Q window";
+        return false;
+    }
+    return true;
+}
+
+void Problem::apply(const double* values, size_t m, double* coefficients, HostSide* side) const {
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        for (const ParameterTarget& t : parameters_[i].targets) {
+            if (t.measurement != m) continue;
+            switch (t.kind) {
+                case ParameterTarget::Kind::Coefficient:
+                    coefficients[t.index] = values[i];
+                    break;
+                case ParameterTarget::Kind::QOffset:
+                    side->qOffset = values[i];
+                    break;
+                case ParameterTarget::Kind::DQ:
+                    side->dQ = values[i];
+                    break;
+                case ParameterTarget::Kind::DQPercent:
+                    side->dQPercent = values[i];
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace tessan::fit

@@ -1,0 +1,117 @@
+// A fitting problem, apart from any method that solves it: the measurements, each a
+// block of residuals with its own function call, data, Q window and resolution, and a
+// table of named parameters, each held or varied between bounds, each mapped to the
+// entries it sets in one or more measurements.
+#ifndef TESSAN_FIT_PROBLEM_H
+#define TESSAN_FIT_PROBLEM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fit/fit_function.h"
+#include "fit/host_side.h"
+
+namespace tessan::fit {
+
+// One measured curve and the model compared with it.
+struct Measurement {
+    // Prefix of its parameter names ("h2o.sldBacking") in a problem of several
+    // measurements; the first measurement's may stay empty.
+    std::string label;
+    const FitFunction* function = nullptr;
+    std::vector<double> coefficients;  // the model's starting coefficient wave
+    HostSide hostSide;
+    std::vector<double> q;   // measured Q, 1/Å
+    std::vector<double> r;   // measured reflectivity
+    std::vector<double> dr;  // its standard uncertainties; empty: only with `unweighted`
+    std::vector<double> dq;  // the data's resolution column as FWHM (1/Å); may be empty
+    std::vector<int> lines;  // source line per point for messages; may be empty
+    std::string source;      // the data's name for messages
+    // Points with qMin <= Q <= qMax (measured Q) enter the objective.
+    double qMin = -std::numeric_limits<double>::infinity();
+    double qMax = std::numeric_limits<double>::infinity();
+    bool unweighted = false;  // every dR taken as 1
+};
+
+// Where a parameter's value goes.
+struct ParameterTarget {
+    enum class Kind { Coefficient, QOffset, DQ, DQPercent };
+    size_t measurement = 0;
+    Kind kind = Kind::Coefficient;
+    int64_t index = 0;  // coefficient index for Kind::Coefficient
+};
+
+struct Parameter {
+    std::string name;
+    std::string unit;  // empty for pure numbers
+    // The start, or the fitted value in a Summary. NaN for a host-side resolution that
+    // is not used.
+    double value = 0.0;
+    bool varied = false;
+    double lower = std::numeric_limits<double>::quiet_NaN();  // bounds, when varied
+    double upper = std::numeric_limits<double>::quiet_NaN();
+    std::vector<ParameterTarget> targets;
+};
+
+class Problem {
+public:
+    // Adds a measurement and one parameter for every entry of its coefficient layout
+    // (the layer count, entry 0, is never one) and for its host side. Refuses a
+    // coefficient wave that does not fit the layout, data columns of different lengths,
+    // Q or R that are not finite, data without dR unless `unweighted`, dR that is not
+    // positive and finite, a Q window without points, and a label already used.
+    bool addMeasurement(Measurement measurement, std::string* error);
+
+    const std::vector<Measurement>& measurements() const { return measurements_; }
+    const std::vector<Parameter>& parameters() const { return parameters_; }
+
+    // -1 for an unknown name.
+    int indexOf(const std::string& name) const;
+    // "unknown parameter 'x'; the names are a, b, ..." for a name not in the table.
+    bool setValue(const std::string& name, double value, std::string* error);
+    bool vary(const std::string& name, double lower, double upper, std::string* error);
+    bool hold(const std::string& name, std::string* error);
+
+    // One parameter for entries of several measurements (co-refinement): `other`'s
+    // entries are set from `keep` from now on, and `other` leaves the table. Refused for
+    // an unknown name, a name tied to itself, or parameters of different units.
+    bool tie(const std::string& keep, const std::string& other, std::string* error);
+
+    std::vector<size_t> variedIndices() const;
+    // Points inside the Q windows, over all measurements.
+    size_t residualCount() const;
+    // Indices of the points of measurement m inside its window.
+    const std::vector<size_t>& window(size_t m) const { return windows_[m]; }
+    // How many layers and block layers measurement m's coefficient wave holds.
+    int64_t layers(size_t m) const { return layers_[m]; }
+    int64_t blockLayers(size_t m) const { return blockLayers_[m]; }
+
+    // Everything that makes a problem unsolvable, checked before any work: nothing
+    // varied, bounds not finite or lo >= hi, a start outside its bounds, as many
+    // varied parameters as points or more, a constant resolution for a function that
+    // does not smear, dQ varied without a start, and dQ together with dQPercent.
+    bool validate(std::string* error) const;
+
+    // Writes `values` (one per parameter, problem order) into measurement m's
+    // coefficients and host side.
+    void apply(const double* values, size_t m, double* coefficients, HostSide* side) const;
+    std::vector<double> values() const;
+
+private:
+    void addParameter(const std::string& label, std::string name, std::string unit, double value,
+                      ParameterTarget target);
+    std::string unknownName(const std::string& name) const;
+
+    std::vector<Measurement> measurements_;
+    std::vector<Parameter> parameters_;
+    std::vector<std::vector<size_t>> windows_;
+    std::vector<int64_t> layers_;
+    std::vector<int64_t> blockLayers_;
+};
+
+}  // namespace tessan::fit
+
+#endif

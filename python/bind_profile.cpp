@@ -1,0 +1,78 @@
+// tessan.sld_profile(): a film's SLD against depth, as tessan-host fit --plot draws it.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/model/sld_profile.h"
+#include "kernels/coefficient_layouts.h"
+#include "kernels/layer_model.h"
+#include "python/bindings.h"
+#include "python/double_array.h"
+#include "python/globals_argument.h"
+
+namespace py = pybind11;
+
+namespace tessan::python {
+
+namespace {
+
+// The block the kernels insert: the globals truncated toward zero, as the plug-in reads
+// them, when the wave holds block layers at all.
+MultilayerBlock blockOf(const std::map<std::string, double>& globals, int64_t blockLayers) {
+    if (blockLayers == 0) return kNoBlock;
+    auto value = [&globals](const char* name) {
+        auto found = globals.find(name);
+        return found == globals.end() || !std::isfinite(found->second)
+                   ? 0
+                   : static_cast<int32_t>(std::fmax(std::fmin(found->second, INT32_MAX), INT32_MIN));
+    };
+    return MultilayerBlock{value("Vmullayers"), value("Vappendlayer"), value("Vmulrep")};
+}
+
+py::tuple sldProfile(py::handle coefs, const std::string& function, int points,
+                     py::handle globals) {
+    CoefficientLayout layout;
+    if (!layoutOfFunction(function, &layout)) {
+        throw py::value_error("function: no coefficient layout is known for '" + function + "'");
+    }
+    if (points < 2) throw py::value_error("points must be 2 or more");
+    py::array_t<double> array = toDoubleArray(coefs, "coefs");
+    const std::vector<double> c(array.data(), array.data() + array.size());
+    const int64_t header = layoutDescription(layout).header;
+    const bool countable = !c.empty() && std::isfinite(c[0]) && c[0] >= 0 && c[0] < 1e9;
+    const int64_t layers = countable ? static_cast<int64_t>(c[0]) : -1;
+    const int64_t rest = static_cast<int64_t>(c.size()) - header - 4 * layers;
+    if (layers < 0 || rest < 0 || rest % 4 != 0) {
+        throw py::value_error("coefs: " + std::to_string(c.size()) + " values do not fit " +
+                              function + "'s layout for their layer count: " +
+                              std::to_string(header) + " + 4 per layer (+ 4 per block layer)");
+    }
+    cli::SldProfile profile =
+        cli::sldProfile(c, layout, blockOf(toGlobals(globals), rest / 4), points);
+    return py::make_tuple(py::array_t<double>(static_cast<py::ssize_t>(points), profile.z.data()),
+                          py::array_t<double>(static_cast<py::ssize_t>(points), profile.sld.data()));
+}
+
+}  // namespace
+
+void bindProfile(py::module_& module) {
+    module.def("sld_profile", &sldProfile, py::arg("coefs"), py::kw_only(),
+               py::arg("function") = "TessanAll", py::arg("points") = 400,
+               py::arg("globals") = py::none(),
+               R"(sld_profile(coefs: ArrayLike, *, function: str = "TessanAll", points: int = 400, globals: dict[str, float] | None = None) -> tuple[numpy.ndarray, numpy.ndarray]
+
+The film's scattering length density against depth, as (z, sld): z in Å, 0 at the
+interface with the fronting medium and growing into the film, from four roughnesses
+above the first interface to four below the last; sld the real part in 1e-6 Å⁻².
+Each interface is an error-function step as wide as its roughness, as the kernels'
+roughness factor assumes; a real-SLD layer's solvent fraction is filled by the backing
+medium; the absorbing and magnetic layouts give their real (nuclear) SLD. A multilayer
+block is inserted where globals (Vmullayers, Vappendlayer, Vmulrep) put it.)");
+}
+
+}  // namespace tessan::python

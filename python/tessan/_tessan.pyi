@@ -1,0 +1,32 @@
+# Types of the compiled part of tessan, for type checkers and editors; the docstrings
+# are in the module itself (help(tessan.reflectivity)).
+from typing import Mapping, Optional, Sequence, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+class PluginError(RuntimeError):
+    code: int
+    message: str
+
+def reflectivity(coefs: npt.ArrayLike, q: npt.ArrayLike,
+                 dq: Union[npt.ArrayLike, float, None] = None, *, function: str = "TessanAll",
+                 resolution: str = "fwhm", q_offset: float = 0.0,
+                 dq_percent: Optional[float] = None,
+                 globals: Optional[Mapping[str, float]] = None) -> np.ndarray: ...
+def sld_profile(coefs: npt.ArrayLike, *, function: str = "TessanAll", points: int = 400,
+                globals: Optional[Mapping[str, float]] = None) -> Tuple[np.ndarray, np.ndarray]: ...
+def layout(function: str, layers: int = 1, block: int = 0) -> list[Tuple[str, str]]: ...
+def _load(path: str) -> None: ...
+def _unload() -> None: ...
+def _functions() -> list[Tuple[str, int, list[Tuple[str, str]], bool, Optional[str]]]: ...
+def _read_data(path: str, resolution: Optional[str] = None) -> Tuple[
+    np.ndarray, np.ndarray, Optional[np.ndarray], Optional[np.ndarray], str]: ...
+def _read_model(path: str) -> Tuple[np.ndarray, dict]: ...
+def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.ndarray],
+         dq_column: Optional[np.ndarray], source: str, vary: Mapping[str, Sequence[float]],
+         function: str, method: str, q_offset: float, dq: Optional[float],
+         dq_percent: Optional[float], resolution: str, q_min: Optional[float],
+         q_max: Optional[float], unweighted: bool, seed: Optional[int],
+         population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
+         globals: Optional[Mapping[str, float]]) -> dict: ...

@@ -1,0 +1,161 @@
+// The methods against exact answers: a linear problem in closed form, the same seed on
+// any number of threads, and stopping on request or at the evaluation limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fit/differential_evolution.h"
+#include "fit/evaluator.h"
+#include "fit/levenberg_marquardt.h"
+#include "fit_fixture.h"
+
+namespace {
+
+tessan::fit::Measurement thickFilmMeasurement() {
+    const std::vector<double> truth = fit_fixture::oneLayerFilm(380.0, 3.5, 5.0);
+    return fit_fixture::synthetic(truth, fit_fixture::oneLayerFilm(250.0, 2.5, 8.0),
+                                  fit_fixture::qGrid(100, 0.01, 0.2), {}, 11);
+}
+
+void varyThickFilm(tessan::fit::Problem* problem) {
+    std::string error;
+    ASSERT_TRUE(problem->vary("thickness1", 100, 700, &error));
+    ASSERT_TRUE(problem->vary("sld1", 1, 6, &error));
+    ASSERT_TRUE(problem->vary("roughness1", 1, 15, &error));
+}
+
+// Equal to the last bit, NaN included (the unused resolutions).
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Unsmeared, the model is scale K(Q) + |background|: with background positive, weighted
+// linear least squares in (scale, background), solved by its 2 x 2 normal equations.
+TEST(FitLevenbergMarquardt, ScaleAndBackgroundMatchTheClosedForm) {
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    const std::vector<double> q = fit_fixture::qGrid(80, 0.01, 0.3);
+    const std::vector<double> film = fit_fixture::oneLayerFilm(150.0, 3.0, 4.0, 3.0, 0.93, 3e-6);
+    tessan::fit::Measurement m =
+        fit_fixture::synthetic(film, fit_fixture::oneLayerFilm(150.0, 3.0, 4.0, 3.0, 1.0, 2e-6),
+                               q, {}, 5);
+    std::vector<double> bare = fit_fixture::oneLayerFilm(150.0, 3.0, 4.0, 3.0, 1.0, 0.0), k;
+    ASSERT_EQ(tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), bare, q, {},
+                                        {}, &k),
+              0);
+    double a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0;
+    for (size_t i = 0; i < q.size(); ++i) {
+        const double w = 1.0 / (m.dr[i] * m.dr[i]);
+        a11 += w * k[i] * k[i];
+        a12 += w * k[i];
+        a22 += w;
+        b1 += w * k[i] * m.r[i];
+        b2 += w * m.r[i];
+    }
+    const double det = a11 * a22 - a12 * a12;
+    const double scale = (a22 * b1 - a12 * b2) / det, background = (a11 * b2 - a12 * b1) / det;
+    const double sigmaScale = std::sqrt(a22 / det), sigmaBackground = std::sqrt(a11 / det);
+    ASSERT_GT(background, 1e-6);
+
+    tessan::fit::Problem problem;
+    std::string error;
+    ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
+    ASSERT_TRUE(problem.vary("scale", 0.5, 1.5, &error));
+    ASSERT_TRUE(problem.vary("background", 0, 1e-5, &error));
+    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 0);
+    const tessan::fit::Summary s = tessan::fit::fitLevenbergMarquardt(evaluator, {});
+    ASSERT_EQ(s.stop, tessan::fit::StopReason::Converged) << s.message;
+    EXPECT_NEAR(s.values[0], scale, 1e-6 * scale);
+    EXPECT_NEAR(s.values[3], background, 1e-6 * background);
+    EXPECT_NEAR(s.sigma[0], sigmaScale, 1e-6 * sigmaScale);
+    EXPECT_NEAR(s.sigma[1], sigmaBackground, 1e-6 * sigmaBackground);
+    EXPECT_NEAR(s.correlation[1], -a12 / std::sqrt(a11 * a22), 1e-6);
+}
+
+TEST(FitDifferentialEvolutionConcurrent, SameSeedGivesTheSameResultOnOneAndManyThreads) {
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    tessan::fit::Problem problem;
+    std::string error;
+    ASSERT_TRUE(problem.addMeasurement(thickFilmMeasurement(), &error)) << error;
+    varyThickFilm(&problem);
+    tessan::fit::DifferentialEvolutionOptions options;
+    options.seed = 42;
+    options.maxGenerations = 30;  // the same path, not necessarily converged
+    tessan::fit::Summary results[2];
+    const int threads[2] = {1, 6};
+    for (int t = 0; t < 2; ++t) {
+        tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, threads[t]);
+        results[t] = tessan::fit::fitDifferentialEvolution(evaluator, options);
+        EXPECT_EQ(results[t].threads, threads[t]);
+    }
+    EXPECT_TRUE(sameBits(results[0].values, results[1].values));
+    EXPECT_EQ(results[0].evaluations, results[1].evaluations);
+    EXPECT_EQ(results[0].chi2, results[1].chi2);
+    options.seed = 43;
+    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 6);
+    EXPECT_FALSE(sameBits(tessan::fit::fitDifferentialEvolution(evaluator, options).values,
+                          results[0].values));
+}
+
+struct StopCase {
+    const char* label;
+    const char* method;
+    int64_t maxEvaluations;
+    int stopAtStep;  // the progress callback asks to stop here; 0: never
+    tessan::fit::StopReason expected;
+};
+
+const StopCase kStops[] = {
+    {"lmInterrupted", "lm", 100000, 2, tessan::fit::StopReason::Interrupted},
+    {"lmEvaluationLimit", "lm", 20, 0, tessan::fit::StopReason::EvaluationLimit},
+    {"deInterrupted", "de", 100000, 3, tessan::fit::StopReason::Interrupted},
+    {"deEvaluationLimit", "de", 200, 0, tessan::fit::StopReason::EvaluationLimit},
+};
+
+class FitStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
+    const StopCase& c = GetParam();
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    tessan::fit::Problem problem;
+    std::string error;
+    ASSERT_TRUE(problem.addMeasurement(thickFilmMeasurement(), &error)) << error;
+    varyThickFilm(&problem);
+    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 2);
+    std::vector<double> start = evaluator.start(), scratch(evaluator.residualCount());
+    tessan::fit::Evaluation ignored;
+    const double startChi2 = evaluator.chiSquared(start.data(), scratch.data(), &ignored);
+    int steps = 0;
+    auto progress = [&](const tessan::fit::Progress& p) {
+        ++steps;
+        EXPECT_GT(p.evaluations, 0);
+        return c.stopAtStep == 0 || p.step < c.stopAtStep;
+    };
+    tessan::fit::Summary s;
+    if (std::string(c.method) == "lm") {
+        tessan::fit::LevenbergMarquardtOptions options;
+        options.maxEvaluations = c.maxEvaluations;
+        options.progress = progress;
+        s = tessan::fit::fitLevenbergMarquardt(evaluator, options);
+    } else {
+        tessan::fit::DifferentialEvolutionOptions options;
+        options.maxEvaluations = c.maxEvaluations;
+        options.progress = progress;
+        s = tessan::fit::fitDifferentialEvolution(evaluator, options);
+    }
+    EXPECT_EQ(s.stop, c.expected) << s.message;
+    EXPECT_GT(steps, 0);
+    EXPECT_LE(s.chi2, startChi2);
+    // The limit is checked between steps, so the last one may pass it by one step and
+    // the covariance.
+    if (c.maxEvaluations < 1000) {
+        EXPECT_LT(s.evaluations, c.maxEvaluations + 60);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FitStops, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

@@ -1,0 +1,203 @@
+// tessan-host fit, run as a separate program against the built module: a fit with
+// every output, read back by reflect; a fit stopped at its evaluation limit; and the
+// table of inputs refused before any work.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_fixture.h"
+#include "tests/host/run_program.h"
+#include "tests/host/scratch_directory.h"
+
+namespace {
+
+// Silicon | air with one layer, 120 Å; the start is 10 % off in thickness and roughness.
+const char kTruth[] = "1 1 0 2.07 2e-7 3\n120 4.2 0 4\n";
+const char kStart[] = "# one layer\n1 1 0 2.07 2e-7 3\n130 4.2 0 4.4\n";
+
+class CliFit : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        // The truth at 60 Q from 0.01 to 0.25 shifted by 3e-4 and smeared with a 0.004 FWHM
+        // resolution, with 3 % noise from a fixed seed.
+        std::vector<double> q, qWave;
+        for (int i = 0; i < 60; ++i) q.push_back(0.01 + 0.24 * i / 59.0);
+        for (double x : q) qWave.push_back(x + 3e-4);
+        for (size_t i = 0; i < q.size(); ++i) qWave.push_back(0.004);
+        TessanWaveHandle out = zeros(int64_t(q.size()));
+        ASSERT_EQ(callAll("TessanAll", wave({1, 1, 0, 2.07, 2e-7, 3, 120, 4.2, 0, 4}), out,
+                          wave(qWave))
+                      .code,
+                  0);
+        std::vector<double> r = values(out);
+        std::mt19937_64 engine(3);
+        std::normal_distribution<double> gauss(0.0, 1.0);
+        std::string text = "# Q R dR\n";
+        for (size_t i = 0; i < q.size(); ++i) {
+            const double dr = 0.03 * r[i] + 1e-7;
+            char line[96];
+            std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", q[i], r[i] + dr * gauss(engine),
+                          dr);
+            text += line;
+        }
+        data = files.write("data.dat", text);
+    }
+    ProgramRun run(std::vector<std::string> args) {
+        args.insert(args.begin(), "fit");
+        return runProgram(TESSAN_HOST_PROGRAM, args);
+    }
+    std::string path(const std::string& name) const { return files.path() + "/" + name; }
+
+    ScratchDirectory files;
+    std::string model = files.write("start.txt", kStart);
+    std::string data;
+    const std::vector<std::string> varied = {
+        "--vary", "thickness1=80:160", "--vary", "roughness1=1:10",  "--vary", "scale=0.5:1.5",
+        "--vary", "qOffset=-0.002:0.002", "--dq", "0.0035", "--vary", "dQ=0.001:0.01"};
+};
+
+TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
+    std::vector<std::string> args = {"--model", model, "--data", data, "--q-min", "0.012",
+                                     "--save-model", path("fitted.txt"), "-o", path("table.txt"),
+                                     "--report", path("fit.json"), "--plot", path("fit.svg")};
+    args.insert(args.end(), varied.begin(), varied.end());
+    ProgramRun fit = run(args);
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    for (const char* row : {"function      TessanAll", "chi^2/(n-p)", "thickness1          1",
+                            "sldBacking          2.07                    held",
+                            "dQPercent           -                       not used",
+                            "dQ                  0.00", "(FWHM)", "correlation"}) {
+        EXPECT_NE(fit.out.find(row), std::string::npos) << row << "\n" << fit.out;
+    }
+
+    const nlohmann::json report = nlohmann::json::parse(files.read("fit.json"));
+    EXPECT_EQ(report["function"], "TessanAll");
+    EXPECT_EQ(report["method"], "lm");
+    EXPECT_EQ(report["stopped"], "converged");
+    EXPECT_EQ(report["points"], 59);
+    EXPECT_GT(report["evaluations"].get<int>(), 0);
+    EXPECT_LT(report["reduced_chi2"].get<double>(), 1.6);
+    EXPECT_EQ(report["varied_names"],
+              nlohmann::json({"scale", "thickness1", "roughness1", "qOffset", "dQ"}));
+    ASSERT_EQ(report["correlation"].size(), 5u);
+    EXPECT_EQ(report["correlation"][2].size(), 5u);
+    const nlohmann::json& thickness = report["parameters"]["thickness1"];
+    EXPECT_TRUE(thickness["varied"].get<bool>());
+    EXPECT_NEAR(thickness["value"].get<double>(), 120.0, 3 * thickness["sigma"].get<double>());
+    EXPECT_EQ(thickness["lower"], 80.0);
+    const nlohmann::json& held = report["parameters"]["sld1"];
+    EXPECT_EQ(held["value"], 4.2);
+    EXPECT_TRUE(held["sigma"].is_null() && held["lower"].is_null() && held["upper"].is_null());
+    EXPECT_TRUE(report["parameters"]["dQPercent"]["value"].is_null());
+    EXPECT_EQ(report["parameters"].size(), 12u);
+
+    const std::string saved = files.read("fitted.txt");
+    EXPECT_NE(saved.find("# thickness1 (Å)"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("# host qOffset = "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("# host dQ = "), std::string::npos) << saved;
+    EXPECT_NE(files.read("fit.svg").find("<svg"), std::string::npos);
+    // The saved model carries its host side: reflect gives the fit's table to the bit.
+    ProgramRun again = runProgram(TESSAN_HOST_PROGRAM,
+                                  {"reflect", "--model", path("fitted.txt"), "--data", data,
+                                   "--q-min", "0.012", "-o", path("again.txt")});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(files.read("again.txt"), files.read("table.txt"));
+    // And a fit from it starts at its optimum.
+    args[1] = path("fitted.txt");
+    args.resize(4);
+    args.insert(args.end(), {"--vary", "thickness1=80:160"});
+    ProgramRun refit = run(args);
+    EXPECT_EQ(refit.exitCode, 0) << refit.err;
+}
+
+TEST_F(CliFit, StopsAtTheEvaluationLimitWithExit3AndSaysSoInEveryOutput) {
+    std::vector<std::string> args = {"--model", model, "--data", data, "--method", "de",
+                                     "--max-evaluations", "150", "--seed", "4",
+                                     "--report", path("fit.json"), "--save-model", path("m.txt")};
+    args.insert(args.end(), varied.begin(), varied.end());
+    ProgramRun fit = run(args);
+    EXPECT_EQ(fit.exitCode, 3) << fit.err;
+    EXPECT_NE(fit.out.find("stopped       evaluation limit"), std::string::npos) << fit.out;
+    EXPECT_EQ(nlohmann::json::parse(files.read("fit.json"))["stopped"], "evaluation limit");
+    EXPECT_NE(files.read("m.txt").find("(evaluation limit: best so far)"), std::string::npos);
+}
+
+TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
+    const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
+    const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
+    const std::string badHost = files.write("host.txt", std::string(kStart) + "# host qOffst = 1\n");
+    const std::string vary = "thickness1=80:160";
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"unknown name", {"--vary", "thickness7=1:2"},
+         "unknown parameter 'thickness7'; the parameters are scale, sldFronting"},
+        {"layer count", {"--vary", "layerCount=0:3"}, "layerCount is the number of layers"},
+        {"bound not finite", {"--vary", "thickness1=80:inf"}, "bounds must be finite"},
+        {"lo not below hi", {"--vary", "thickness1=160:80"}, "must be below the upper bound"},
+        {"start outside", {"--vary", "thickness1=10:100"}, "the start 130 lies outside"},
+        {"nothing varied", {}, "nothing is varied"},
+        {"bad syntax", {"--vary", "thickness1=80"}, "--vary needs NAME=LO:HI"},
+        {"points", {"--vary", vary, "--vary", "scale=0:2", "--q-max", "0.015"},
+         "2 varied parameters need more than 2 points"},
+        {"dq twice", {"--vary", vary, "--dq", "0.001", "--dq-percent", "3"},
+         "either --dq or --dq-percent"},
+        {"dQ without start", {"--vary", "dQ=0.001:0.01"}, "dQ is varied but has no start"},
+        {"amplitude", {"--vary", vary, "--function", "parrattReflectance"},
+         "returns the real part of the reflection amplitude, not a reflectivity"},
+        {"spin pair", {"--vary", vary, "--function", "Tessan_bmagAll"}, "two spin states"},
+        {"no dR", {"--vary", vary, "--data", noDr}, "has no dR column"},
+        {"non-finite start", {"--vary", vary, "--model", nanModel},
+         "not finite at the start: scale = 1, sldFronting = 0"},
+        {"output over input", {"--vary", vary, "-o", data}, "is the same file as --data"},
+        {"seed with lm", {"--vary", vary, "--seed", "3"}, "--seed belongs to --method de"},
+        {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
+        {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
+        {"host comment", {"--vary", vary, "--model", badHost},
+         ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--model", model, "--data", data, "--report",
+                                         path("r.json"), "--save-model", path("m.txt")};
+        // Later options replace earlier ones given once only: put --model and --data last
+        // when the case names its own.
+        for (size_t i = 0; i < c.args.size(); ++i) {
+            if ((c.args[i] == "--model" || c.args[i] == "--data") && i + 1 < c.args.size()) {
+                args[c.args[i] == "--model" ? 1 : 3] = c.args[i + 1];
+                ++i;
+            } else {
+                args.push_back(c.args[i]);
+            }
+        }
+        ProgramRun program = run(args);
+        EXPECT_EQ(program.exitCode, 2) << c.label << "\n" << program.err;
+        EXPECT_NE(program.err.find(c.message), std::string::npos) << c.label << "\n" << program.err;
+        EXPECT_EQ(program.out, "") << c.label;
+        EXPECT_FALSE(std::filesystem::exists(path("r.json"))) << c.label;
+    }
+    EXPECT_EQ(files.read("data.dat").substr(0, 9), "# Q R dR\n");  // never written
+}
+
+TEST(CliFunctionsLayout, NamesEveryEntryWithItsUnitThenTheHostSide) {
+    ProgramRun program = runProgram(
+        TESSAN_HOST_PROGRAM, {"functions", "--layout", "TessanAll", "--layers", "2", "--block", "1"});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    for (const char* row : {"18 entries", "0      layerCount", "13     roughness2          Å",
+                            "15     blockSld1           1e-6 Å⁻²", "       qOffset", "dQPercent"}) {
+        EXPECT_NE(program.out.find(row), std::string::npos) << row << "\n" << program.out;
+    }
+    program = runProgram(TESSAN_HOST_PROGRAM, {"functions", "--layout", "Nope"});
+    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_NE(program.err.find("no such function"), std::string::npos) << program.err;
+}
+
+}  // namespace

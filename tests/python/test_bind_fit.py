@@ -1,0 +1,199 @@
+"""tessan.fit: the fitting library's result as Python sees it, the same as tessan-host
+fit --report; its refusals; and a fit with globals that no concurrent call sees."""
+
+import _thread
+import json
+import threading
+
+import numpy as np
+import pytest
+
+import tessan
+from conftest import PLUGIN, run_host
+
+TRUTH = np.array([1, 1.0, 2.07, 6.36, 2e-7, 3.0, 120.0, 1.41, 10.0, 4.0])
+Q = np.linspace(0.008, 0.25, 120)
+VARY = {"thickness1": (50, 200), "roughness1": (1, 10), "background": (0, 1e-6)}
+
+
+@pytest.fixture(scope="module")
+def data():
+    r = tessan.reflectivity(TRUTH, Q, 0.05 * Q)
+    rng = np.random.default_rng(11)
+    return tessan.Data(Q, r + rng.normal(0, 0.03 * r), dr=0.03 * r, dq=0.05 * Q)
+
+
+def start():
+    s = TRUTH.copy()
+    s[6], s[9] = 105.0, 6.0
+    return s
+
+
+def test_result_holds_the_report_and_its_model_curve(data):
+    result = tessan.fit(start(), data, VARY)
+    assert result.stopped == "converged" and result.method == "lm"
+    assert result.varied_names == ["background", "thickness1", "roughness1"]  # problem order
+    names = [name for name, _ in tessan.layout("TessanAll")][1:]
+    assert list(result.values) == names
+    for name in names:
+        assert result.varied[name] == (name in VARY)
+        if name not in VARY:  # held: bit-identical, no sigma, no bounds
+            assert result.sigma[name] is None and result.lower[name] is None
+    for name, (lo, hi) in VARY.items():
+        assert lo <= result.values[name] <= hi
+        assert abs(result.values[name] - TRUTH[names.index(name) + 1]) < 3 * result.sigma[name]
+    assert np.isnan(result.values["dQ"]) and result.values["qOffset"] == 0.0
+    k = len(VARY)
+    assert result.covariance.shape == result.correlation.shape == (k, k)
+    assert np.allclose(np.diag(result.correlation), 1)
+    assert np.allclose(np.sqrt(np.diag(result.covariance)),
+                       [result.sigma[n] for n in result.varied_names])
+    assert result.points == len(Q)
+    assert result.reduced_chi2 == pytest.approx(result.chi2_per_point * len(Q) / (len(Q) - k))
+    # The curve is the fitted coefficients through reflectivity, to the last bit.
+    assert result.coefficients.tolist() == [result.values.get(n, v) for n, v in
+                                            zip(["layerCount"] + names, TRUTH)]
+    curve = tessan.reflectivity(result.coefficients, Q, data.dq)
+    assert result.model_curve.tobytes() == curve.tobytes()
+    one_thread = tessan.fit(start(), data, VARY, threads=1)
+    assert one_thread.model_curve.tobytes() == curve.tobytes()
+
+
+def test_host_side_parameters_window_and_files(data, tmp_path):
+    # A constant resolution and a Q offset, varied, on the points of a window only.
+    result = tessan.fit(start(), data, {**VARY, "qOffset": (-1e-3, 1e-3), "dQ": (1e-4, 5e-3)},
+                        dq=2e-3, q_offset=1e-4, q_min=0.01, q_max=0.2)
+    assert result.points == np.count_nonzero((Q >= 0.01) & (Q <= 0.2))
+    assert -1e-3 <= result.values["qOffset"] <= 1e-3
+    curve = tessan.reflectivity(result.coefficients, Q, result.values["dQ"],
+                                q_offset=result.values["qOffset"])
+    assert result.model_curve.tobytes() == curve.tobytes()
+    # Model and data from files; differential evolution with a seed repeats itself.
+    model_file, data_file = tmp_path / "film.txt", tmp_path / "measured.txt"
+    model_file.write_text("# a film\n" + " ".join(repr(v) for v in start()) + "\n")
+    data_file.write_text("".join(f"{a!r} {b!r} {c!r} {d!r}\n"
+                                 for a, b, c, d in zip(data.q, data.r, data.dr, data.dq)))
+    first = tessan.fit(model_file, str(data_file), VARY, method="de", seed=5)
+    again = tessan.fit(str(model_file), data_file, VARY, method="de", seed=5)
+    # A model file's host comments are the starts of what the call does not give.
+    with open(model_file, "a") as f:
+        f.write("# host qOffset = 0.0002\n# host dQ = 0.002 sigma\n")
+    hosted = tessan.fit(model_file, data, VARY)
+    assert (hosted.values["qOffset"], hosted.values["dQ"]) == (0.0002, 0.002)
+    curve = tessan.reflectivity(hosted.coefficients, Q, 0.002, resolution="sigma", q_offset=0.0002)
+    assert hosted.model_curve.tobytes() == curve.tobytes()
+    assert tessan.fit(model_file, data, VARY, q_offset=0.0).values["qOffset"] == 0.0
+    assert first.method == "de"
+    assert np.array(list(first.values.values())).tobytes() == \
+        np.array(list(again.values.values())).tobytes()
+
+
+@pytest.mark.parametrize("kwargs,message", [
+    (dict(vary={"thickness9": (1, 2)}), "unknown parameter 'thickness9'; the parameters are"),
+    (dict(vary={"layerCount": (1, 2)}), "layerCount is the number of layers"),
+    (dict(vary={}), "nothing"),
+    (dict(vary={"thickness1": (200, 50)}), "thickness1"),
+    (dict(vary={"thickness1": (50, np.inf)}), "thickness1"),
+    (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
+    (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
+    (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
+    (dict(vary=VARY, method="newton"), "method must be 'lm' or 'de'"),
+    (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
+    (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
+    (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
+    (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
+    (dict(vary=VARY, max_evaluations=0), "max_evaluations must be 1 or more"),
+    (dict(vary=VARY, method="de", population=3), "at least 5 members"),
+    (dict(vary=VARY, seed=3), "seed belongs to method='de'"),
+    (dict(vary=VARY, threads=0), "threads must be 1 or more"),
+])
+def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
+    with pytest.raises(ValueError, match=message):
+        tessan.fit(start(), data, **kwargs)
+
+
+def test_bad_starts_and_plugin_failures(data):
+    bad = start()
+    bad[7] = np.nan
+    with pytest.raises(ValueError, match="not finite at the start: .*sld1 = nan"):
+        tessan.fit(bad, data, VARY)
+    with pytest.raises(ValueError, match="do not fit"):
+        tessan.fit(start()[:-1], data, VARY)
+    with pytest.raises(tessan.PluginError) as raised:
+        tessan.fit(start(), data, VARY, globals={"V_gausspoints": -1})
+    assert raised.value.code == 1
+    with pytest.raises(ValueError, match="has no dR column"):
+        tessan.fit(start(), tessan.Data(data.q, data.r), VARY)
+    assert tessan.fit(start(), tessan.Data(data.q, data.r), VARY, unweighted=True).points == len(Q)
+    with pytest.raises(ValueError, match="data must be a tessan.Data or the path"):
+        tessan.fit(start(), (data.q, data.r), VARY)
+
+
+def test_a_fits_globals_are_never_seen_by_concurrent_calls(data):
+    # The fit smears with 5 points per Q; calls meanwhile, without globals, with 17.
+    expected = tessan.reflectivity(TRUTH, Q, 0.05 * Q).tobytes()
+    stop, mismatches, calls = threading.Event(), [], [0]
+
+    def call_meanwhile():
+        while not stop.is_set():
+            calls[0] += 1
+            if tessan.reflectivity(TRUTH, Q, 0.05 * Q).tobytes() != expected:
+                mismatches.append(calls[0])
+
+    caller = threading.Thread(target=call_meanwhile)
+    caller.start()
+    try:
+        for _ in range(3):
+            result = tessan.fit(start(), data, VARY, globals={"V_gausspoints": 5})
+    finally:
+        stop.set()
+        caller.join()
+    assert mismatches == [] and calls[0] > 0
+    five = tessan.reflectivity(result.coefficients, Q, data.dq, globals={"V_gausspoints": 5})
+    assert result.model_curve.tobytes() == five.tobytes()
+
+
+@pytest.mark.parametrize("method,extra", [("lm", []), ("de", ["--seed", "4"])])
+def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method, extra):
+    model_file, data_file = tmp_path / "film.txt", tmp_path / "measured.txt"
+    model_file.write_text(" ".join(repr(float(v)) for v in start()) + "\n")
+    data_file.write_text("".join(f"{a!r} {b!r} {c!r} {d!r}\n"
+                                 for a, b, c, d in zip(data.q, data.r, data.dr, data.dq)))
+    vary = {**VARY, "qOffset": (-1e-3, 1e-3)}
+    report_file = tmp_path / "report.json"
+    run_host(host_program, "fit", "--model", str(model_file), "--data", str(data_file),
+             "--plugin", PLUGIN, "--method", method, *extra, "--q-offset", "1e-4",
+             "--q-max", "0.2", "--report", str(report_file),
+             *[arg for name, (lo, hi) in vary.items() for arg in ("--vary", f"{name}={lo!r}:{hi!r}")])
+    report = json.loads(report_file.read_text())
+    ours = tessan.fit(model_file, data_file, vary, method=method, q_offset=1e-4, q_max=0.2,
+                      seed=4 if method == "de" else None)
+
+    def number(value):
+        return float("nan") if value is None else value
+
+    assert report["varied_names"] == ours.varied_names
+    for key in ("function", "method", "points", "evaluations", "stopped", "chi2_per_point",
+                "reduced_chi2"):
+        assert report[key] == getattr(ours, key), key
+    for name, entry in report["parameters"].items():
+        assert np.array(number(entry["value"])).tobytes() == np.array(ours.values[name]).tobytes()
+        assert entry["sigma"] == ours.sigma[name], name
+        assert (entry["lower"], entry["upper"]) == (ours.lower[name], ours.upper[name])
+    assert np.array(report["correlation"]).tobytes() == ours.correlation.tobytes()
+
+
+def test_ctrl_c_stops_a_fit_with_keyboard_interrupt(data):
+    # A long search on one thread, and Ctrl-C (simulated) a moment after it starts.
+    wide = {"thickness1": (10, 3000), "sld1": (-2, 8), "roughness1": (1, 30),
+            "background": (0, 1e-5)}
+    finished = []
+    timer = threading.Timer(0.1, _thread.interrupt_main)
+    with pytest.raises(KeyboardInterrupt):
+        timer.start()
+        try:
+            tessan.fit(start(), data, wide, method="de", population=400, threads=1, seed=2)
+            finished.append(True)
+        finally:
+            timer.join()
+    assert not finished

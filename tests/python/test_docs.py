@@ -1,0 +1,74 @@
+"""The worked examples of docs/python.md, run in order in one namespace, as a reader
+would run them, each followed by a check that it did what the text says."""
+
+import os
+import re
+
+import numpy as np
+import pytest
+
+DOC = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs", "python.md")
+
+
+def examples():
+    with open(DOC, encoding="utf-8") as f:
+        return re.findall(r"```python\n(.*?)```", f.read(), re.S)
+
+
+def check_least_squares(ns):
+    truth, fit, sigma = ns["truth"], ns["fit"], ns["sigma"]
+    assert fit.success
+    assert np.all(np.abs(fit.x - truth[ns["index"]]) < 3 * sigma)
+    assert 0.5 < ns["chi2_per_point"] < 1.5
+
+
+def check_tessan_fit(ns):
+    result, fit, sigma = ns["result"], ns["fit"], ns["sigma"]
+    assert result.stopped == "converged"
+    # Both minimise the same chi^2 from the same start: the same optimum.
+    got = np.array([result.values[name] for name in ns["varied"]])
+    assert np.all(np.abs(got - fit.x) < 0.01 * sigma)
+    assert np.allclose([result.sigma[name] for name in ns["varied"]], sigma, rtol=0.01)
+    assert result.chi2_per_point == pytest.approx(ns["chi2_per_point"], rel=1e-6)
+
+
+def check_emcee(ns):
+    samples, fit, sigma = ns["samples"], ns["fit"], ns["sigma"]
+    assert samples.shape[1] == len(fit.x)
+    # The posterior sits on the optimum with about the covariance's widths.
+    assert np.all(np.abs(np.median(samples, axis=0) - fit.x) < sigma)
+    assert np.all((samples.std(axis=0) > 0.3 * sigma) & (samples.std(axis=0) < 3 * sigma))
+
+
+def check_figure(ns):
+    assert os.path.getsize("fit.png") > 10000
+    z, sld, truth = ns["z"], ns["sld"], ns["truth"]
+    assert abs(sld[0] - truth[2]) < 1e-3 and abs(sld[-1] - truth[3]) < 1e-3
+    inside = np.interp(60.0, z, sld)
+    assert abs(inside - (ns["result"].values["sld1"] * 0.9 + truth[3] * 0.1)) < 1e-3  # 10 % solvent
+
+
+def check_platinum(ns):
+    platinum = ns["platinum"]
+    assert platinum.stopped == "converged" and platinum.points == 260
+    # The synthetic film: 180 Å, roughnesses 6 and 4 Å, offset 4e-4, FWHM 0.0035.
+    truth = {"thickness1": 180, "roughness1": 6, "roughnessBacking": 4, "qOffset": 4e-4,
+             "dQ": 0.0035}
+    for name, value in truth.items():
+        assert abs(platinum.values[name] - value) < 4 * platinum.sigma[name], name
+    assert 0.8 < platinum.reduced_chi2 < 1.3
+
+
+CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_figure, check_platinum]
+
+
+def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):
+    blocks = examples()
+    assert len(blocks) == len(CHECKS)
+    # The examples run from the repository's folder; their files go to a scratch one.
+    (tmp_path / "docs").symlink_to(os.path.dirname(os.path.abspath(DOC)))
+    monkeypatch.chdir(tmp_path)
+    namespace = {"__name__": "__doc_example__"}
+    for block, check in zip(blocks, CHECKS):
+        exec(compile(block, DOC, "exec"), namespace)
+        check(namespace)
