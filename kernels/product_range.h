@@ -16,8 +16,10 @@
 #ifndef TESSAN_KERNELS_PRODUCT_RANGE_H
 #define TESSAN_KERNELS_PRODUCT_RANGE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/char_matrix.h"
 #include "kernels/product_bounds.h"
@@ -31,11 +33,23 @@ inline double largestEntry(const CharMatrix& p) {
                      std::fmax(largestPart(p.m10), largestPart(p.m11)));
 }
 
-// 2^-e for the exponent e of x (2^e <= x < 2^(e+1)), held within the normal range.
-[[gnu::noinline, gnu::cold]] inline double inverseBinaryScale(double x) {
-    const int e = std::ilogb(x);
-    return std::ldexp(1.0, e > 1022 ? -1022 : (e < -1022 ? 1022 : -e));
+// 2^-e for the exponent e of x >= 0 (2^e <= x < 2^(e+1)), read from the exponent
+// field and held within [-1022, 1022] so that 2^-e is a normal number: 0 and
+// subnormals count as e = -1022, infinity and NaN as 1022. The vector kernels form
+// the same factor from the same bits.
+inline double inverseBinaryScale(double x) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int64_t e = std::clamp<int64_t>(int64_t(bits >> 52) - 1023, -1022, 1022);
+    const uint64_t scaleBits = uint64_t(1023 - e) << 52;
+    double scale = 0.0;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    return scale;
 }
+
+// The same, out of line for the range check along the chain: the rare rescaling then
+// returns its factor by value, and the chain's product stays in registers.
+[[gnu::noinline, gnu::cold]] inline double rareInverseBinaryScale(double x) { return inverseBinaryScale(x); }
 
 inline void scaleMatrix(CharMatrix& p, double s) {
     p.m00 = p.m00 * s;
@@ -45,12 +59,11 @@ inline void scaleMatrix(CharMatrix& p, double s) {
 }
 
 // Rescales P by a power of two when its largest entry lies outside the safe range.
-// A zero or NaN product is left as it is. The rare rescaling is a call that returns
-// the factor by value, so that P itself can stay in registers along the chain.
+// A zero or NaN product is left as it is.
 inline void keepInRange(CharMatrix& p) {
     const double larger = largestEntry(p);
     if (__builtin_expect(larger > kProductCeiling || (larger < kProductFloor && larger > 0.0), 0)) {
-        scaleMatrix(p, inverseBinaryScale(larger));
+        scaleMatrix(p, rareInverseBinaryScale(larger));
     }
 }
 
