@@ -26,11 +26,14 @@
 
 namespace tessan {
 
-inline double largestPart(MyComplex z) { return std::fmax(std::fabs(z.re), std::fabs(z.im)); }
+// The larger of a and b as one machine instruction: std::fmax's care for NaN costs a
+// call or a blend here, and a NaN product is left alone anyway.
+inline double larger(double a, double b) { return b > a ? b : a; }
+
+inline double largestPart(MyComplex z) { return larger(std::fabs(z.re), std::fabs(z.im)); }
 
 inline double largestEntry(const CharMatrix& p) {
-    return std::fmax(std::fmax(largestPart(p.m00), largestPart(p.m01)),
-                     std::fmax(largestPart(p.m10), largestPart(p.m11)));
+    return larger(larger(largestPart(p.m00), largestPart(p.m01)), larger(largestPart(p.m10), largestPart(p.m11)));
 }
 
 // 2^-e for the exponent e of x >= 0 (2^e <= x < 2^(e+1)), read from the exponent
@@ -61,16 +64,16 @@ inline void scaleMatrix(CharMatrix& p, double s) {
 // Rescales P by a power of two when its largest entry lies outside the safe range.
 // A zero or NaN product is left as it is.
 inline void keepInRange(CharMatrix& p) {
-    const double larger = largestEntry(p);
-    if (__builtin_expect(larger > kProductCeiling || (larger < kProductFloor && larger > 0.0), 0)) {
-        scaleMatrix(p, rareInverseBinaryScale(larger));
+    const double largest = largestEntry(p);
+    if (__builtin_expect(largest > kProductCeiling || (largest < kProductFloor && largest > 0.0), 0)) {
+        scaleMatrix(p, rareInverseBinaryScale(largest));
     }
 }
 
 // Rescales P so that its largest entry lies in [1, 2).
 inline void normalise(CharMatrix& p) {
-    const double larger = largestEntry(p);
-    if (larger > 0.0 && std::isfinite(larger)) scaleMatrix(p, inverseBinaryScale(larger));
+    const double largest = largestEntry(p);
+    if (largest > 0.0 && std::isfinite(largest)) scaleMatrix(p, inverseBinaryScale(largest));
 }
 
 inline CharMatrix squareOf(const CharMatrix& u) {
