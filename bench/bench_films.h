@@ -1,5 +1,5 @@
-// The film both benchmarks compute: N rough nickel/titanium-like layers, partly
-// solvated, on silicon, in the real-SLD layout.
+// The films the benchmarks compute: N rough nickel/titanium-like layers on silicon, in
+// the real-SLD layout (partly solvated) and in the absorbing layout.
 #ifndef TESSAN_BENCH_BENCH_FILMS_H
 #define TESSAN_BENCH_BENCH_FILMS_H
 
@@ -10,6 +10,16 @@ inline std::vector<double> realFilm(int layers) {
     for (int k = 1; k <= layers; ++k) {
         const bool nickel = k % 2 == 1;
         c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, k % 3 == 0 ? 10.0 : 0.0,
+                           3.0 + 0.1 * (k % 7)});
+    }
+    return c;
+}
+
+inline std::vector<double> absorbingFilmLayout(int layers) {
+    std::vector<double> c = {double(layers), 1.0, 0.0, 0.0, 2.07, 4.7e-9, 1e-7, 3.0};
+    for (int k = 1; k <= layers; ++k) {
+        const bool nickel = k % 2 == 1;
+        c.insert(c.end(), {nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, nickel ? 2.9e-8 : 1.6e-7,
                            3.0 + 0.1 * (k % 7)});
     }
     return c;

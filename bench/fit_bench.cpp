@@ -49,7 +49,7 @@ struct FitSetup {
         tessan::fit::HostSide truthSide;
         truthSide.qOffset = kTruthQOffset;
         truthSide.dQ = kTruthDQ;
-        if (tessan::fit::computeModel(host, *plugin, function, kTruth, q, {}, truthSide, &model)) {
+        if (tessan::fit::computeModel(*plugin, function, kTruth, q, {}, truthSide, &model)) {
             *error = "the model failed";
             return false;
         }

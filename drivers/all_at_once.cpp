@@ -1,6 +1,7 @@
 #include "drivers/all_at_once.h"
 
 #include "drivers/coefficient_block.h"
+#include "drivers/kernel_costs.h"
 #include "drivers/smearing.h"
 #include "drivers/thread_rule.h"
 #include "drivers/wave_checks.h"
@@ -16,12 +17,14 @@ struct Model {
     int64_t header;
     int backgroundIndex;
     WorkerEntry entry;
+    tessan::BatchKernel kernel;
 };
 
 const Model kModels[2] = {
-    {tessan::real_layout::kHeader, tessan::real_layout::kBackground, TessanThreadWorker},
+    {tessan::real_layout::kHeader, tessan::real_layout::kBackground, TessanThreadWorker,
+     tessan::BatchKernel::Real},
     {tessan::absorbing_layout::kHeader, tessan::absorbing_layout::kBackground,
-     TessanImagThreadWorker},
+     TessanImagThreadWorker, tessan::BatchKernel::Absorbing},
 };
 
 }  // namespace
@@ -69,7 +72,8 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
         qValues = plan.nodes.data();
     }
 
-    const int64_t threads = threadCount(storedLayerCount, points, NUM_CPUS);
+    const double work = estimatedNanoseconds(model.kernel, layers, block, points);
+    const int64_t threads = teamSize(threadCount(storedLayerCount, points, NUM_CPUS), work);
     // A kernel writes only when it succeeds, but the chunks of a spread call finish
     // independently: they compute into a private array, so that a failed chunk leaves
     // the output wave as it was.
@@ -84,7 +88,7 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
 
     SlicedJob job{model.entry, WorkerArgs{points, block.mullayers, block.appendlayer,
                                           block.mulrep, coefs, results, qValues}};
-    const int code = runSliced(&job, 1, threads);
+    const int code = runSliced(&job, 1, threads, work);
     if (code != 0) return code;
 
     if (smearing) foldSmearing(plan, background, output);

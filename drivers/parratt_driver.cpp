@@ -1,6 +1,7 @@
 #include "drivers/parratt_driver.h"
 
 #include "drivers/coefficient_block.h"
+#include "drivers/kernel_costs.h"
 #include "drivers/thread_rule.h"
 #include "drivers/wave_checks.h"
 #include "drivers/worker_team.h"
@@ -36,7 +37,8 @@ int parrattReflectance(FitParamsAll* params) {
     const SlicedJob job{realReflectanceThreadWorker,
                         WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
                                    coefs.data(), output.data(), qValues.data()}};
-    code = runSliced(&job, 1, threadCount(coefs[0], points, NUM_CPUS));
+    const double work = estimatedNanoseconds(BatchKernel::Parratt, layers, kNoBlock, points);
+    code = runSliced(&job, 1, teamSize(threadCount(coefs[0], points, NUM_CPUS), work), work);
     if (code != 0) return code;
 
     code = MDStoreDPDataInNumericWave(params->yWave, output.data());

@@ -1,6 +1,8 @@
 #include "drivers/polarised.h"
 
 #include "drivers/coefficient_block.h"
+#include "drivers/kernel_costs.h"
+#include "drivers/thread_rule.h"
 #include "drivers/wave_checks.h"
 #include "drivers/worker_team.h"
 #include "host/num_cpus.h"
@@ -62,8 +64,9 @@ int Tessan_bmagAll(FitParamsAll* params) {
         {TessanThreadWorker, WorkerArgs{points, block.mullayers, block.appendlayer, block.mulrep,
                                         downCoefs.data(), downResults.data(), qValues}},
     };
-    // Both spin states share every processor.
-    const int code = runSliced(jobs, 2, NUM_CPUS);
+    // Both spin states share every processor, as many as their work keeps busy.
+    const double work = 2 * estimatedNanoseconds(BatchKernel::Real, layers, block, points);
+    const int code = runSliced(jobs, 2, teamSize(NUM_CPUS, work), work);
     if (code != 0) return code;
 
     double* output = static_cast<double*>(WaveData(params->yWave));

@@ -1,4 +1,5 @@
-// How many threads a batch computation is spread over.
+// How many threads a batch computation is spread over: the thread rule decides whether
+// a call may be split at all, and the estimated work sizes the team.
 #ifndef TESSAN_DRIVERS_THREAD_RULE_H
 #define TESSAN_DRIVERS_THREAD_RULE_H
 
@@ -15,6 +16,24 @@ inline int64_t threadCount(double layers, int64_t points, int32_t processors) {
     if (threshold > static_cast<double>(points)) return 1;
     return processors;
 }
+
+// Each thread of a team gets at least this much estimated work. Handing a share to a
+// worker and collecting it costs a few microseconds, and a share much shorter than that
+// makes the call slower rather than faster.
+constexpr double kMinimumNanosecondsPerThread = 15000;
+
+// The team for a call that may use up to `allowed` threads (the thread rule's count)
+// and whose kernels are estimated at `nanoseconds` on one thread: as many threads as
+// get kMinimumNanosecondsPerThread each, at least 1 and at most `allowed`.
+int64_t teamSize(int64_t allowed, double nanoseconds);
+
+#ifdef TESSAN_FAULT_INJECTION
+namespace fault_injection {
+// true: every team gets the thread rule's full count, however little work the call
+// is, so that small test fixtures run on the workers. false restores the sizing.
+void spreadRegardlessOfWork(bool on);
+}  // namespace fault_injection
+#endif
 
 }  // namespace tessan
 

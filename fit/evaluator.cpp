@@ -34,8 +34,7 @@ struct Evaluator::Workspace {
 
 Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const Problem& problem,
                      int threads)
-    : host_(host),
-      plugin_(plugin),
+    : plugin_(plugin),
       problem_(problem),
       varied_(problem.variedIndices()),
       baseValues_(problem.values()),
@@ -47,11 +46,29 @@ Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const P
     for (size_t m = 0; m < problem.measurements().size(); ++m) {
         const Measurement& measurement = problem.measurements()[m];
         Block block;
-        for (size_t i : problem.window(m)) {
-            block.q.push_back(measurement.q[i]);
-            block.r.push_back(measurement.r[i]);
-            block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / measurement.dr[i]);
-            if (!measurement.dq.empty()) block.dq.push_back(measurement.dq[i]);
+        const auto gather = [&](const std::vector<size_t>& window, const std::vector<double>& q,
+                                const std::vector<double>& r, const std::vector<double>& dr,
+                                const std::vector<double>& dq) {
+            for (size_t i : window) {
+                block.q.push_back(q[i]);
+                block.r.push_back(r[i]);
+                block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / dr[i]);
+                if (!dq.empty()) block.dq.push_back(dq[i]);
+            }
+        };
+        gather(problem.window(m), measurement.q, measurement.r, measurement.dr, measurement.dq);
+        // A spin pair is one call: its spin-down points follow the spin-up ones.
+        block.spinUpPoints = block.q.size();
+        const std::string& label = measurement.label;
+        if (measurement.function->spinPair) {
+            const Curve& down = measurement.spinDown;
+            gather(problem.spinDownWindow(m), down.q, down.r, down.dr, down.dq);
+            const std::string prefix = label.empty() ? "" : label + ".";
+            datasets_.push_back({prefix + "up", residualCount_, block.spinUpPoints});
+            datasets_.push_back({prefix + "down", residualCount_ + block.spinUpPoints,
+                                 block.q.size() - block.spinUpPoints});
+        } else {
+            datasets_.push_back({label, residualCount_, block.q.size()});
         }
         std::vector<double> coefficients = measurement.coefficients;
         HostSide side = measurement.hostSide;
@@ -96,11 +113,12 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         workspace->coefficients.push_back(measurement.coefficients);
         workspace->sides.push_back(measurement.hostSide);
         workspace->calls.push_back(std::make_unique<ModelCall>(
-            host_, plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared));
+            plugin_, *measurement.function, measurement.coefficients.size(),
+            blocks_[m].q.size(), blocks_[m].smeared, 0, blocks_[m].spinUpPoints));
         workspace->splitCalls.push_back(std::make_unique<ModelCall>(
-            host_, plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].pointsPerSplitCall));
+            plugin_, *measurement.function, measurement.coefficients.size(),
+            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].pointsPerSplitCall,
+            blocks_[m].spinUpPoints));
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->model.resize(largest);

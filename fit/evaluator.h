@@ -33,7 +33,9 @@ struct Evaluation {
 
 class Evaluator {
 public:
-    // The problem, host and plug-in must outlive the evaluator and stay unchanged.
+    // The problem and plug-in must outlive the evaluator and stay unchanged; `host` is
+    // the plug-in's, whose V_gausspoints is read once here. The waves of the evaluations
+    // belong to the evaluator and go with it.
     // `threads` is the size of the team that evaluates several points at once
     // (<= 0: one per processor); each evaluation may itself spread over the plug-in's
     // own worker threads.
@@ -68,6 +70,15 @@ public:
     // Every parameter's value (problem order) with the varied ones set from x.
     std::vector<double> allValues(const double* x) const;
 
+    // One measured curve among the residuals: a measurement, or one curve of a spin
+    // pair (labelled label.up and label.down).
+    struct Dataset {
+        std::string label;
+        size_t offset = 0;  // of its first residual
+        size_t points = 0;
+    };
+    const std::vector<Dataset>& datasets() const { return datasets_; }
+
     // Evaluations made so far by all callers.
     int64_t evaluations() const { return evaluations_.load(); }
 
@@ -81,7 +92,6 @@ private:
     std::unique_ptr<Workspace> takeWorkspace() const;
     void giveBack(std::unique_ptr<Workspace> workspace) const;
 
-    standin::Host& host_;
     const standin::Plugin& plugin_;
     const Problem& problem_;
     std::vector<size_t> varied_;
@@ -94,8 +104,10 @@ private:
         bool smeared = false;
         size_t offset = 0;  // of its residuals
         size_t pointsPerSplitCall = 0;
+        size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
     };
     std::vector<Block> blocks_;
+    std::vector<Dataset> datasets_;
 
     mutable std::mutex poolMutex_;
     mutable std::vector<std::unique_ptr<Workspace>> free_;

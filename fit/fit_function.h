@@ -13,8 +13,13 @@ namespace tessan::fit {
 struct FitFunction {
     std::string_view name;
     CoefficientLayout layout;
-    // Takes a Q wave twice as long as its output, FWHM resolutions in the second half.
+    // A resolution applies: the function takes a Q wave twice as long as its output,
+    // FWHM resolutions in the second half, or (for a spin pair) the host smears.
     bool smears;
+    // Returns spin up and spin down as the real and imaginary parts of a complex wave,
+    // fitted against a pair of curves; it has no smearing of its own, so the host smears
+    // its curves with the plug-in's rule (fit/host_smearing.h).
+    bool spinPair = false;
 };
 
 // The function a fit can use, or null with the reason in *why: an unknown name (the

@@ -5,12 +5,15 @@
 #define TESSAN_FIT_MODEL_CALL_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fit/fit_function.h"
 #include "fit/host_side.h"
+#include "fit/host_smearing.h"
 #include "host/xop_abi.h"
+#include "standin/call.h"
 #include "standin/standin_host.h"
 
 namespace tessan::fit {
@@ -28,16 +31,26 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 
 // The waves of one function's calls for a fixed number of coefficients and points,
 // made once and reused for every evaluation, so that a fit of any length keeps its
-// memory. The points go to the plug-in in calls of at most `pointsPerCall` points (0:
-// all in one call); as every Q is computed on its own, the values do not depend on
+// memory; they belong to a host call of the ModelCall's own (standin/call.h) and are
+// released with it, so that a program running many fits does not collect them.
+// The points go to the plug-in in calls of at most `pointsPerCall` points (0: all in
+// one call); as every Q is computed on its own, the values do not depend on
 // the cut.
 //
-// Threads: made on any thread (the host's wave creation is locked). run() may be called
-// on any thread, one call at a time per ModelCall; different ModelCalls run at once.
+// A spin pair (Tessan_bmagAll) takes the points of both curves, the first
+// `spinUpPoints` the spin-up curve's and the rest the spin-down curve's, always in one
+// call; the function has no smearing of its own, so a smeared pair is called on the
+// quadrature nodes of V_gausspoints (default 17) with background 0 and folded here with
+// the plug-in's rule (fit/host_smearing.h), the background added as stored, as the
+// plug-in's smearing adds it. Curves at the same Q with the same resolution are
+// computed at those Q once: each node gives both spin states.
+//
+// Threads: made on any thread. run() may be called on any thread, one call at a time
+// per ModelCall; different ModelCalls run at once. The plug-in must outlive it.
 class ModelCall {
 public:
-    ModelCall(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
-              size_t coefficients, size_t points, bool smeared, size_t pointsPerCall = 0);
+    ModelCall(const standin::Plugin& plugin, const FitFunction& function, size_t coefficients,
+              size_t points, bool smeared, size_t pointsPerCall = 0, size_t spinUpPoints = 0);
     ModelCall(const ModelCall&) = delete;
     ModelCall& operator=(const ModelCall&) = delete;
 
@@ -59,11 +72,14 @@ private:
         TessanWaveHandle q = nullptr;
         std::vector<standin::Arg> args;
     };
-    Waves makeWaves(standin::Host& host, size_t points) const;
+    Waves makeWaves(size_t points);
     int call(Waves& waves, const double* q, const double* columnFwhm, const HostSide& side,
              double* model);
+    int runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
+                    const HostSide& side, double* model);
 
     const standin::Plugin& plugin_;
+    standin::Call call_;
     std::string name_;
     size_t coefficientCount_;
     size_t points_;
@@ -72,15 +88,36 @@ private:
     TessanWaveHandle coefWave_;
     Waves whole_;      // calls of perCall_ points
     Waves remainder_;  // the last, shorter call, if any
+    // Spin pairs: the split, the rule of the last G used, and the waves for curves at
+    // different Q ([0], every point) and at the same Q ([1], one curve's points).
+    struct PairWaves {
+        TessanWaveHandle output = nullptr;
+        TessanWaveHandle q = nullptr;
+        int nodesPerPoint = 0;
+        std::vector<standin::Arg> args;
+    };
+    bool spinPair_ = false;
+    size_t spinUpPoints_ = 0;
+    std::unique_ptr<SmearingRule> rule_;
+    std::vector<double> qModel_, fwhm_;
+    PairWaves pairWaves_[2];
 };
 
 // The model of one measurement in one call, for a report or a single curve: Q measured,
 // dqFwhm the data's resolution column (FWHM, may be empty). Returns the plug-in's code;
 // on 0, *model holds one value per Q.
-int computeModel(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
+int computeModel(const standin::Plugin& plugin, const FitFunction& function,
                  const std::vector<double>& coefficients, const std::vector<double>& q,
                  const std::vector<double>& dqFwhm, const HostSide& side,
                  std::vector<double>* model);
+
+// Both curves of a spin pair in one go: spin up at qUp, spin down at qDown (measured Q,
+// FWHM columns that may be empty).
+int computeSpinPair(const standin::Plugin& plugin, const FitFunction& function,
+                    const std::vector<double>& coefficients, const std::vector<double>& qUp,
+                    const std::vector<double>& dqUp, const std::vector<double>& qDown,
+                    const std::vector<double>& dqDown, const HostSide& side,
+                    std::vector<double>* up, std::vector<double>* down);
 
 }  // namespace tessan::fit
 

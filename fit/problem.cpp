@@ -1,5 +1,6 @@
 #include "fit/problem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -75,12 +76,45 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         return false;
     }
     if (!checkData(m, error)) return false;
-    std::vector<size_t> window;
-    for (size_t i = 0; i < m.q.size(); ++i) {
-        if (m.q[i] >= m.qMin && m.q[i] <= m.qMax) window.push_back(i);
-    }
+    const auto windowOf = [&](const std::vector<double>& q) {
+        std::vector<size_t> window;
+        for (size_t i = 0; i < q.size(); ++i) {
+            if (q[i] >= m.qMin && q[i] <= m.qMax) window.push_back(i);
+        }
+        return window;
+    };
+    std::vector<size_t> window = windowOf(m.q);
     if (window.empty()) {
         *error = source + ": no point lies inside the Q window";
+        return false;
+    }
+    std::vector<size_t> spinDownWindow;
+    if (m.function->spinPair) {
+        // The spin-down curve, checked as a measurement of its own.
+        Measurement down = m;
+        down.q = m.spinDown.q;
+        down.r = m.spinDown.r;
+        down.dr = m.spinDown.dr;
+        down.dq = m.spinDown.dq;
+        down.lines = m.spinDown.lines;
+        down.source = m.spinDown.source;
+        if (down.q.empty()) {
+            *error = std::string(m.function->name) +
+                     " fits a spin pair: give the spin-down curve beside the spin-up one";
+            return false;
+        }
+        if (!checkData(down, error)) return false;
+        if (m.dq.empty() != down.dq.empty()) {
+            *error = "the spin-up and spin-down curves need a dQ column both or neither";
+            return false;
+        }
+        spinDownWindow = windowOf(down.q);
+        if (spinDownWindow.empty()) {
+            *error = (down.source.empty() ? "data" : down.source) + ": no point lies inside the Q window";
+            return false;
+        }
+    } else if (!m.spinDown.q.empty()) {
+        *error = std::string(m.function->name) + " gives one curve; only Tessan_bmagAll fits a spin pair";
         return false;
     }
 
@@ -100,6 +134,7 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
                      std::string(kHostSideFields[k].unit), hostValues[k], {index, hostKinds[k], 0});
     }
     windows_.push_back(std::move(window));
+    spinDownWindows_.push_back(std::move(spinDownWindow));
     layers_.push_back(layers);
     blockLayers_.push_back(rest / 4);
     measurements_.push_back(std::move(measurement));
@@ -185,6 +220,50 @@ bool Problem::tie(const std::string& keep, const std::string& other, std::string
     return true;
 }
 
+bool Problem::share(const std::string& name, std::string* error) {
+    std::vector<size_t> members;
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        const std::string& full = parameters_[i].name;
+        const size_t dot = full.find('.');
+        const std::string bare = dot == std::string::npos ? full : full.substr(dot + 1);
+        if (bare == name && parameters_[i].targets.size() == 1) members.push_back(i);
+    }
+    if (members.empty()) {
+        *error = unknownName(name);
+        return false;
+    }
+    Parameter& first = parameters_[members.front()];
+    for (size_t i : members) {
+        const Parameter& p = parameters_[i];
+        if (p.varied != first.varied) {
+            *error = name + " is shared by every measurement, so it cannot be varied in " +
+                     (p.varied ? p.name : first.name) + " alone";
+            return false;
+        }
+    }
+    std::vector<std::string> others;
+    for (size_t k = 1; k < members.size(); ++k) others.push_back(parameters_[members[k]].name);
+    first.name = name;
+    for (const std::string& other : others) {
+        if (!tie(name, other, error)) return false;
+    }
+    return true;
+}
+
+bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* error) {
+    std::vector<std::string> names;
+    for (const Parameter& p : parameters_) {
+        if (p.targets.size() != 1 || p.targets.front().measurement != 0) continue;
+        const size_t dot = p.name.find('.');
+        const std::string bare = dot == std::string::npos ? p.name : p.name.substr(dot + 1);
+        if (std::find(own.begin(), own.end(), bare) == own.end()) names.push_back(bare);
+    }
+    for (const std::string& name : names) {
+        if (!share(name, error)) return false;
+    }
+    return true;
+}
+
 std::vector<size_t> Problem::variedIndices() const {
     std::vector<size_t> indices;
     for (size_t i = 0; i < parameters_.size(); ++i) {
@@ -196,6 +275,7 @@ std::vector<size_t> Problem::variedIndices() const {
 size_t Problem::residualCount() const {
     size_t count = 0;
     for (const std::vector<size_t>& window : windows_) count += window.size();
+    for (const std::vector<size_t>& window : spinDownWindows_) count += window.size();
     return count;
 }
 

@@ -16,6 +16,13 @@
 
 namespace tessan::fit {
 
+// The measured columns of one curve.
+struct Curve {
+    std::vector<double> q, r, dr, dq;  // as in Measurement
+    std::vector<int> lines;
+    std::string source;
+};
+
 // One measured curve and the model compared with it.
 struct Measurement {
     // Prefix of its parameter names ("h2o.sldBacking") in a problem of several
@@ -34,6 +41,11 @@ struct Measurement {
     double qMin = -std::numeric_limits<double>::infinity();
     double qMax = std::numeric_limits<double>::infinity();
     bool unweighted = false;  // every dR taken as 1
+    // A spin pair (Tessan_bmagAll) only: q, r, dr, dq above are the spin-up curve,
+    // fitted against the real part of the call's output, and this is the spin-down
+    // curve, fitted against the imaginary part, in the same Q window. One call gives
+    // both, so the pair shares every parameter.
+    Curve spinDown;
 };
 
 // Where a parameter's value goes.
@@ -62,7 +74,8 @@ public:
     // (the layer count, entry 0, is never one) and for its host side. Refuses a
     // coefficient wave that does not fit the layout, data columns of different lengths,
     // Q or R that are not finite, data without dR unless `unweighted`, dR that is not
-    // positive and finite, a Q window without points, and a label already used.
+    // positive and finite, a Q window without points, a label already used, and a spin
+    // pair without its spin-down curve (or a spin-down curve for another function).
     bool addMeasurement(Measurement measurement, std::string* error);
 
     const std::vector<Measurement>& measurements() const { return measurements_; }
@@ -74,6 +87,14 @@ public:
     bool setValue(const std::string& name, double value, std::string* error);
     bool vary(const std::string& name, double lower, double upper, std::string* error);
     bool hold(const std::string& name, std::string* error);
+    // Makes `name` (a layout or host-side name) one parameter of every measurement:
+    // their label.name parameters become one named `name`, valued as the first
+    // measurement's. Refused for an unknown name and when the name is held by one
+    // measurement and varied by another; with one unlabelled measurement nothing changes.
+    bool share(const std::string& name, std::string* error);
+    // Shares every name of the first measurement's layout and host side but `own`; a
+    // single labelled measurement's shared names lose their label.
+    bool shareAllExcept(const std::vector<std::string>& own, std::string* error);
 
     // One parameter for entries of several measurements (co-refinement): `other`'s
     // entries are set from `keep` from now on, and `other` leaves the table. Refused for
@@ -85,6 +106,8 @@ public:
     size_t residualCount() const;
     // Indices of the points of measurement m inside its window.
     const std::vector<size_t>& window(size_t m) const { return windows_[m]; }
+    // The same for the spin-down curve of a spin pair; empty for other measurements.
+    const std::vector<size_t>& spinDownWindow(size_t m) const { return spinDownWindows_[m]; }
     // How many layers and block layers measurement m's coefficient wave holds.
     int64_t layers(size_t m) const { return layers_[m]; }
     int64_t blockLayers(size_t m) const { return blockLayers_[m]; }
@@ -108,6 +131,7 @@ private:
     std::vector<Measurement> measurements_;
     std::vector<Parameter> parameters_;
     std::vector<std::vector<size_t>> windows_;
+    std::vector<std::vector<size_t>> spinDownWindows_;
     std::vector<int64_t> layers_;
     std::vector<int64_t> blockLayers_;
 };

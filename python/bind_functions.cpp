@@ -91,7 +91,8 @@ int evaluatePoints(standin::Call& call, const std::string& function, TessanWaveH
 bool smears(const std::string& function) {
     std::string why;
     const fit::FitFunction* known = fit::findFitFunction(function, &why);
-    return known != nullptr && known->smears;
+    // A spin pair is smeared by a fit on the host side; the function itself takes none.
+    return known != nullptr && known->smears && !known->spinPair;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cli/commands/fit_options.h"
 #include "cli/commands/fit_progress.h"
 #include "cli/commands/misuse.h"
+#include "cli/commands/problem_fit.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -45,18 +46,6 @@ fit::HostSide startingHostSide(const FitOptions& options, const ModelHostSide& m
             options.resolution == "sigma" ? fit::Resolution::Sigma : fit::Resolution::Fwhm;
     }
     return mergedHostSide(model, commandLine);
-}
-
-// The block the plug-in inserts, from the --set globals, as the kernels read them.
-MultilayerBlock blockOf(const std::vector<GlobalSetting>& globals, int64_t blockLayers) {
-    if (blockLayers == 0) return kNoBlock;
-    MultilayerBlock block{0, 0, 0};
-    for (const GlobalSetting& g : globals) {
-        if (g.first == "Vmullayers") block.mullayers = static_cast<int32_t>(g.second);
-        if (g.first == "Vappendlayer") block.appendlayer = static_cast<int32_t>(g.second);
-        if (g.first == "Vmulrep") block.mulrep = static_cast<int32_t>(g.second);
-    }
-    return block;
 }
 
 struct Inputs {
@@ -115,7 +104,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
         early ? std::string(" (") + fit::stopReasonText(summary.stop) + ": best so far)" : "";
     std::vector<OutputFile> files;
     FitReport report{&problem, &summary, options.function, options.dataFile,
-                     outcome.side.resolution};
+                     outcome.side.resolution, {}, {}};
     if (!options.reportFile.empty()) files.push_back({options.reportFile, fitReportJson(report)});
     if (!options.saveModel.empty()) {
         files.push_back(
@@ -155,7 +144,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
         plot.weighted = !window.dr.empty();
         plot.model = outcome.model;
         plot.profile = sldProfile(outcome.coefficients, m.function->layout,
-                                  blockOf(options.globals, problem.blockLayers(0)));
+                                  blockFromGlobals(options.globals, problem.blockLayers(0)));
         Figure figure = fitFigure(plot);
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
@@ -171,6 +160,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
+    if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
     if (!why.empty()) return reportMisuse(err, "fit", why);
     RunFiles files;
@@ -259,7 +249,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         q.push_back(inputs.data.q[i]);
         if (!inputs.data.dq.empty()) dq.push_back(inputs.data.dq[i]);
     }
-    code = fit::computeModel(host, *plugin, *function, outcome.coefficients, q, dq, outcome.side,
+    code = fit::computeModel(*plugin, *function, outcome.coefficients, q, dq, outcome.side,
                              &outcome.model);
     if (code != 0) {
         err << "tessan-host fit: " << options.function << ": code " << code << ": "
@@ -274,7 +264,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitNotWritten;
     }
     FitReport report{&problem, &summary, options.function, options.dataFile,
-                     outcome.side.resolution};
+                     outcome.side.resolution, {}, {}};
     out << fitReportText(report);
     return summary.stop == fit::StopReason::Converged ? kExitSuccess : kExitStoppedEarly;
 }

@@ -10,7 +10,10 @@ namespace {
 
 const char kAbout[] =
     "usage: tessan-host fit --model FILE --data FILE --vary NAME=LO:HI ... [--function NAME]\n"
-    "                       [--method lm|de] [--seed N] [--population N] [--max-evaluations N]\n"
+    "       tessan-host fit --problem FILE.yaml\n"
+    "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
+    "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
+    "                       [--profile-band FILE.csv] [--corner FILE]\n"
     "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
     "                       [--q-min Q] [--q-max Q] [--unweighted] [--set NAME=VALUE]...\n"
     "                       [--save-model FILE] [-o FILE] [--report FILE.json] [--plot FILE]\n"
@@ -19,7 +22,8 @@ const char kAbout[] =
     "Fits a film to measured reflectivity: minimises chi^2 = sum(((R - model)/dR)^2) over\n"
     "the points inside the Q window by varying the named parameters between their bounds,\n"
     "starting from the model file's values, and reports the best values with their 1-sigma\n"
-    "uncertainties and correlations.\n";
+    "uncertainties and correlations. --problem fits several measurements at once, and\n"
+    "--method mcmc samples the posterior distribution of the parameters.\n";
 
 const char kFooter[] =
     "Parameters are named as 'tessan-host functions --layout NAME' lists them: scale,\n"
@@ -42,12 +46,30 @@ const char kFooter[] =
     "are written and marked); 2 bad usage or input, found before any work; 1 the plug-in\n"
     "failed or an output could not be written.\n"
     "\n"
+    "Several measurements (--problem FILE.yaml): the file names the function, the model\n"
+    "file, one entry per measurement (label, data, q-min, q-max, q-offset, dq or\n"
+    "dq-percent, resolution, unweighted, and its own parameters) and the shared\n"
+    "parameters; see the README. A parameter that a measurement claims is named\n"
+    "label.name, such as h2o.sldBacking; every other is shared by all measurements.\n"
+    "chi^2 is summed over the points of every measurement. Tessan_bmagAll takes a spin\n"
+    "pair, data: {up: FILE, down: FILE}, fitted against the two curves of one call and\n"
+    "smeared on the host side with the plug-in's rule.\n"
+    "\n"
+    "--method mcmc runs lm first, then the affine-invariant ensemble sampler (stretch\n"
+    "move) from a small ball around the optimum, with a uniform prior inside the bounds\n"
+    "and the likelihood exp(-chi^2/2). The report's value is the lm optimum; beside it\n"
+    "come the posterior median, the 68 % and 95 % intervals and the integrated\n"
+    "autocorrelation time, with a warning when the chain is shorter than 50 of them.\n"
+    "The chain depends on --seed, not on the number of threads.\n"
+    "\n"
     "examples:\n"
     "  tessan-host fit --model film.txt --data pt.dat --vary thickness1=100:160 \\\n"
     "      --vary roughness1=1:10 --vary scale=0.8:1.2 --q-offset 0 --vary qOffset=-0.002:0.002 \\\n"
     "      --dq 0.003 --vary dQ=0.001:0.01 --save-model fitted.txt --plot fit.svg\n"
     "  tessan-host fit --model thick.txt --data data.ort --method de --seed 7 \\\n"
-    "      --vary thickness1=100:900 --vary sld1=1:6 --report fit.json\n";
+    "      --vary thickness1=100:900 --vary sld1=1:6 --report fit.json\n"
+    "  tessan-host fit --problem contrast.yaml --method mcmc --corner corner.png \\\n"
+    "      --chain chain.csv --report fit.json --plot fit.png\n";
 
 void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* varied) {
     for (const std::string& text : texts) {
@@ -66,8 +88,35 @@ void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* v
 
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const FitOptions& options) {
-    if (options.modelFile.empty()) return "--model FILE is needed: the film to start from";
-    if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
+    const bool mcmc = options.method == "mcmc";
+    if (!options.problemFile.empty()) {
+        if (!options.modelFile.empty() || !options.dataFile.empty() || !options.varied.empty() ||
+            options.functionGiven || options.qMin || options.qMax || options.qOffset || options.dq ||
+            options.dqPercent || options.unweighted)
+            return "--problem describes the function, the model, the data, their Q windows, "
+                   "resolutions and the varied parameters; give them in the file, not as options";
+    } else {
+        if (options.function == "Tessan_bmagAll")
+            return "Tessan_bmagAll gives two spin states and is fitted to a spin pair of "
+                   "measurements: describe it in a --problem file, data: {up: FILE, down: FILE}";
+        if (options.modelFile.empty()) return "--model FILE is needed: the film to start from";
+        if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
+    }
+    if (!mcmc && (options.walkers || options.steps || options.burn || options.thin ||
+                  !options.chainFile.empty() || !options.profileBandFile.empty() ||
+                  !options.cornerFile.empty()))
+        return "--walkers, --steps, --burn, --thin, --chain, --profile-band and --corner belong "
+               "to --method mcmc";
+    if (mcmc && options.population) return "--population belongs to --method de";
+    if (options.walkers && (*options.walkers < 2 || *options.walkers % 2 != 0))
+        return "--walkers needs an even number of at least 2 (and twice the varied parameters)";
+    if (options.steps && *options.steps < 1) return "--steps needs at least 1";
+    if (options.thin && *options.thin < 1) return "--thin needs at least 1";
+    if (options.burn && *options.burn >= options.steps.value_or(5000))
+        return "--burn must be shorter than the --steps of the run";
+    if (!options.cornerFile.empty() && !plotFormatFor(options.cornerFile))
+        return "--corner " + options.cornerFile +
+               ": the name's extension chooses the format: .svg, .pdf or .png";
     if (options.dq && options.dqPercent)
         return "--dq and --dq-percent are two ways to give one resolution; use one of them";
     if (options.method == "lm" && (options.seed || options.population))
@@ -98,18 +147,21 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "measured data as 'reflect' reads it: plain columns Q R [dR [dQ]],\n"
               "ORSO text (.ort) or Igor Text (.itx)");
     line.text("--function", &parsed.function, "NAME",
-              "TessanAll (default, real SLDs) or Tessan_imagAll (complex SLDs)");
+              "TessanAll (default, real SLDs) or Tessan_imagAll (complex SLDs);\n"
+              "Tessan_bmagAll needs a spin pair: see --problem")
+        ->each([&parsed](const std::string&) { parsed.functionGiven = true; });
     line.values("--vary", 1, "NAME=LO:HI",
                 [&parsed](const std::vector<std::string>& texts) { takeVary(texts, &parsed.varied); },
                 "fit NAME between the finite bounds LO < HI; any number of times.\n"
                 "Every other parameter is held at its model value")
         ->take_all();
-    line.choice("--method", &parsed.method, {"lm", "de"},
+    line.choice("--method", &parsed.method, {"lm", "de", "mcmc"},
                 "lm: Levenberg-Marquardt from the start (default); de:\n"
                 "differential evolution over the bounds, then lm, for films\n"
-                "with many minima such as thick layers");
-    line.count("--seed", &parsed.seed, "the seed of de's random draws (default 1); the\n"
-                                       "result does not depend on the number of threads");
+                "with many minima such as thick layers; mcmc: lm, then\n"
+                "posterior sampling around its optimum");
+    line.count("--seed", &parsed.seed, "the seed of de's or mcmc's random draws (default 1);\n"
+                                       "the result does not depend on the number of threads");
     line.count("--population", &parsed.population,
                "de's members (default 15 per varied parameter)");
     line.count("--max-evaluations", &parsed.maxEvaluations,
@@ -146,7 +198,25 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "varied_names, correlation");
     line.text("--plot", &parsed.plotFile, "FILE",
               "plot the data and the fit, the normalised residuals under them\n"
-              "and the SLD profile beside; .svg, .pdf or .png");
+              "and the SLD profile beside; .svg, .pdf or .png (a name without\n"
+              "an extension is SVG)");
+    line.text("--problem", &parsed.problemFile, "FILE.yaml",
+              "a fit description: the function, the model, one entry per\n"
+              "measurement and the parameters, shared or each measurement's own");
+    line.count("--walkers", &parsed.walkers, "mcmc: walkers of the ensemble, even and at least\n"
+                                             "twice the varied parameters (default 32)");
+    line.count("--steps", &parsed.steps, "mcmc: moves of every walker (default 5000)");
+    line.count("--burn", &parsed.burn, "mcmc: first steps left out of the results (default 1000, at\n"
+                                       "most a quarter of --steps)");
+    line.count("--thin", &parsed.thin, "mcmc: keep every N-th step after the burn-in (default 1)");
+    line.text("--chain", &parsed.chainFile, "FILE.csv",
+              "mcmc: write the kept samples: step, walker, log_probability,\n"
+              "then one column per varied parameter");
+    line.text("--profile-band", &parsed.profileBandFile, "FILE.csv",
+              "mcmc: write the SLD profile's median and 95 % band over depth");
+    line.text("--corner", &parsed.cornerFile, "FILE",
+              "mcmc: plot each parameter's histogram and every pair's 2-D density;\n"
+              ".svg, .pdf or .png");
     line.count("--threads", &parsed.threads,
                "evaluate up to N models at once (default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",

@@ -22,6 +22,7 @@ struct FitOptions {
     std::string modelFile;
     std::string dataFile;
     std::string function = "TessanAll";
+    bool functionGiven = false;
     std::vector<VariedBound> varied;  // in the order given
     std::string method = "lm";
     std::optional<int64_t> seed, population, maxEvaluations, threads;
@@ -30,6 +31,11 @@ struct FitOptions {
     bool unweighted = false;
     std::vector<GlobalSetting> globals;  // --set, in the order given
     std::string saveModel, outputFile, reportFile, plotFile;
+    // A fit description (YAML) in place of --model, --data, --function and --vary.
+    std::string problemFile;
+    // --method mcmc: the ensemble sampler's size and what its outputs keep.
+    std::optional<int64_t> walkers, steps, burn, thin;
+    std::string chainFile, profileBandFile, cornerFile;
     std::string pluginPath;  // empty: the module beside the program
 };
 

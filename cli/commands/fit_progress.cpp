@@ -37,10 +37,11 @@ bool ProgressPrinter::operator()(const fit::Progress& progress) {
     if (progress.seconds < kQuietSeconds) return true;
     if (terminal_ && progress.seconds - lastShown_ < 0.1) return true;
     lastShown_ = progress.seconds;
-    const bool generation = std::string(progress.stage) == "de";
+    const std::string stage = progress.stage;
+    const char* unit = stage == "de" ? "generation" : stage == "mcmc" ? "step" : "iteration";
     char line[160];
     std::snprintf(line, sizeof line, "%s %s %d  chi^2/point %.6g  %lld evaluations  %.1f s",
-                  progress.stage, generation ? "generation" : "iteration", progress.step,
+                  progress.stage, unit, progress.step,
                   progress.bestChi2PerPoint, static_cast<long long>(progress.evaluations),
                   progress.seconds);
     err_ << (terminal_ ? "\r" : "") << line << (terminal_ ? "\033[K" : "\n") << std::flush;

@@ -102,10 +102,19 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
     const fit::FitFunction* fitted = fit::findFitFunction(function.name, &ignored);
     const std::vector<double> noColumn;
     const std::vector<double>& column = inputs.hasData ? inputs.data.dq : noColumn;
+    if (fitted != nullptr && fitted->spinPair) {
+        // Both spin states at every Q, smeared on the host side as a fit smears them.
+        result->smeared = fit::callSmears(*fitted, side, !column.empty());
+        NamedColumn up{"R_up", {}}, down{"R_down", {}};
+        const int code = fit::computeSpinPair(plugin, *fitted, inputs.coefficients, inputs.q, column,
+                                              inputs.q, column, side, &up.values, &down.values);
+        if (code == 0) result->curves = {up, down};
+        return code;
+    }
     if (fitted != nullptr) {
         result->smeared = fit::callSmears(*fitted, side, !column.empty());
         NamedColumn curve{"R_model", {}};
-        const int code = fit::computeModel(host, plugin, *fitted, inputs.coefficients, inputs.q,
+        const int code = fit::computeModel(plugin, *fitted, inputs.coefficients, inputs.q,
                                            column, side, &curve.values);
         if (code == 0) result->curves = {curve};
         return code;

@@ -5,10 +5,30 @@
 
 #include <string>
 
+#include <vector>
+
+#include "fit/ensemble_sampler.h"
+#include "fit/posterior_summary.h"
 #include "fit/problem.h"
 #include "fit/summary.h"
 
 namespace tessan::cli {
+
+// One measured curve's share of the fit.
+struct DatasetFit {
+    std::string label;  // the measurement's, label.up / label.down for a spin pair
+    std::string data;   // its file
+    size_t points = 0;
+    double chi2 = 0;
+};
+
+// The sampler's part of an mcmc fit.
+struct PosteriorReport {
+    const fit::PosteriorSummary* summary = nullptr;
+    const fit::EnsembleOptions* options = nullptr;
+    double acceptanceFraction = 0;
+    int64_t steps = 0;  // completed
+};
 
 struct FitReport {
     const fit::Problem* problem = nullptr;
@@ -16,17 +36,24 @@ struct FitReport {
     std::string function;
     std::string dataName;
     fit::Resolution resolution = fit::Resolution::Fwhm;  // of dQ and dQPercent
+    std::vector<DatasetFit> datasets;  // empty: the one measurement of dataName
+    PosteriorReport posterior;         // summary null unless sampled
 };
 
 // Function, method, points, evaluations, seconds, chi^2/point and chi^2/(n - p); a row
 // per parameter with value, +-sigma (or "held", "at bound", "not determined") and
-// unit; the correlation matrix of the varied parameters.
+// unit; the correlation matrix of the varied parameters; then χ²/point of each
+// dataset and, after sampling, each varied parameter's posterior.
 std::string fitReportText(const FitReport& report);
 
 // The keys function, method, points, evaluations, seconds, chi2_per_point,
 // reduced_chi2, stopped, message, threads, resolution, unweighted, parameters (every
 // name -> value, sigma, varied, lower, upper; null where there is none), varied_names
-// and correlation (a list of lists in the order of varied_names).
+// and correlation (a list of lists in the order of varied_names); with datasets, the
+// list `datasets` (label, data, points, chi2_per_point); after sampling, `median`,
+// `interval68`, `interval95` (pairs lower, upper) and `autocorrelation_time` under
+// each varied parameter, and `sampler` (walkers, steps, burn, thin, seed,
+// acceptance_fraction, samples, warning).
 std::string fitReportJson(const FitReport& report);
 
 }  // namespace tessan::cli

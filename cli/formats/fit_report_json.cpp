@@ -47,6 +47,16 @@ std::string fitReportJson(const FitReport& report) {
             if (s.varied[k] != i) continue;
             entry["sigma"] = s.atBound[k] ? nlohmann::ordered_json(nullptr) : numberOrNull(s.sigma[k]);
             entry["at_bound"] = static_cast<bool>(s.atBound[k]);
+            if (report.posterior.summary != nullptr && k < report.posterior.summary->parameters.size()) {
+                const fit::ParameterPosterior& post = report.posterior.summary->parameters[k];
+                const auto pair = [](const fit::Interval& v) {
+                    return nlohmann::ordered_json::array({numberOrNull(v.lower), numberOrNull(v.upper)});
+                };
+                entry["median"] = numberOrNull(post.median);
+                entry["interval68"] = pair(post.interval68);
+                entry["interval95"] = pair(post.interval95);
+                entry["autocorrelation_time"] = numberOrNull(post.autocorrelation.steps);
+            }
         }
         parameters[p.name] = entry;
     }
@@ -61,6 +71,31 @@ std::string fitReportJson(const FitReport& report) {
         correlation.push_back(row);
     }
     json["correlation"] = correlation;
+    if (!report.datasets.empty()) {
+        nlohmann::ordered_json datasets = nlohmann::ordered_json::array();
+        for (const DatasetFit& d : report.datasets) {
+            nlohmann::ordered_json entry;
+            entry["label"] = d.label;
+            entry["data"] = d.data;
+            entry["points"] = d.points;
+            entry["chi2_per_point"] = numberOrNull(d.chi2 / static_cast<double>(d.points));
+            datasets.push_back(entry);
+        }
+        json["datasets"] = datasets;
+    }
+    if (report.posterior.summary != nullptr) {
+        const fit::EnsembleOptions& o = *report.posterior.options;
+        nlohmann::ordered_json sampler;
+        sampler["walkers"] = o.walkers;
+        sampler["steps"] = report.posterior.steps;
+        sampler["burn"] = o.burn;
+        sampler["thin"] = o.thin;
+        sampler["seed"] = o.seed;
+        sampler["acceptance_fraction"] = numberOrNull(report.posterior.acceptanceFraction);
+        sampler["samples"] = report.posterior.summary->samples;
+        sampler["warning"] = report.posterior.summary->warning;
+        json["sampler"] = sampler;
+    }
     return json.dump(2) + "\n";
 }
 

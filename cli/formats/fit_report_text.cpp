@@ -21,8 +21,9 @@ std::string padded(const std::string& text, size_t width) {
 }
 
 const char* methodName(const std::string& method) {
-    return method == "de" ? "differential evolution, then Levenberg-Marquardt"
-                          : "Levenberg-Marquardt";
+    return method == "de"     ? "differential evolution, then Levenberg-Marquardt"
+           : method == "mcmc" ? "Levenberg-Marquardt, then ensemble sampling of the posterior"
+                              : "Levenberg-Marquardt";
 }
 
 }  // namespace
@@ -81,6 +82,33 @@ std::string fitReportText(const FitReport& report) {
             }
             text += "\n";
         }
+    }
+    if (report.datasets.size() > 1) {
+        text += "\n" + padded("dataset", 20) + padded("points", 10) + "chi^2/point\n";
+        for (const DatasetFit& d : report.datasets)
+            text += padded(d.label, 20) + padded(std::to_string(d.points), 10) +
+                    printed("%.6g", d.chi2 / static_cast<double>(d.points)) + "\n";
+    }
+    if (const fit::PosteriorSummary* post = report.posterior.summary) {
+        const fit::EnsembleOptions& o = *report.posterior.options;
+        text += "\nposterior     " + std::to_string(o.walkers) + " walkers x " +
+                std::to_string(report.posterior.steps) + " steps, burn-in " + std::to_string(o.burn) +
+                ", thin " + std::to_string(o.thin) + ", seed " + std::to_string(o.seed) + ": " +
+                std::to_string(post->samples) + " samples, acceptance " +
+                printed("%.2f", report.posterior.acceptanceFraction) + "\n";
+        text += padded("parameter", 20) + padded("median", 16) + padded("68 % interval", 28) +
+                padded("95 % interval", 28) + "tau (steps)\n";
+        for (size_t k = 0; k < s.varied.size() && k < post->parameters.size(); ++k) {
+            const fit::ParameterPosterior& p = post->parameters[k];
+            const auto range = [](const fit::Interval& v) {
+                return printed("%.6g", v.lower) + " .. " + printed("%.6g", v.upper);
+            };
+            text += padded(problem.parameters()[s.varied[k]].name, 20) + padded(printed("%.8g", p.median), 16) +
+                    padded(range(p.interval68), 28) + padded(range(p.interval95), 28) +
+                    printed("%.1f", p.autocorrelation.steps) + (p.autocorrelation.reliable ? "" : " (unreliable)") +
+                    "\n";
+        }
+        if (!post->warning.empty()) text += "warning: " + post->warning + "\n";
     }
     return text;
 }

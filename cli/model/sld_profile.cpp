@@ -73,4 +73,15 @@ SldProfile sldProfile(const std::vector<double>& c, CoefficientLayout layout,
     return profile;
 }
 
+MultilayerBlock blockFromGlobals(const std::vector<GlobalSetting>& globals, int64_t blockLayers) {
+    if (blockLayers == 0) return kNoBlock;
+    MultilayerBlock block{0, 0, 0};
+    for (const GlobalSetting& g : globals) {
+        if (g.first == "Vmullayers") block.mullayers = static_cast<int32_t>(g.second);
+        if (g.first == "Vappendlayer") block.appendlayer = static_cast<int32_t>(g.second);
+        if (g.first == "Vmulrep") block.mulrep = static_cast<int32_t>(g.second);
+    }
+    return block;
+}
+
 }  // namespace tessan::cli

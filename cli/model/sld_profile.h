@@ -4,8 +4,10 @@
 #ifndef TESSAN_CLI_MODEL_SLD_PROFILE_H
 #define TESSAN_CLI_MODEL_SLD_PROFILE_H
 
+#include <cstdint>
 #include <vector>
 
+#include "cli/model/global_setting.h"
 #include "kernels/coefficient_layouts.h"
 #include "kernels/layer_model.h"
 
@@ -21,6 +23,10 @@ struct SldProfile {
 // layouts give their real (nuclear) SLD.
 SldProfile sldProfile(const std::vector<double>& coefficients, CoefficientLayout layout,
                       MultilayerBlock block, int points = 400);
+
+// The block the plug-in inserts for a wave with `blockLayers` block layers, from the
+// --set globals, as the kernels read them.
+MultilayerBlock blockFromGlobals(const std::vector<GlobalSetting>& globals, int64_t blockLayers);
 
 }  // namespace tessan::cli
 

@@ -55,7 +55,7 @@ inline tessan::fit::Measurement synthetic(const std::vector<double>& truth,
                                           unsigned seed) {
     Loaded& l = loaded();
     std::vector<double> model;
-    const int code = tessan::fit::computeModel(l.host, *l.plugin, function(), truth, q, {},
+    const int code = tessan::fit::computeModel(*l.plugin, function(), truth, q, {},
                                                truthSide, &model);
     EXPECT_EQ(code, 0);
     std::mt19937_64 engine(seed);

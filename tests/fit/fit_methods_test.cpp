@@ -42,7 +42,7 @@ TEST(FitLevenbergMarquardt, ScaleAndBackgroundMatchTheClosedForm) {
         fit_fixture::synthetic(film, fit_fixture::oneLayerFilm(150.0, 3.0, 4.0, 3.0, 1.0, 2e-6),
                                q, {}, 5);
     std::vector<double> bare = fit_fixture::oneLayerFilm(150.0, 3.0, 4.0, 3.0, 1.0, 0.0), k;
-    ASSERT_EQ(tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), bare, q, {},
+    ASSERT_EQ(tessan::fit::computeModel(*l.plugin, fit_fixture::function(), bare, q, {},
                                         {}, &k),
               0);
     double a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0;

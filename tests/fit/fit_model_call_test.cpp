@@ -58,7 +58,7 @@ TEST_P(FitModelCall, GivesThePlugInTheShiftedQAndTheFwhm) {
     std::vector<double> column;
     for (double x : q) column.push_back(0.05 * x);
     std::vector<double> model;
-    ASSERT_EQ(tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), coefficients,
+    ASSERT_EQ(tessan::fit::computeModel(*l.plugin, fit_fixture::function(), coefficients,
                                         q, c.useColumn ? column : std::vector<double>{}, c.side,
                                         &model),
               0);
@@ -84,7 +84,7 @@ TEST(FitModelCall, WithoutAnyResolutionTheCallDoesNotSmear) {
     const std::vector<double> coefficients = fit_fixture::oneLayerFilm();
     const std::vector<double> q = fit_fixture::qGrid(10, 0.01, 0.2);
     std::vector<double> model;
-    ASSERT_EQ(tessan::fit::computeModel(l.host, *l.plugin, fit_fixture::function(), coefficients,
+    ASSERT_EQ(tessan::fit::computeModel(*l.plugin, fit_fixture::function(), coefficients,
                                         q, {}, {}, &model),
               0);
     TessanWaveHandle out = l.host.makeWave(TESSAN_WAVE_FLOAT64, int64_t(q.size()));
@@ -95,6 +95,34 @@ TEST(FitModelCall, WithoutAnyResolutionTheCallDoesNotSmear) {
                   .code,
               0);
     EXPECT_EQ(model, l.host.waveValues(out));
+}
+
+}  // namespace
+
+namespace {
+
+// The longest call the plug-in keeps on the calling thread: one point more and it would
+// spread the call over its workers.
+TEST(FitModelCall, SplitCallsAreTheLongestThePlugInKeepsOnOneThread) {
+    const struct {
+        double layers;
+        bool smeared;
+        int gaussPoints;
+        size_t expected;
+    } cases[] = {
+        {1, true, 17, 37},   // 641 + 3.382 = 644.4 values: 37 x 17 = 629
+        {1, false, 17, 644},
+        {10, true, 17, 7},   // 121.2 values
+        {10, true, 1, 121},
+        {100, true, 17, 1},  // 25.1 values: one point of 17 still stays
+        {2.7, false, 17, 312},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tessan::fit::pointsPerSingleThreadCall(c.layers, c.smeared, c.gaussPoints),
+                  c.expected)
+            << c.layers << " layers";
+    }
+    EXPECT_GT(tessan::fit::pointsPerSingleThreadCall(0, true, 17), size_t(1) << 30);
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ using reliability::Outcome;
 using reliability::Scenario;
 using reliability::sameBits;
 
-// One call of every function, each spread over the workers where it can be; they agree
-// with one fixed set of globals (the block globals set, V_gausspoints absent).
+// One call of every function, each spread over the workers as far as its work goes (the
+// Parratt call always is); they agree with one fixed set of globals (the block globals
+// set, V_gausspoints absent).
 std::vector<Scenario> everyFunction() {
     std::vector<Scenario> chosen;
     for (const Scenario& s : reliability::allScenarios()) {
@@ -86,7 +87,7 @@ TEST(LoadUnload, AHundredCyclesLeaveNoThreadAndNoModuleBehind) {
                 ASSERT_LT(baseline, reliability::threadsInProcess());
             }
         }
-        ASSERT_EQ(baseline, reliability::threadsInProcess());
+        ASSERT_EQ(baseline, reliability::settledThreadsInProcess());
         ASSERT_FALSE(stillMapped(TESSAN_MODULE_PATH));
     }
 }
@@ -146,7 +147,7 @@ TEST(LoadUnload, ASecondCopyComesAndGoesWhileTwoThreadsCallTheFirst) {
     EXPECT_FALSE(stillMapped(copy));
 
     first.reset();
-    EXPECT_EQ(baseline, reliability::threadsInProcess());
+    EXPECT_EQ(baseline, reliability::settledThreadsInProcess());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // A fixture that runs the plug-in linked into the test program under the stand-in
-// host, so tests can also reach inside it (NUM_CPUS, fault injection).
+// host, so tests can also reach inside it (NUM_CPUS, fault injection). Every call the
+// thread rule lets split gets its full team, however small the fixture: the workers'
+// paths are what these tests exercise. The sizing of teams by work has its own tests,
+// which switch this off.
 #ifndef TESSAN_TESTS_UNIT_IN_PROCESS_PLUGIN_H
 #define TESSAN_TESTS_UNIT_IN_PROCESS_PLUGIN_H
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/thread_rule.h"
 #include "host/num_cpus.h"
 #include "host/xop_abi.h"
 #include "standin/declarations.h"
@@ -20,11 +24,13 @@ class InProcessPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
         savedCpus = NUM_CPUS;
+        tessan::fault_injection::spreadRegardlessOfWork(true);
         attach();
     }
     void TearDown() override {
         plugin.reset();
         NUM_CPUS = savedCpus;
+        tessan::fault_injection::spreadRegardlessOfWork(false);
     }
 
     // Loads the plug-in (again): XOPMain, entry points; the previous copy is cleaned up first.

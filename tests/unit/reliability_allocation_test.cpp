@@ -66,7 +66,7 @@ TEST_P(AllocationFailure, EachFailedAllocationGivesOneAndChangesNothing) {
     RecordProperty("fault_points", static_cast<int>(allocations));
 
     plugin.reset();
-    EXPECT_EQ(baselineThreads, reliability::threadsInProcess());
+    EXPECT_EQ(baselineThreads, reliability::settledThreadsInProcess());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFunction, AllocationFailure,

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sched.h>
 
+#include <chrono>
 #include <thread>
 
 namespace reliability {
@@ -21,11 +22,24 @@ inline int threadsInProcess() {
     return count;
 }
 
+// The count once it stops changing: a thread that has just been joined can stay
+// listed for a moment while the kernel finishes it off.
+inline int settledThreadsInProcess() {
+    int count = threadsInProcess();
+    for (int tries = 0; tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int again = threadsInProcess();
+        if (again == count) return count;
+        count = again;
+    }
+    return count;
+}
+
 // The count before the plug-in starts anything. A sanitizer runtime starts a thread of
 // its own with the process's first extra thread, so one is started and joined first.
 inline int threadsBeforeThePlugin() {
     std::thread([] {}).join();
-    return threadsInProcess();
+    return settledThreadsInProcess();
 }
 
 // Processors this process may run on, as the plug-in counts them.

@@ -1,0 +1,34 @@
+// A fit description file turned into the fitting problem it describes: the same
+// fit::Problem that the command line's flags build for one measurement, with the data
+// each measurement was read from.
+#ifndef TESSAN_CLI_COMMANDS_DESCRIBED_FIT_H
+#define TESSAN_CLI_COMMANDS_DESCRIBED_FIT_H
+
+#include <string>
+#include <vector>
+
+#include "cli/formats/data_file.h"
+#include "cli/formats/fit_description.h"
+#include "cli/formats/model_file.h"
+#include "fit/fit_function.h"
+#include "fit/problem.h"
+
+namespace tessan::cli {
+
+struct DescribedFit {
+    const fit::FitFunction* function = nullptr;
+    std::vector<double> coefficients;  // the model file's
+    ModelHostSide modelSide;
+    fit::Problem problem;
+    std::vector<MeasuredData> data;      // per measurement: its data, or its spin-up curve
+    std::vector<MeasuredData> spinDown;  // per measurement: a pair's spin-down curve
+};
+
+// Reads the model and data files and builds the problem: every name shared unless a
+// measurement claims it, the values set and bounds given, then the problem's own
+// checks. Errors name the description's line where one is to blame.
+bool buildDescribedFit(const FitDescription& description, DescribedFit* fit, std::string* error);
+
+}  // namespace tessan::cli
+
+#endif

@@ -1,0 +1,425 @@
+#include "cli/commands/problem_fit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands/described_fit.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/fit_command.h"
+#include "cli/commands/fit_progress.h"
+#include "cli/formats/fit_description.h"
+#include "cli/formats/fit_report.h"
+#include "cli/formats/igor_text.h"
+#include "cli/formats/model_file.h"
+#include "cli/formats/posterior_csv.h"
+#include "cli/formats/table_writer.h"
+#include "cli/model/plugin_location.h"
+#include "cli/model/reflect_functions.h"
+#include "cli/model/reflect_result.h"
+#include "cli/model/sld_profile.h"
+#include "cli/output/output_files.h"
+#include "cli/plots/corefinement_plot.h"
+#include "cli/plots/corner_plot.h"
+#include "cli/plots/figure_renderer.h"
+#include "fit/differential_evolution.h"
+#include "fit/evaluator.h"
+#include "fit/levenberg_marquardt.h"
+#include "fit/model_call.h"
+#include "fit/posterior_sampling.h"
+#include "fit/profile_band.h"
+#include "fit/spin_asymmetry.h"
+
+namespace tessan::cli {
+
+namespace {
+
+// Posterior draws whose SLD profiles make the band.
+constexpr size_t kProfileDraws = 200;
+
+int inputError(std::ostream& err, const std::string& why) {
+    err << "tessan-host fit: " << why << '\n';
+    return kExitUsage;
+}
+
+int pluginError(std::ostream& err, const standin::Plugin& plugin, const std::string& what, int code) {
+    err << "tessan-host fit: " << what << ": code " << code << ": " << plugin.declarations().messageFor(code)
+        << '\n';
+    return code >= 10000 ? kExitUsage : kExitFunctionFailed;
+}
+
+// The single measurement of the flags as a description, so that both build one problem.
+FitDescription describeFlags(const FitOptions& o) {
+    FitDescription d;
+    d.source = "the command line";
+    d.function = o.function;
+    d.modelFile = o.modelFile;
+    d.globals = o.globals;
+    DescribedMeasurement m;
+    m.dataFile = o.dataFile;
+    m.qMin = o.qMin;
+    m.qMax = o.qMax;
+    m.qOffset = o.qOffset;
+    m.dq = o.dq;
+    m.dqPercent = o.dqPercent;
+    if (!o.resolution.empty())
+        m.resolution = o.resolution == "sigma" ? ResolutionKind::Sigma : ResolutionKind::Fwhm;
+    m.unweighted = o.unweighted;
+    d.measurements.push_back(m);
+    for (const VariedBound& b : o.varied) {
+        DescribedParameter p;
+        p.name = b.name;
+        p.varied = true;
+        p.lower = b.lower;
+        p.upper = b.upper;
+        d.parameters.push_back(p);
+    }
+    return d;
+}
+
+// "fit.txt" for label "h2o" -> "fit.h2o.txt"; unchanged without a label.
+std::string labelled(const std::string& path, const std::string& label) {
+    if (label.empty() || path.empty()) return path;
+    const std::filesystem::path p(path);
+    return (p.parent_path() / (p.stem().string() + "." + label + p.extension().string())).string();
+}
+
+// The points of one curve inside the window, as measured.
+MeasuredData windowed(const MeasuredData& data, const std::vector<size_t>& window, bool unweighted) {
+    MeasuredData w;
+    w.format = data.format;
+    for (size_t i : window) {
+        w.q.push_back(data.q[i]);
+        w.r.push_back(data.r[i]);
+        if (!data.dr.empty() && !unweighted) w.dr.push_back(data.dr[i]);
+        if (!data.dq.empty()) w.dq.push_back(data.dq[i]);
+        w.lines.push_back(i < data.lines.size() ? data.lines[i] : 0);
+    }
+    return w;
+}
+
+// One measured curve with the fitted model at its points.
+struct FittedCurve {
+    std::string label;  // dataset label
+    std::string source;
+    MeasuredData data;  // inside the window
+    std::vector<double> model;
+};
+
+// A measurement at the fit's values: its film, host side and curves.
+struct FittedMeasurement {
+    std::vector<double> coefficients;
+    fit::HostSide side;
+    std::vector<FittedCurve> curves;  // one, or up and down
+};
+
+int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
+                       const standin::Plugin& plugin, std::vector<FittedMeasurement>* out) {
+    for (size_t m = 0; m < f.problem.measurements().size(); ++m) {
+        const fit::Measurement& measurement = f.problem.measurements()[m];
+        FittedMeasurement fm;
+        fm.coefficients = measurement.coefficients;
+        fm.side = measurement.hostSide;
+        f.problem.apply(values.data(), m, fm.coefficients.data(), &fm.side);
+        FittedCurve up{measurement.label, measurement.source, windowed(f.data[m], f.problem.window(m), measurement.unweighted), {}};
+        int code = 0;
+        if (measurement.function->spinPair) {
+            FittedCurve down{measurement.label, measurement.spinDown.source,
+                             windowed(f.spinDown[m], f.problem.spinDownWindow(m), measurement.unweighted), {}};
+            const std::string prefix = measurement.label.empty() ? "" : measurement.label + ".";
+            up.label = prefix + "up";
+            down.label = prefix + "down";
+            code = fit::computeSpinPair(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
+                                        down.data.q, down.data.dq, fm.side, &up.model, &down.model);
+            fm.curves = {std::move(up), std::move(down)};
+        } else {
+            code = fit::computeModel(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
+                                     fm.side, &up.model);
+            fm.curves = {std::move(up)};
+        }
+        if (code != 0) return code;
+        out->push_back(std::move(fm));
+    }
+    return 0;
+}
+
+// Linear interpolation of a profile at z, its end values beyond (the media are uniform).
+std::vector<double> profileAt(const SldProfile& profile, const std::vector<double>& z) {
+    std::vector<double> values;
+    for (double x : z) {
+        const auto above = std::lower_bound(profile.z.begin(), profile.z.end(), x);
+        if (above == profile.z.begin()) values.push_back(profile.sld.front());
+        else if (above == profile.z.end()) values.push_back(profile.sld.back());
+        else {
+            const size_t i = static_cast<size_t>(above - profile.z.begin());
+            const double t = (x - profile.z[i - 1]) / (profile.z[i] - profile.z[i - 1]);
+            values.push_back(profile.sld[i - 1] + t * (profile.sld[i] - profile.sld[i - 1]));
+        }
+    }
+    return values;
+}
+
+struct Sampled {
+    fit::PosteriorSampling sampling;
+    fit::EnsembleOptions options;
+};
+
+}  // namespace
+
+int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err) {
+    FitDescription description;
+    std::string error;
+    if (!options.problemFile.empty()) {
+        if (!readFitDescription(options.problemFile, &description, &error)) return inputError(err, error);
+        description.globals.insert(description.globals.end(), options.globals.begin(), options.globals.end());
+    } else {
+        description = describeFlags(options);
+    }
+    const bool mcmc = options.method == "mcmc";
+    if (std::string why = globalsProblem(description.globals); !why.empty()) return inputError(err, why);
+
+    RunFiles files;
+    files.input("--problem", options.problemFile);
+    files.input("model", description.modelFile);
+    for (const DescribedMeasurement& m : description.measurements) {
+        files.input("data", m.dataFile);
+        files.input("data", m.spinDownFile);
+    }
+    const bool several = description.measurements.size() > 1;
+    const auto perMeasurement = [&](const char* option, const std::string& path) {
+        for (const DescribedMeasurement& m : description.measurements)
+            files.output(option, labelled(path, several ? m.label : ""));
+    };
+    perMeasurement("--save-model", options.saveModel);
+    // A spin pair's tables are one per curve: NAME.up.txt and NAME.down.txt.
+    if (description.function == "Tessan_bmagAll") {
+        for (const char* spin : {"up", "down"}) perMeasurement("-o", labelled(options.outputFile, spin));
+    } else {
+        perMeasurement("-o", options.outputFile);
+    }
+    files.output("--report", options.reportFile);
+    files.output("--plot", options.plotFile);
+    files.output("--chain", options.chainFile);
+    files.output("--profile-band", options.profileBandFile);
+    files.output("--corner", options.cornerFile);
+    if (!checkDistinctFiles(files, &error)) return inputError(err, error);
+
+    DescribedFit f;
+    if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
+    const fit::Problem& problem = f.problem;
+    fit::PosteriorSamplingOptions sampling;
+    sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));
+    sampling.ensemble.steps = options.steps.value_or(sampling.ensemble.steps);
+    sampling.ensemble.burn = options.burn.value_or(std::min<int64_t>(sampling.ensemble.burn, sampling.ensemble.steps / 4));
+    sampling.ensemble.thin = options.thin.value_or(1);
+    sampling.ensemble.seed = static_cast<uint64_t>(options.seed.value_or(1));
+
+    standin::Host host;
+    for (const GlobalSetting& g : description.globals) host.setGlobal(g.first, g.second);
+    std::unique_ptr<standin::Plugin> plugin = loadPlugin(host, options.pluginPath, &error);
+    if (!plugin) return inputError(err, error);
+    const int index = plugin->declarations().indexOf(description.function);
+    if (index < 0 || plugin->entryPoint(index) == nullptr)
+        return inputError(err, description.function + " is not available in this plug-in");
+    fit::Evaluator evaluator(host, *plugin, problem, static_cast<int>(options.threads.value_or(0)));
+    if (mcmc && !sampling.valid(evaluator, &error)) return inputError(err, "--method mcmc: " + error);
+    int code = 0;
+    if (!fit::checkStart(evaluator, &error, &code)) {
+        if (code != 0) return pluginError(err, *plugin, description.modelFile, code);
+        return inputError(err, error);
+    }
+
+    fit::Summary summary;
+    Sampled sampled;
+    sampled.options = sampling.ensemble;
+    bool sampledRun = false;
+    {
+        InterruptRequest interrupt;
+        ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
+        const fit::ProgressCallback progress = [&printer](const fit::Progress& p) { return printer(p); };
+        const int64_t limit = options.maxEvaluations.value_or(100000);
+        if (options.method == "de") {
+            fit::DifferentialEvolutionOptions de;
+            de.seed = static_cast<uint64_t>(options.seed.value_or(1));
+            de.population = static_cast<int>(options.population.value_or(0));
+            de.maxEvaluations = limit;
+            de.progress = progress;
+            summary = fit::fitDifferentialEvolution(evaluator, de);
+        } else {
+            fit::LevenbergMarquardtOptions lm;
+            lm.maxEvaluations = limit;
+            lm.progress = progress;
+            summary = fit::fitLevenbergMarquardt(evaluator, lm);
+        }
+        if (mcmc && summary.stop == fit::StopReason::Converged && summary.pluginCode == 0) {
+            sampling.progress = progress;
+            sampled.sampling = fit::samplePosterior(evaluator, summary, sampling);
+            sampledRun = !sampled.sampling.failed;
+            summary.method = "mcmc";
+            summary.evaluations = evaluator.evaluations();
+            summary.seconds += sampled.sampling.run.seconds;
+            if (sampled.sampling.failed) {
+                summary.stop = fit::StopReason::Failed;
+                summary.message = sampled.sampling.message;
+            } else if (sampled.sampling.run.stop == fit::EnsembleStop::Interrupted) {
+                summary.stop = fit::StopReason::Interrupted;
+                summary.message = sampled.sampling.message;
+            } else {
+                summary.message += "; " + sampled.sampling.message;
+            }
+        } else if (mcmc) {
+            summary.method = "mcmc";
+            summary.message += "; the sampler did not start";
+        }
+        printer.finish();
+    }
+    if (summary.pluginCode != 0) return pluginError(err, *plugin, description.function, summary.pluginCode);
+    if (mcmc && sampled.sampling.failed) err << "tessan-host fit: --method mcmc: " << sampled.sampling.message << '\n';
+
+    std::vector<FittedMeasurement> fitted;
+    code = fittedMeasurements(f, summary.values, *plugin, &fitted);
+    if (code != 0) return pluginError(err, *plugin, description.function, code);
+
+    // Each curve's chi^2 at the optimum, from the same residuals the fit minimised.
+    std::vector<double> x;
+    for (size_t i : evaluator.varied()) x.push_back(summary.values[i]);
+    std::vector<double> residuals(evaluator.residualCount());
+    evaluator.residuals(x.data(), residuals.data());
+    FitReport report{&problem, &summary, description.function,
+                     options.problemFile.empty() ? description.measurements[0].dataFile : options.problemFile,
+                     problem.measurements()[0].hostSide.resolution, {}, {}};
+    size_t curveIndex = 0;
+    for (const FittedMeasurement& fm : fitted) {
+        for (const FittedCurve& curve : fm.curves) {
+            const fit::Evaluator::Dataset& d = evaluator.datasets()[curveIndex++];
+            double chi2 = 0;
+            for (size_t i = 0; i < d.points; ++i) chi2 += residuals[d.offset + i] * residuals[d.offset + i];
+            report.datasets.push_back({d.label, curve.source, d.points, chi2});
+        }
+    }
+    std::vector<std::string> variedNames;
+    for (size_t i : evaluator.varied()) variedNames.push_back(problem.parameters()[i].name);
+    if (sampledRun) {
+        report.posterior = {&sampled.sampling.posterior, &sampled.options, sampled.sampling.run.acceptanceFraction,
+                            sampled.sampling.run.chain.steps};
+    }
+
+    // Profiles at the optimum on the first measurement's depths, and the band over
+    // posterior draws.
+    CoRefinementPlotInput plot;
+    const fit::EnsembleChain* chain = sampledRun ? &sampled.sampling.run.chain : nullptr;
+    std::vector<fit::ChainDraw> draws;
+    if (chain != nullptr) draws = fit::spreadDraws(*chain, sampling.ensemble.burn, sampling.ensemble.thin, kProfileDraws);
+    std::vector<fit::ProfileBand> bands;
+    std::vector<double> depths;
+    for (size_t m = 0; m < fitted.size(); ++m) {
+        const fit::Measurement& measurement = problem.measurements()[m];
+        const MultilayerBlock block = blockFromGlobals(description.globals, problem.blockLayers(m));
+        const SldProfile profile = sldProfile(fitted[m].coefficients, measurement.function->layout, block);
+        if (m == 0) depths = profile.z;
+        ProfileCurve curve{measurement.label.empty() ? "SLD" : measurement.label, depths, profileAt(profile, depths), {}, {}};
+        if (!draws.empty()) {
+            std::vector<std::vector<double>> profiles;
+            for (const fit::ChainDraw& draw : draws) {
+                const std::vector<double> values = evaluator.allValues(chain->position(draw.step, draw.walker));
+                std::vector<double> coefficients = measurement.coefficients;
+                fit::HostSide side = measurement.hostSide;
+                problem.apply(values.data(), m, coefficients.data(), &side);
+                profiles.push_back(profileAt(sldProfile(coefficients, measurement.function->layout, block), depths));
+            }
+            bands.push_back(fit::profileBand(depths, profiles));
+            curve.sld = bands.back().median;
+            curve.lower95 = bands.back().lower95;
+            curve.upper95 = bands.back().upper95;
+        }
+        plot.profiles.push_back(std::move(curve));
+        for (const FittedCurve& c : fitted[m].curves)
+            plot.curves.push_back({c.label.empty() ? c.source : c.label, c.data.q, c.data.r, c.data.dr, c.model,
+                                   !c.data.dr.empty()});
+        if (measurement.function->spinPair) {
+            const FittedCurve& up = fitted[m].curves[0];
+            const FittedCurve& down = fitted[m].curves[1];
+            plot.asymmetry = AsymmetryPanel{
+                fit::spinAsymmetry(up.data.q, up.data.r, up.data.dr, down.data.q, down.data.r, down.data.dr),
+                fit::spinAsymmetry(up.data.q, up.model, {}, down.data.q, down.model, {})};
+        }
+    }
+
+    const bool early = summary.stop != fit::StopReason::Converged;
+    const std::string mark = early ? std::string(" (") + fit::stopReasonText(summary.stop) + ": best so far)" : "";
+    std::vector<OutputFile> outputs;
+    if (!options.reportFile.empty()) outputs.push_back({options.reportFile, fitReportJson(report)});
+    for (size_t m = 0; m < fitted.size(); ++m) {
+        const fit::Measurement& measurement = problem.measurements()[m];
+        const std::string label = several ? measurement.label : "";
+        if (!options.saveModel.empty()) {
+            outputs.push_back({labelled(options.saveModel, label),
+                               formatModelFile(description.function + " fitted to " + measurement.source + " by " +
+                                                   summary.method + mark,
+                                               fitted[m].coefficients, measurement.function->layout,
+                                               problem.layers(m), problem.blockLayers(m), fitted[m].side)});
+        }
+        if (!options.outputFile.empty()) {
+            for (const FittedCurve& c : fitted[m].curves) {
+                ReflectResult result;
+                result.function = findReflectFunction("TessanAll");
+                result.modelName = "fitted model";
+                result.q = c.data.q;
+                result.curves = {{"R_model", c.model}};
+                result.data = &c.data;
+                result.dataName = c.source;
+                const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
+                const std::string path = labelled(labelled(options.outputFile, suffix), label);
+                outputs.push_back({path, formatTableFor(resultTable(result), path)});
+            }
+        }
+    }
+    const auto picture = [&](const std::string& path, const Figure& figure, const char* option) {
+        for (const std::string& warning : figureWarnings(figure))
+            err << "warning: " << option << " " << path << ": " << warning << '\n';
+        std::string bytes;
+        if (!renderFigure(figure, *plotFormatFor(path), &bytes, &error)) return false;
+        outputs.push_back({path, std::move(bytes)});
+        return true;
+    };
+    if (!options.plotFile.empty()) {
+        char chi2[64];
+        std::snprintf(chi2, sizeof chi2, ", \u03c7\u00b2/N = %.4g", summary.chi2PerPoint());
+        plot.title = description.function + " fit of " + report.dataName + chi2 + mark;
+        if (!picture(options.plotFile, coRefinementFigure(plot), "--plot")) {
+            err << "tessan-host fit: " << error << '\n';
+            return kExitFunctionFailed;
+        }
+    }
+    if (chain != nullptr) {
+        if (!options.chainFile.empty())
+            outputs.push_back({options.chainFile, chainCsv(*chain, sampling.ensemble.burn, sampling.ensemble.thin, variedNames)});
+        if (!options.profileBandFile.empty() && !bands.empty()) {
+            std::vector<std::string> labels;
+            for (const fit::Measurement& m : problem.measurements()) labels.push_back(several ? m.label : "");
+            outputs.push_back({options.profileBandFile, profileBandCsv(labels, bands)});
+        }
+        if (!options.cornerFile.empty() &&
+            !picture(options.cornerFile,
+                     cornerPlot(*chain, sampling.ensemble.burn, sampling.ensemble.thin, sampled.sampling.posterior,
+                                variedNames),
+                     "--corner")) {
+            err << "tessan-host fit: " << error << '\n';
+            return kExitFunctionFailed;
+        }
+    }
+    if (!writeOutputFiles(outputs, &error)) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitFunctionFailed;
+    }
+    out << fitReportText(report);
+    if (summary.stop == fit::StopReason::Failed) return kExitFunctionFailed;
+    return early ? kExitStoppedEarly : kExitSuccess;
+}
+
+}  // namespace tessan::cli

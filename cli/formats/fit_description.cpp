@@ -1,0 +1,264 @@
+#include "cli/formats/fit_description.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string_view>
+
+#include "cli/formats/text_file.h"
+
+namespace tessan::cli {
+
+namespace {
+
+// Thrown inside the reader with the line of the offending node, caught at the top.
+struct Refusal {
+    int line;
+    std::string why;
+};
+
+// 1-based; a node without a place in the text (an empty file) counts as line 1.
+int lineOf(const YAML::Node& node) { return std::max(node.Mark().line + 1, 1); }
+
+[[noreturn]] void refuse(const YAML::Node& node, std::string why) {
+    throw Refusal{lineOf(node), std::move(why)};
+}
+
+std::string listed(std::initializer_list<std::string_view> keys) {
+    std::string text;
+    for (std::string_view key : keys) text += (text.empty() ? "" : ", ") + std::string(key);
+    return text;
+}
+
+// Every key of a map, checked against the known ones and for repeats.
+void checkKeys(const YAML::Node& map, const char* what, std::initializer_list<std::string_view> known) {
+    std::set<std::string> seen;
+    for (const auto& entry : map) {
+        const std::string key = entry.first.Scalar();
+        bool ok = false;
+        for (std::string_view k : known) ok = ok || key == k;
+        if (!ok) refuse(entry.first, "unknown key '" + key + "' in " + what + "; the keys are " + listed(known));
+        if (!seen.insert(key).second) refuse(entry.first, "'" + key + "' is given twice");
+    }
+}
+
+YAML::Node mapAt(const YAML::Node& node, const char* what) {
+    if (!node.IsMap()) refuse(node, std::string(what) + " must be a map of keys and values");
+    return node;
+}
+
+std::string text(const YAML::Node& node, const char* what) {
+    if (!node.IsScalar() || node.Scalar().empty()) refuse(node, std::string(what) + " must be a text");
+    return node.Scalar();
+}
+
+double number(const YAML::Node& node, const char* what) {
+    if (node.IsScalar()) {
+        try {
+            const double value = node.as<double>();
+            if (std::isfinite(value)) return value;
+        } catch (const YAML::BadConversion&) {
+        }
+    }
+    refuse(node, std::string(what) + " must be a finite number");
+}
+
+bool flag(const YAML::Node& node, const char* what) {
+    try {
+        if (node.IsScalar()) return node.as<bool>();
+    } catch (const YAML::BadConversion&) {
+    }
+    refuse(node, std::string(what) + " must be true or false");
+}
+
+std::string resolvedPath(const std::string& directory, const std::string& path) {
+    if (directory.empty() || std::filesystem::path(path).is_absolute()) return path;
+    return (std::filesystem::path(directory) / path).string();
+}
+
+std::string existingFile(const YAML::Node& node, const char* what, const std::string& directory) {
+    const std::string path = resolvedPath(directory, text(node, what));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        refuse(node, std::string(what) + " '" + path + "' does not exist");
+    return path;
+}
+
+// name: 3.5 (set), name: [lo, hi] (varied), name: {value: V, vary: [lo, hi]}.
+DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
+    DescribedParameter p;
+    p.name = text(key, "a parameter's name");
+    p.line = lineOf(key);
+    const auto bounds = [&](const YAML::Node& pair) {
+        if (!pair.IsSequence() || pair.size() != 2)
+            refuse(pair, p.name + ": bounds are a pair [lower, upper]");
+        p.varied = true;
+        p.lower = number(pair[0], "a lower bound");
+        p.upper = number(pair[1], "an upper bound");
+        if (!(p.lower < p.upper)) refuse(pair, p.name + ": the lower bound must lie below the upper");
+    };
+    if (given.IsScalar()) {
+        p.value = number(given, "a parameter's value");
+    } else if (given.IsSequence()) {
+        bounds(given);
+    } else if (given.IsMap()) {
+        checkKeys(given, ("parameter " + p.name).c_str(), {"value", "vary"});
+        if (given["value"]) p.value = number(given["value"], "a parameter's value");
+        if (given["vary"]) bounds(given["vary"]);
+    } else {
+        refuse(key, p.name + ": give a value, a pair [lower, upper] or {value: V, vary: [lower, upper]}");
+    }
+    return p;
+}
+
+std::vector<DescribedParameter> parameters(const YAML::Node& node) {
+    std::vector<DescribedParameter> list;
+    for (const auto& entry : mapAt(node, "parameters")) {
+        for (const DescribedParameter& other : list)
+            if (other.name == entry.first.Scalar()) refuse(entry.first, "parameter '" + other.name + "' is given twice");
+        list.push_back(parameter(entry.first, entry.second));
+    }
+    return list;
+}
+
+DescribedMeasurement measurement(const YAML::Node& node, const std::string& directory, bool polarised) {
+    DescribedMeasurement m;
+    m.line = lineOf(node);
+    checkKeys(mapAt(node, "a measurement"), "a measurement",
+              {"label", "data", "q-min", "q-max", "q-offset", "dq", "dq-percent", "resolution",
+               "unweighted", "parameters"});
+    if (node["label"]) {
+        m.label = text(node["label"], "a label");
+        if (m.label.find('.') != std::string::npos)
+            refuse(node["label"], "a label names parameters as label.name, so it cannot hold a '.'");
+    }
+    const YAML::Node data = node["data"];
+    if (!data) refuse(node, "a measurement needs its data file");
+    m.dataLine = lineOf(data);
+    if (polarised) {
+        if (!data.IsMap())
+            refuse(data, "Tessan_bmagAll fits a spin pair: data: {up: FILE, down: FILE}");
+        checkKeys(data, "a spin pair's data", {"up", "down"});
+        if (!data["up"] || !data["down"]) refuse(data, "a spin pair needs both data files, up and down");
+        m.dataFile = existingFile(data["up"], "the spin-up data file", directory);
+        m.spinDownFile = existingFile(data["down"], "the spin-down data file", directory);
+    } else {
+        m.dataFile = existingFile(data, "the data file", directory);
+    }
+    if (node["q-min"]) m.qMin = number(node["q-min"], "q-min");
+    if (node["q-max"]) m.qMax = number(node["q-max"], "q-max");
+    if (node["q-offset"]) m.qOffset = number(node["q-offset"], "q-offset");
+    if (node["dq"]) m.dq = number(node["dq"], "dq");
+    if (node["dq-percent"]) m.dqPercent = number(node["dq-percent"], "dq-percent");
+    if (m.dq && m.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (node["resolution"]) {
+        const std::string kind = text(node["resolution"], "resolution");
+        if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");
+        m.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
+    }
+    if (node["unweighted"]) m.unweighted = flag(node["unweighted"], "unweighted");
+    if (node["parameters"]) {
+        m.parameters = parameters(node["parameters"]);
+        for (const DescribedParameter& p : m.parameters)
+            if (p.name.find('.') != std::string::npos)
+                throw Refusal{p.line, "inside a measurement a parameter is named without its label: '" +
+                                          p.name.substr(p.name.find('.') + 1) + "'"};
+    }
+    return m;
+}
+
+void checkNames(const FitDescription& d) {
+    std::set<std::string> labels;
+    for (const DescribedMeasurement& m : d.measurements) labels.insert(m.label);
+    // Every bare name a measurement claims, with where it was claimed.
+    std::vector<std::pair<std::string, int>> own;
+    for (const DescribedMeasurement& m : d.measurements)
+        for (const DescribedParameter& p : m.parameters) own.push_back({p.name, p.line});
+    for (const DescribedParameter& p : d.parameters) {
+        const size_t dot = p.name.find('.');
+        if (dot == std::string::npos) continue;
+        const std::string label = p.name.substr(0, dot);
+        if (!labels.count(label)) {
+            std::string known;
+            for (const std::string& l : labels) known += (known.empty() ? "" : ", ") + l;
+            throw Refusal{p.line, "'" + p.name + "' names measurement '" + label +
+                                      "', which does not exist; the measurements are " + known};
+        }
+        for (const DescribedMeasurement& m : d.measurements)
+            if (m.label == label)
+                for (const DescribedParameter& q : m.parameters)
+                    if (q.name == p.name.substr(dot + 1))
+                        throw Refusal{p.line, "'" + p.name + "' is also given in its measurement's entry at line " +
+                                                  std::to_string(q.line)};
+        own.push_back({p.name.substr(dot + 1), p.line});
+    }
+    for (const DescribedParameter& p : d.parameters) {
+        if (p.name.find('.') != std::string::npos) continue;
+        for (const auto& [name, line] : own)
+            if (name == p.name)
+                throw Refusal{p.line, "'" + p.name + "' is shared here but a measurement's own at line " +
+                                          std::to_string(line) + "; make it one or the other"};
+    }
+}
+
+}  // namespace
+
+bool parseFitDescription(const std::string& text, const std::string& source,
+                         const std::string& directory, FitDescription* description,
+                         std::string* error) {
+    FitDescription d;
+    d.source = source;
+    try {
+        const YAML::Node root = YAML::Load(text);
+        if (!root.IsMap()) refuse(root, "a fit description is a map: function, model, measurements, parameters");
+        checkKeys(root, "the description", {"function", "model", "set", "measurements", "parameters"});
+        if (root["function"]) {
+            d.function = tessan::cli::text(root["function"], "function");
+            d.functionLine = lineOf(root["function"]);
+        }
+        if (!root["model"]) refuse(root, "the description needs its model file (model: FILE)");
+        d.modelFile = existingFile(root["model"], "the model file", directory);
+        d.modelLine = lineOf(root["model"]);
+        if (root["set"]) {
+            for (const auto& entry : mapAt(root["set"], "set"))
+                d.globals.push_back({tessan::cli::text(entry.first, "a global's name"),
+                                     number(entry.second, "a global's value")});
+        }
+        const YAML::Node list = root["measurements"];
+        if (!list || !list.IsSequence() || list.size() == 0)
+            refuse(list ? list : root, "the description needs a list of measurements");
+        const bool polarised = d.function == "Tessan_bmagAll";
+        std::set<std::string> labels;
+        for (const YAML::Node& node : list) {
+            d.measurements.push_back(measurement(node, directory, polarised));
+            const DescribedMeasurement& m = d.measurements.back();
+            if (list.size() > 1 && m.label.empty())
+                throw Refusal{m.line, "with several measurements each needs a label"};
+            if (!labels.insert(m.label).second)
+                throw Refusal{m.line, "two measurements are labelled '" + m.label + "'"};
+        }
+        if (root["parameters"]) d.parameters = parameters(root["parameters"]);
+        checkNames(d);
+    } catch (const Refusal& refusal) {
+        *error = d.at(refusal.line) + refusal.why;
+        return false;
+    } catch (const YAML::Exception& e) {
+        *error = d.at(e.mark.line + 1) + e.msg;
+        return false;
+    }
+    *description = std::move(d);
+    return true;
+}
+
+bool readFitDescription(const std::string& path, FitDescription* description, std::string* error) {
+    std::string content;
+    if (!readTextFile(path, &content, error)) return false;
+    return parseFitDescription(content, path, std::filesystem::path(path).parent_path().string(),
+                               description, error);
+}
+
+}  // namespace tessan::cli

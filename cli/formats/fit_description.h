@@ -1,0 +1,86 @@
+// A fit description file (YAML): the function, the model file, one entry per
+// measurement and the parameters, for fits of several measurements at once.
+//
+//   function: TessanAll            # optional, TessanAll by default
+//   model: film.txt                # coefficient wave in the model-file format
+//   set: {V_gausspoints: 21}       # globals the plug-in reads, optional
+//   measurements:
+//     - label: d2o                 # names its own parameters: d2o.sldBacking
+//       data: d2o.dat              # Tessan_bmagAll: data: {up: FILE, down: FILE}
+//       q-min: 0.01                # optional Q window, resolution settings:
+//       q-max: 0.25                #   q-offset, dq or dq-percent (starts of the
+//       dq-percent: 5              #   host's qOffset, dQ, dQPercent), resolution:
+//                                  #   fwhm|sigma, unweighted: true
+//       parameters:                # this measurement's own parameters
+//         sldBacking: [6.0, 6.4]   #   [lo, hi]: varied from the model's value
+//         background: {value: 2e-6, vary: [1e-7, 1e-5]}
+//     - label: h2o
+//       data: h2o.dat
+//       parameters: {sldBacking: -0.56}   # a number: set and held
+//   parameters:                    # shared by every measurement, or label.name
+//     thickness1: [100, 200]
+//
+// A name that no measurement claims is shared: one parameter for all of them. A name
+// that a measurement claims (in its entry, or as label.name here) is its own in every
+// measurement, named label.name. Paths are relative to the description's folder.
+#ifndef TESSAN_CLI_FORMATS_FIT_DESCRIPTION_H
+#define TESSAN_CLI_FORMATS_FIT_DESCRIPTION_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/model/global_setting.h"
+#include "cli/formats/data_file.h"
+
+namespace tessan::cli {
+
+struct DescribedParameter {
+    std::string name;  // bare, or label.name at the top level
+    std::optional<double> value;
+    bool varied = false;
+    double lower = 0;
+    double upper = 0;
+    int line = 0;  // 1-based, for messages
+};
+
+struct DescribedMeasurement {
+    std::string label;
+    int line = 0;
+    std::string dataFile;      // the data, or the spin-up data of a polarised pair
+    std::string spinDownFile;  // the spin-down data of a pair; empty otherwise
+    int dataLine = 0;
+    std::optional<double> qMin, qMax, qOffset, dq, dqPercent;
+    std::optional<ResolutionKind> resolution;
+    bool unweighted = false;
+    std::vector<DescribedParameter> parameters;  // bare names, this measurement's own
+};
+
+struct FitDescription {
+    std::string source;  // the file's name, for messages
+    std::string function = "TessanAll";
+    int functionLine = 0;
+    std::string modelFile;
+    int modelLine = 0;
+    std::vector<GlobalSetting> globals;
+    std::vector<DescribedMeasurement> measurements;
+    std::vector<DescribedParameter> parameters;  // top level: shared, or label.name
+
+    // "SOURCE:LINE: " for messages about an entry.
+    std::string at(int line) const { return source + ":" + std::to_string(line) + ": "; }
+};
+
+// Reads and checks the structure: unknown keys, values of the wrong kind, missing
+// entries, labels missing or used twice, data or model files that do not exist, a
+// label.name whose label is no measurement's, and a name both shared and a
+// measurement's own. Paths are made relative to `directory` (empty: as written).
+// Errors are "SOURCE:LINE: why". Names of the layout are checked when the problem
+// is built.
+bool parseFitDescription(const std::string& text, const std::string& source,
+                         const std::string& directory, FitDescription* description,
+                         std::string* error);
+bool readFitDescription(const std::string& path, FitDescription* description, std::string* error);
+
+}  // namespace tessan::cli
+
+#endif

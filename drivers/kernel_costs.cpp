@@ -1,0 +1,50 @@
+#include "drivers/kernel_costs.h"
+
+namespace tessan {
+
+namespace {
+
+// Measured on a 15-core AMD Zen 5 (EPYC, AVX-512) under KVM, one thread, 10 layers,
+// 3 400 Q (bench/kernel_costs_bench.cpp). A new kernel path is one more line.
+struct PathCosts {
+    KernelPath path;
+    double real;       // ns per interface x Q
+    double absorbing;  // ns per interface x Q
+};
+
+constexpr PathCosts kPathCosts[] = {
+    {KernelPath::Scalar, 20.7, 39.0},
+    {KernelPath::Avx2, 3.33, 5.96},
+};
+constexpr double kParrattNanoseconds = 19.8;
+
+const PathCosts& costsOf(KernelPath path) {
+    const PathCosts* vector = nullptr;
+    for (const PathCosts& costs : kPathCosts) {
+        if (costs.path == path) return costs;
+        if (costs.path == KernelPath::Avx2) vector = &costs;
+    }
+    return *vector;
+}
+
+}  // namespace
+
+double nanosecondsPerInterfaceQ(BatchKernel kernel, KernelPath path) {
+    switch (kernel) {
+        case BatchKernel::Real:
+            return costsOf(path).real;
+        case BatchKernel::Absorbing:
+            return costsOf(path).absorbing;
+        case BatchKernel::Parratt:
+            return kParrattNanoseconds;
+    }
+    return costsOf(path).real;
+}
+
+double estimatedNanoseconds(BatchKernel kernel, int64_t layers, MultilayerBlock block, int64_t points) {
+    double interfaces = static_cast<double>(layers) + 1;
+    if (block.insertedInto(layers)) interfaces += double(block.mullayers) * double(block.mulrep);
+    return nanosecondsPerInterfaceQ(kernel, activeKernelPath()) * interfaces * static_cast<double>(points);
+}
+
+}  // namespace tessan

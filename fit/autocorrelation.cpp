@@ -1,0 +1,58 @@
+#include "fit/autocorrelation.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessan::fit {
+
+AutocorrelationTime integratedAutocorrelationTime(const std::vector<double>& series, int walkers,
+                                                  int64_t length) {
+    AutocorrelationTime result;
+    result.steps = std::numeric_limits<double>::quiet_NaN();
+    if (walkers < 1 || length < 2) return result;
+
+    // Each walker's series about its own mean, and its variance c(0).
+    std::vector<double> centred(series.begin(), series.begin() + walkers * length);
+    std::vector<double> variance(static_cast<size_t>(walkers), 0.0);
+    int usable = 0;
+    for (int w = 0; w < walkers; ++w) {
+        double* x = centred.data() + w * length;
+        double mean = 0;
+        for (int64_t t = 0; t < length; ++t) mean += x[t];
+        mean /= static_cast<double>(length);
+        double c0 = 0;
+        for (int64_t t = 0; t < length; ++t) {
+            x[t] -= mean;
+            c0 += x[t] * x[t];
+        }
+        variance[static_cast<size_t>(w)] = c0;
+        if (c0 > 0) ++usable;
+    }
+    // A walker that never moved carries no information about the correlation.
+    if (usable == 0) return result;
+
+    double tau = 1;
+    for (int64_t lag = 1; lag < length; ++lag) {
+        double rho = 0;
+        for (int w = 0; w < walkers; ++w) {
+            if (!(variance[static_cast<size_t>(w)] > 0)) continue;
+            const double* x = centred.data() + w * length;
+            double c = 0;
+            for (int64_t t = 0; t + lag < length; ++t) c += x[t] * x[t + lag];
+            rho += c / variance[static_cast<size_t>(w)];
+        }
+        tau += 2 * rho / usable;
+        if (static_cast<double>(lag) >= kAutocorrelationWindowFactor * tau) {
+            result.steps = tau;
+            result.window = lag;
+            result.reliable = static_cast<double>(length) >= kAutocorrelationLengthFactor * tau;
+            return result;
+        }
+    }
+    // No window: the chain is shorter than the correlation it would measure.
+    result.steps = tau;
+    result.window = length - 1;
+    return result;
+}
+
+}  // namespace tessan::fit

@@ -1,0 +1,107 @@
+// Posterior sampling by the affine-invariant ensemble sampler of Goodman and Weare
+// (Comm. App. Math. Comp. Sci. 5, 65, 2010) with the stretch move.
+//
+// An ensemble of W walkers moves through the space of the varied parameters. A walker
+// X_k proposes Y = X_j + z (X_k - X_j) towards a partner X_j drawn from the other half
+// of the ensemble, with z drawn from g(z) ~ 1/sqrt(z) on [1/a, a], and accepts it with
+// probability min(1, z^(n-1) p(Y)/p(X_k)). The two halves move in turn, so each walker
+// of a half moves against fixed partners and the W/2 proposals of a half are evaluated
+// concurrently. The prior is uniform inside the bounds: a proposal outside them is
+// rejected without evaluating the log-probability.
+//
+// Walker k's draws at step t come from the stream keyed by (seed, t, k), and its start
+// from streams keyed by (seed, attempt, k), so a run depends on the seed, never on the
+// number of threads or their timing.
+#ifndef TESSAN_FIT_ENSEMBLE_SAMPLER_H
+#define TESSAN_FIT_ENSEMBLE_SAMPLER_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessan::fit {
+
+struct ParameterBounds {
+    double lower = 0;
+    double upper = 0;
+};
+
+// log p(x) up to a constant, for x with one value per parameter, inside the bounds.
+// -inf (or NaN) rejects the point.
+// Threads: [any thread, concurrently] with W/2 calls at once; x is valid for the call.
+using LogProbability = std::function<double(const double* x)>;
+
+struct EnsembleOptions {
+    int walkers = 32;       // W, even, at least twice the parameters
+    int64_t steps = 5000;   // moves of every walker
+    int64_t burn = 1000;    // first steps left out of the summaries
+    int64_t thin = 1;       // keep every thin-th step after the burn-in
+    uint64_t seed = 1;
+    double stretch = 2.0;   // a of g(z); 2 is Goodman and Weare's choice
+
+    // Why these options cannot sample `parameters` parameters; empty when they can.
+    std::string invalidReason(int parameters) const;
+};
+
+// The start: walkers drawn from independent normal distributions of width `spread`
+// around `centre`, redrawn until inside the bounds with a finite log-probability.
+struct EnsembleStart {
+    std::vector<double> centre;
+    std::vector<double> spread;  // > 0 for every parameter
+};
+
+struct EnsembleProgress {
+    int64_t step = 0;               // steps completed
+    int64_t steps = 0;              // steps asked for
+    double acceptanceFraction = 0;  // over all moves so far
+    double bestLogProbability = 0;  // highest in the chain so far
+    double seconds = 0;
+};
+// Called on the calling thread after every step; returning false stops the run.
+using EnsembleProgressCallback = std::function<bool(const EnsembleProgress&)>;
+
+// Every walker's position after every completed step.
+struct EnsembleChain {
+    int walkers = 0;
+    int parameters = 0;
+    int64_t steps = 0;                  // completed
+    std::vector<double> positions;      // [step][walker][parameter]
+    std::vector<double> logProbability; // [step][walker]
+
+    const double* position(int64_t step, int walker) const {
+        return positions.data() + (step * walkers + walker) * parameters;
+    }
+    double logProbabilityAt(int64_t step, int walker) const {
+        return logProbability[static_cast<size_t>(step * walkers + walker)];
+    }
+};
+
+enum class EnsembleStop { Completed, Interrupted };
+
+// Runs task(0) ... task(count - 1), each once, possibly concurrently, and returns when
+// all have finished; the sampler hands it the W/2 walkers of a half at a time (and the
+// W walkers of the start). Null runs the tasks one after another on the calling thread.
+using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
+struct EnsembleRun {
+    EnsembleChain chain;
+    EnsembleStop stop = EnsembleStop::Completed;
+    int64_t evaluations = 0;        // calls of the log-probability, the start included
+    double acceptanceFraction = 0;
+    double seconds = 0;
+};
+
+// Runs the sampler on the calling thread, the walkers' evaluations through `parallel`
+// (tasks never throw into it). Throws std::invalid_argument when the options, bounds or start do
+// not fit each other (invalidReason says why), std::runtime_error when a walker finds
+// no start point with a finite log-probability, and passes on what logProbability throws.
+EnsembleRun sampleEnsemble(const LogProbability& logProbability,
+                           const std::vector<ParameterBounds>& bounds,
+                           const EnsembleStart& start, const EnsembleOptions& options,
+                           const ParallelFor& parallel = {},
+                           const EnsembleProgressCallback& progress = {});
+
+}  // namespace tessan::fit
+
+#endif

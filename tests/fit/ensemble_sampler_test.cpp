@@ -1,0 +1,220 @@
+// The ensemble sampler on log-probabilities whose posterior is known in closed form.
+#include "fit/ensemble_sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "fit/posterior_summary.h"
+#include "fit/task_pool.h"
+
+namespace {
+
+using tessan::fit::EnsembleOptions;
+using tessan::fit::EnsembleRun;
+using tessan::fit::EnsembleStart;
+using tessan::fit::ParameterBounds;
+
+// A correlated normal density in three dimensions with mean m and covariance C,
+// through its precision matrix P = C^-1.
+struct Normal3 {
+    double m[3] = {1.0, -2.0, 0.5};
+    double c[9] = {1.0, 0.6, -0.2,
+                   0.6, 2.0, 0.3,
+                   -0.2, 0.3, 0.5};
+    double p[9];
+    Normal3() {
+        const double det = c[0] * (c[4] * c[8] - c[5] * c[7]) - c[1] * (c[3] * c[8] - c[5] * c[6]) +
+                           c[2] * (c[3] * c[7] - c[4] * c[6]);
+        p[0] = (c[4] * c[8] - c[5] * c[7]) / det;
+        p[1] = (c[2] * c[7] - c[1] * c[8]) / det;
+        p[2] = (c[1] * c[5] - c[2] * c[4]) / det;
+        p[4] = (c[0] * c[8] - c[2] * c[6]) / det;
+        p[5] = (c[2] * c[3] - c[0] * c[5]) / det;
+        p[8] = (c[0] * c[4] - c[1] * c[3]) / det;
+        p[3] = p[1];
+        p[6] = p[2];
+        p[7] = p[5];
+    }
+    double operator()(const double* x) const {
+        double d[3], q = 0;
+        for (int i = 0; i < 3; ++i) d[i] = x[i] - m[i];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) q += d[i] * p[3 * i + j] * d[j];
+        return -0.5 * q;
+    }
+};
+
+tessan::fit::ParallelFor runOn(tessan::fit::TaskPool& pool) {
+    return [&pool](size_t count, const std::function<void(size_t)>& task) { pool.run(count, task); };
+}
+
+// Bounds 12 sigma from the mean on every side truncate nothing that matters.
+std::vector<ParameterBounds> wideBounds(const Normal3& f) {
+    std::vector<ParameterBounds> b;
+    for (int i = 0; i < 3; ++i) b.push_back({f.m[i] - 12 * std::sqrt(f.c[4 * i]), f.m[i] + 12 * std::sqrt(f.c[4 * i])});
+    return b;
+}
+
+TEST(EnsembleSampler, MeanAndCovarianceOfANormalPosteriorWithinMonteCarloError) {
+    const Normal3 f;
+    EnsembleOptions options;
+    options.walkers = 24;
+    options.steps = 4000;
+    options.burn = 500;
+    options.seed = 7;
+    // A start ball far from the mean and much narrower than the posterior.
+    const EnsembleStart start{{2.5, 0.0, 0.0}, {1e-3, 1e-3, 1e-3}};
+    const EnsembleRun run = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
+    ASSERT_EQ(tessan::fit::EnsembleStop::Completed, run.stop);
+    EXPECT_GT(run.acceptanceFraction, 0.2);
+    EXPECT_LT(run.acceptanceFraction, 0.9);
+
+    const auto summary = tessan::fit::summarisePosterior(run.chain, options.burn, options.thin, {"a", "b", "c"});
+    EXPECT_TRUE(summary.warning.empty()) << summary.warning;
+    for (int i = 0; i < 3; ++i) {
+        const auto& post = summary.parameters[i];
+        ASSERT_TRUE(post.autocorrelation.reliable);
+        // Samples are correlated over tau steps: N / tau effective draws.
+        const double effective = summary.samples / post.autocorrelation.steps;
+        EXPECT_NEAR(f.m[i], post.mean, 4 * std::sqrt(f.c[4 * i] / effective)) << i;
+        EXPECT_NEAR(f.m[i], post.median, 5 * std::sqrt(f.c[4 * i] / effective)) << i;
+        // A normal posterior's 68 % interval is mean +- sigma, its 95 % interval
+        // mean +- 1.96 sigma. A percentile p at z has the standard error
+        // sqrt(p (1 - p) / N_eff) / phi(z) sigma: 1.51 and 2.67 sigma / sqrt(N_eff).
+        const double sigma = std::sqrt(f.c[4 * i]);
+        EXPECT_NEAR(f.m[i] - sigma, post.interval68.lower, 4 * 1.51 * sigma / std::sqrt(effective));
+        EXPECT_NEAR(f.m[i] + sigma, post.interval68.upper, 4 * 1.51 * sigma / std::sqrt(effective));
+        EXPECT_NEAR(f.m[i] - 1.959964 * sigma, post.interval95.lower, 4 * 2.67 * sigma / std::sqrt(effective));
+        EXPECT_NEAR(f.m[i] + 1.959964 * sigma, post.interval95.upper, 4 * 2.67 * sigma / std::sqrt(effective));
+        for (int j = 0; j < 3; ++j) {
+            const double tau = std::max(post.autocorrelation.steps, summary.parameters[j].autocorrelation.steps);
+            // Standard error of a sample covariance: sqrt((C_ii C_jj + C_ij^2) / N_eff).
+            const double se = std::sqrt((f.c[4 * i] * f.c[4 * j] + f.c[3 * i + j] * f.c[3 * i + j]) * tau / summary.samples);
+            EXPECT_NEAR(f.c[3 * i + j], summary.covariance[3 * i + j], 4 * se) << i << "," << j;
+        }
+    }
+}
+
+TEST(EnsembleSamplerConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {
+    const Normal3 f;
+    EnsembleOptions options;
+    options.walkers = 16;
+    options.steps = 200;
+    options.burn = 0;
+    options.seed = 42;
+    const EnsembleStart start{{1, -2, 0.5}, {0.1, 0.1, 0.1}};
+    const EnsembleRun one = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
+    tessan::fit::TaskPool pool(8);
+    const EnsembleRun many = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options, runOn(pool));
+    EXPECT_EQ(one.chain.positions, many.chain.positions);
+    EXPECT_EQ(one.chain.logProbability, many.chain.logProbability);
+    EXPECT_EQ(one.evaluations, many.evaluations);
+    options.seed = 43;
+    const EnsembleRun other = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
+    EXPECT_NE(one.chain.positions, other.chain.positions);
+}
+
+// A flat density on a box: the uniform prior alone. The log-probability is never
+// asked outside the bounds, and the samples fill the box evenly.
+TEST(EnsembleSampler, UniformPriorKeepsEveryWalkerInsideTheBounds) {
+    const std::vector<ParameterBounds> bounds = {{0, 1}, {-5, -3}};
+    std::atomic<int> outside{0};
+    const auto flat = [&](const double* x) {
+        if (x[0] < 0 || x[0] > 1 || x[1] < -5 || x[1] > -3) ++outside;
+        return 0.0;
+    };
+    EnsembleOptions options;
+    options.walkers = 8;
+    options.steps = 3000;
+    options.burn = 200;
+    const EnsembleStart start{{0.98, -3.02}, {0.1, 0.1}};
+    const EnsembleRun run = tessan::fit::sampleEnsemble(flat, bounds, start, options);
+    EXPECT_EQ(0, outside.load());
+    const auto summary = tessan::fit::summarisePosterior(run.chain, options.burn, 1, {"x", "y"});
+    EXPECT_NEAR(0.5, summary.parameters[0].median, 0.05);
+    EXPECT_NEAR(-4.0, summary.parameters[1].median, 0.1);
+    EXPECT_NEAR(0.025, summary.parameters[0].interval95.lower, 0.02);
+    EXPECT_NEAR(-3.05, summary.parameters[1].interval95.upper, 0.04);
+}
+
+TEST(EnsembleSampler, ProgressSeesEveryStepAndCanStopTheRun) {
+    const Normal3 f;
+    EnsembleOptions options;
+    options.walkers = 8;
+    options.steps = 100;
+    options.burn = 10;
+    int64_t calls = 0;
+    const EnsembleRun run = tessan::fit::sampleEnsemble(
+        f, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options, {},
+        [&](const tessan::fit::EnsembleProgress& p) {
+            EXPECT_EQ(++calls, p.step);
+            EXPECT_EQ(100, p.steps);
+            EXPECT_LE(p.bestLogProbability, 0.0);
+            return p.step < 30;
+        });
+    EXPECT_EQ(tessan::fit::EnsembleStop::Interrupted, run.stop);
+    EXPECT_EQ(30, run.chain.steps);
+    EXPECT_EQ(30u * 8 * 3, run.chain.positions.size());
+    EXPECT_EQ(30u * 8, run.chain.logProbability.size());
+}
+
+TEST(EnsembleSampler, RefusesWhatItCannotSample) {
+    const Normal3 f;
+    const EnsembleStart start{{1, -2, 0.5}, {0.1, 0.1, 0.1}};
+    struct Case {
+        const char* label;
+        EnsembleOptions options;
+        EnsembleStart start;
+        std::vector<ParameterBounds> bounds;
+    };
+    EnsembleOptions odd, few, noSteps, burnAll, noThin, noStretch;
+    odd.walkers = 9;
+    few.walkers = 4;
+    noSteps.steps = 0;
+    burnAll.steps = 10;
+    burnAll.burn = 10;
+    noThin.thin = 0;
+    noStretch.stretch = 1;
+    const std::vector<Case> cases = {
+        {"odd walkers", odd, start, wideBounds(f)},
+        {"fewer walkers than twice the parameters", few, start, wideBounds(f)},
+        {"no steps", noSteps, start, wideBounds(f)},
+        {"burn-in as long as the run", burnAll, start, wideBounds(f)},
+        {"thin 0", noThin, start, wideBounds(f)},
+        {"stretch 1", noStretch, start, wideBounds(f)},
+        {"start of the wrong size", {}, {{1, 2}, {1, 1}}, wideBounds(f)},
+        {"zero spread", {}, {{1, -2, 0.5}, {0.1, 0, 0.1}}, wideBounds(f)},
+        {"start outside the bounds", {}, {{100, -2, 0.5}, {0.1, 0.1, 0.1}}, wideBounds(f)},
+        {"empty bounds", {}, start, {{0, 2}, {-3, -3}, {0, 1}}},
+        {"infinite bounds", {}, start, {{0, 2}, {-3, INFINITY}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(tessan::fit::sampleEnsemble(f, c.bounds, c.start, c.options), std::invalid_argument)
+            << c.label;
+    }
+    const auto nowhere = [](const double*) { return -std::numeric_limits<double>::infinity(); };
+    EXPECT_THROW(tessan::fit::sampleEnsemble(nowhere, wideBounds(f), start, {}), std::runtime_error);
+}
+
+// A log-probability that fails (the plug-in, say) ends the run with its exception.
+TEST(EnsembleSampler, PassesOnTheLogProbabilitysException) {
+    const Normal3 f;
+    std::atomic<int> calls{0};
+    const auto failing = [&](const double* x) {
+        if (++calls > 100) throw std::runtime_error("model failed");
+        return f(x);
+    };
+    EnsembleOptions options;
+    options.walkers = 8;
+    tessan::fit::TaskPool pool(4);
+    EXPECT_THROW(tessan::fit::sampleEnsemble(failing, wideBounds(f), {{1, -2, 0.5}, {0.1, 0.1, 0.1}}, options,
+                                             runOn(pool)),
+                 std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Reading fit description files: what they hold, and the files refused with their line.
+#include "cli/formats/fit_description.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../host/scratch_directory.h"
+
+namespace {
+
+using tessan::cli::FitDescription;
+
+class FitDescriptionFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files.write("film.txt", "1 1 2.07 6.36 1e-7 3\n100 1.5 0 4\n");
+        files.write("d2o.dat", "0.01 0.5 0.01\n");
+        files.write("h2o.dat", "0.01 0.5 0.01\n");
+    }
+    bool parse(const std::string& yaml, FitDescription* d, std::string* error) {
+        return tessan::cli::parseFitDescription(yaml, "fit.yaml", files.path(), d, error);
+    }
+    ScratchDirectory files;
+};
+
+const char* const kCoRefinement = R"(model: film.txt
+set: {V_gausspoints: 21}
+measurements:
+  - label: d2o
+    data: d2o.dat
+    q-max: 0.25
+    dq-percent: 5
+    resolution: sigma
+    parameters:
+      sldBacking: [6.0, 6.4]
+      background: {value: 2e-6, vary: [1e-7, 1e-5]}
+  - label: h2o
+    data: h2o.dat
+parameters:
+  thickness1: [50, 150]
+  h2o.sldBacking: -0.56
+)";
+
+TEST_F(FitDescriptionFile, ReadsMeasurementsAndTheirParameters) {
+    FitDescription d;
+    std::string error;
+    ASSERT_TRUE(parse(kCoRefinement, &d, &error)) << error;
+    EXPECT_EQ("TessanAll", d.function);
+    EXPECT_EQ(files.path() + "/film.txt", d.modelFile);
+    ASSERT_EQ(1u, d.globals.size());
+    EXPECT_EQ("V_gausspoints", d.globals[0].first);
+    ASSERT_EQ(2u, d.measurements.size());
+    const auto& d2o = d.measurements[0];
+    EXPECT_EQ("d2o", d2o.label);
+    EXPECT_EQ(files.path() + "/d2o.dat", d2o.dataFile);
+    EXPECT_EQ(0.25, d2o.qMax);
+    EXPECT_FALSE(d2o.qMin);
+    EXPECT_EQ(5, d2o.dqPercent);
+    EXPECT_EQ(tessan::cli::ResolutionKind::Sigma, d2o.resolution);
+    ASSERT_EQ(2u, d2o.parameters.size());
+    EXPECT_TRUE(d2o.parameters[0].varied);
+    EXPECT_FALSE(d2o.parameters[0].value);
+    EXPECT_EQ(6.4, d2o.parameters[0].upper);
+    EXPECT_EQ(2e-6, d2o.parameters[1].value);
+    EXPECT_EQ(11, d2o.parameters[1].line);
+    ASSERT_EQ(2u, d.parameters.size());
+    EXPECT_EQ("h2o.sldBacking", d.parameters[1].name);
+    EXPECT_FALSE(d.parameters[1].varied);
+}
+
+TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
+    struct Case {
+        const char* label;
+        std::string yaml;
+        std::string message;  // "fit.yaml:LINE: ..." starts with this
+    };
+    const std::string head = "model: film.txt\nmeasurements:\n  - label: d2o\n    data: d2o.dat\n";
+    const std::string two = head + "  - label: h2o\n    data: h2o.dat\n";
+    const std::vector<Case> cases = {
+        {"unknown top-level key", "model: film.txt\nmethod: lm\n", "fit.yaml:2: unknown key 'method'"},
+        {"unknown measurement key", head + "    qmax: 0.2\n", "fit.yaml:5: unknown key 'qmax' in a measurement"},
+        {"unknown parameter key", head + "parameters:\n  thickness1: {value: 3, bounds: [1, 2]}\n",
+         "fit.yaml:6: unknown key 'bounds' in parameter thickness1"},
+        {"measurement that does not exist", two + "parameters:\n  hdo.sldBacking: 3\n",
+         "fit.yaml:8: 'hdo.sldBacking' names measurement 'hdo', which does not exist; the measurements are d2o, h2o"},
+        {"data file missing", "model: film.txt\nmeasurements:\n  - label: d2o\n    data: nowhere.dat\n",
+         "fit.yaml:4: the data file '" + files.path() + "/nowhere.dat' does not exist"},
+        {"no data key", "model: film.txt\nmeasurements:\n  - label: d2o\n    q-max: 0.2\n",
+         "fit.yaml:3: a measurement needs its data file"},
+        {"model file missing", "model: none.txt\n", "fit.yaml:1: the model file"},
+        {"shared and per-measurement, in the entry",
+         head + "    parameters: {sldBacking: 6.3}\nparameters:\n  sldBacking: [1, 2]\n",
+         "fit.yaml:7: 'sldBacking' is shared here but a measurement's own at line 5"},
+        {"shared and per-measurement, by label", two + "parameters:\n  sldBacking: [1, 2]\n  h2o.sldBacking: 3\n",
+         "fit.yaml:8: 'sldBacking' is shared here but a measurement's own at line 9"},
+        {"twice for one measurement", head + "    parameters: {sldBacking: 6.3}\nparameters:\n  d2o.sldBacking: 2\n",
+         "fit.yaml:7: 'd2o.sldBacking' is also given in its measurement's entry at line 5"},
+        {"labels missing", "model: film.txt\nmeasurements:\n  - data: d2o.dat\n  - data: h2o.dat\n",
+         "fit.yaml:3: with several measurements each needs a label"},
+        {"label twice", head + "  - label: d2o\n    data: h2o.dat\n", "fit.yaml:5: two measurements are labelled 'd2o'"},
+        {"bounds the wrong way", head + "parameters:\n  thickness1: [5, 1]\n",
+         "fit.yaml:6: thickness1: the lower bound must lie below the upper"},
+        {"not a number", head + "    q-max: high\n", "fit.yaml:5: q-max must be a finite number"},
+        {"dq and dq-percent", head + "    dq: 0.001\n    dq-percent: 3\n", "fit.yaml:6: give dq or dq-percent, not both"},
+        {"spin pair without both files",
+         "function: Tessan_bmagAll\nmodel: film.txt\nmeasurements:\n  - data: {up: d2o.dat}\n",
+         "fit.yaml:4: a spin pair needs both data files"},
+        {"broken YAML", "model: film.txt\nmeasurements: [\n", "fit.yaml:3: "},
+        {"empty file", "", "fit.yaml:1: a fit description is a map"},
+        {"a measurement that is no map", "model: film.txt\nmeasurements: [3]\n",
+         "fit.yaml:2: a measurement must be a map"},
+    };
+    for (const Case& c : cases) {
+        FitDescription d;
+        std::string error;
+        EXPECT_FALSE(parse(c.yaml, &d, &error)) << c.label;
+        EXPECT_EQ(0u, error.rfind(c.message, 0)) << c.label << ": " << error;
+    }
+}
+
+}  // namespace
