@@ -110,6 +110,23 @@ void SummaryReporter::printSummary(std::ostream& out) const {
             out << ratio;
         }
     }
+    // Repeated blocks: the time per call at each number of copies against the fewest.
+    for (const auto& [family, byArgs] : nanoseconds_) {
+        std::map<long, double> byCopies;
+        for (const auto& [args, time] : byArgs) {
+            const long copies = argument(args, "copies");
+            if (copies > 0) byCopies[copies] = time;
+        }
+        if (byCopies.empty()) continue;
+        out << "\nms per call, block of R copies, one thread: " << family << "\n";
+        const double fewest = byCopies.begin()->second;
+        for (const auto& [copies, time] : byCopies) {
+            char line[96];
+            std::snprintf(line, sizeof line, "  R %6ld  %9.3f ms  %5.2fx R = %ld\n", copies, time / 1e6,
+                          time / fewest, byCopies.begin()->first);
+            out << line;
+        }
+    }
     // Calls through the host: arguments ending in all_cpus:0 against all_cpus:1.
     header = false;
     for (const auto& [family, byArgs] : nanoseconds_) {

@@ -1,5 +1,9 @@
 #include "drivers/kernel_costs.h"
 
+#include <cmath>
+
+#include "kernels/product_bounds.h"
+
 namespace tessan {
 
 namespace {
@@ -27,6 +31,16 @@ const PathCosts& costsOf(KernelPath path) {
     return *vector;
 }
 
+// Interfaces' worth of work in the block's copies: one by one up to the kernels'
+// sequential limit; beyond it the repeat unit is built once as a full matrix product
+// (about twice a layer's step per layer), raised to R - 1 by about 2 log2 R full
+// products, and the last copy is walked as usual.
+double blockInterfaces(MultilayerBlock block) {
+    const double m = block.mullayers;
+    if (block.mulrep <= kSequentialCopies) return m * block.mulrep;
+    return 3 * m + 4 * std::log2(static_cast<double>(block.mulrep));
+}
+
 }  // namespace
 
 double nanosecondsPerInterfaceQ(BatchKernel kernel, KernelPath path) {
@@ -43,7 +57,7 @@ double nanosecondsPerInterfaceQ(BatchKernel kernel, KernelPath path) {
 
 double estimatedNanoseconds(BatchKernel kernel, int64_t layers, MultilayerBlock block, int64_t points) {
     double interfaces = static_cast<double>(layers) + 1;
-    if (block.insertedInto(layers)) interfaces += double(block.mullayers) * double(block.mulrep);
+    if (block.insertedInto(layers)) interfaces += blockInterfaces(block);
     return nanosecondsPerInterfaceQ(kernel, activeKernelPath()) * interfaces * static_cast<double>(points);
 }
 

@@ -73,6 +73,14 @@ struct Avx2Lanes {
         const __m256i bias = _mm256_set1_epi64x(int64_t{1023} << 52);
         return _mm256_castsi256_pd(_mm256_add_epi64(shifted, bias));
     }
+    // floor(log2 x) for normal x >= 0 as an integer-valued double, read from the
+    // exponent field: -1023 for 0 and subnormals, 1024 for infinity and NaN.
+    TESSAN_LANE_INLINE static V binaryExponent(V x) {
+        const __m256i field = _mm256_srli_epi64(_mm256_castpd_si256(x), 52);
+        // The field in the low mantissa bits of 2^52, then 2^52 and the bias removed.
+        const __m256i shifted = _mm256_or_si256(field, _mm256_castpd_si256(_mm256_set1_pd(0x1p52)));
+        return _mm256_sub_pd(_mm256_castsi256_pd(shifted), _mm256_set1_pd(0x1p52 + 1023.0));
+    }
     // Mask of the lanes whose integer-valued n (|n| < 2^51) has bit `bit` set, in two's
     // complement.
     TESSAN_LANE_INLINE static V bitSet(V n, int bit) {
@@ -141,6 +149,7 @@ struct Avx2PairLanes {
     TESSAN_PAIR_OF_3(select)
     TESSAN_PAIR_OF_2(negateWhere)
     TESSAN_PAIR_OF_1(exp2Integer)
+    TESSAN_PAIR_OF_1(binaryExponent)
 #undef TESSAN_PAIR_OF_1
 #undef TESSAN_PAIR_OF_2
 #undef TESSAN_PAIR_OF_3

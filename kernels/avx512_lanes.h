@@ -83,6 +83,14 @@ struct Avx512Lanes {
         const __m512i bias = _mm512_set1_epi64(int64_t{1023} << 52);
         return _mm512_castsi512_pd(_mm512_add_epi64(shifted, bias));
     }
+    // floor(log2 x) for normal x >= 0 as an integer-valued double, read from the
+    // exponent field: -1023 for 0 and subnormals, 1024 for infinity and NaN.
+    TESSAN_LANE_INLINE static V binaryExponent(V x) {
+        const __m512i field = _mm512_maskz_srli_epi64(kEvery, _mm512_castpd_si512(x), 52);
+        // The field in the low mantissa bits of 2^52, then 2^52 and the bias removed.
+        const __m512i shifted = _mm512_or_si512(field, _mm512_castpd_si512(_mm512_set1_pd(0x1p52)));
+        return _mm512_sub_pd(_mm512_castsi512_pd(shifted), _mm512_set1_pd(0x1p52 + 1023.0));
+    }
     // The lanes whose integer-valued n (|n| < 2^51) has bit `bit` set, in two's
     // complement.
     TESSAN_LANE_INLINE static Mask bitSet(V n, int bit) {
@@ -151,6 +159,7 @@ struct Avx512PairLanes {
     TESSAN_PAIR_3(V, select, Mask, V, V)
     TESSAN_PAIR_2(V, negateWhere, Mask, V)
     TESSAN_PAIR_1(V, exp2Integer, V)
+    TESSAN_PAIR_1(V, binaryExponent, V)
 #undef TESSAN_PAIR_1
 #undef TESSAN_PAIR_2
 #undef TESSAN_PAIR_3

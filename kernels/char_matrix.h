@@ -103,17 +103,38 @@ inline void appendMatrix(CharMatrix& p, const CharMatrix& u) {
     p.m11 = q.m10 * u.m01 + q.m11 * u.m11;
 }
 
-// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P. The bounded
-// layer matrices keep the elements near 1, but a long chain of them (a multilayer at
-// its Bragg peak) can still grow; beyond 2^500 both are scaled by the same power of
-// two (exact), so the squares do not overflow while the elements are still finite.
+// |P10|^2 / |P00|^2: the reflectivity of the stack whose product is P. The product is
+// kept within a safe range (kernels/product_range.h), but the first column may still
+// lie far below its largest entry; beyond 2^500, or below 2^-500, both elements are
+// scaled by the same power of two (exact), so their squares neither overflow nor
+// underflow.
 inline double reflectivityOf(const CharMatrix& p) {
     const double larger = std::fmax(std::fmax(std::fabs(p.m00.re), std::fabs(p.m00.im)),
                                     std::fmax(std::fabs(p.m10.re), std::fabs(p.m10.im)));
     if (larger > 0x1p500) {
         return MyComplexNumber::norm(p.m10 * 0x1p-600) / MyComplexNumber::norm(p.m00 * 0x1p-600);
     }
+    if (larger < 0x1p-500 && larger > 0.0) {
+        return MyComplexNumber::norm(p.m10 * 0x1p600) / MyComplexNumber::norm(p.m00 * 0x1p600);
+    }
     return MyComplexNumber::norm(p.m10) / MyComplexNumber::norm(p.m00);
+}
+
+// At Q = 0 (h = 0) the fronting medium has k = 0, so the first interface factor is
+// -1 whenever the medium under it has V != 0, and the stack reflects totally: P10 =
+// -P00 row by row, whatever lies below. The ratio is not taken there, because a
+// deeper medium with the fronting's potential (k = 0 as well) makes the whole product
+// exactly 0. The result is 1, or NaN where the product is not finite: a NaN input,
+// or the 0/0 first factor of a first medium with V = 0.
+inline double reflectivityAtZeroQ(const CharMatrix& p) {
+    const double parts = std::fabs(p.m00.re) + std::fabs(p.m00.im) + std::fabs(p.m10.re) +
+                         std::fabs(p.m10.im);
+    return std::isfinite(parts) ? 1.0 : NAN;
+}
+
+// The reflectivity of product P at h = (Q/2)^2.
+inline double reflectivityOf(const CharMatrix& p, double h) {
+    return h == 0.0 ? reflectivityAtZeroQ(p) : reflectivityOf(p);
 }
 
 }  // namespace tessan

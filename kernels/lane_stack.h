@@ -10,6 +10,8 @@
 //
 // Each layer's step also computes the wave vector of the medium above it, which the
 // next step needs: the square roots of one layer overlap with the product of another.
+// Every few layers the vector is brought back into range by a power of two, lane by
+// lane, and a long block is applied by powering its unit, as in the scalar kernels.
 //
 // Every lane's result depends on its own Q only: a choice that differs between lanes
 // (real or complex wave vectors, a huge or tiny root argument) is made per lane by a
@@ -22,10 +24,12 @@
 #ifndef TESSAN_KERNELS_LANE_STACK_H
 #define TESSAN_KERNELS_LANE_STACK_H
 
+#include <cmath>
 #include <cstdint>
 
 #include "kernels/lane_math.h"
 #include "kernels/my_complex.h"
+#include "kernels/product_bounds.h"
 #include "kernels/stack_view.h"
 
 namespace tessan {
@@ -233,6 +237,125 @@ TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, L
     v0 = upper;
 }
 
+// ---- keeping the product in range ------------------------------------------------------
+
+// As the scalar kernels do (kernels/product_range.h): whenever the largest part of the
+// vector (or of a block's unit) leaves [kProductFloor, kProductCeiling], that lane is
+// divided by the power of two of its largest part, exact and harmless to the ratio.
+
+template <class L>
+TESSAN_LANE_INLINE typename L::V largestPart(LaneComplex<L> z) {
+    return L::max(L::abs(z.re), L::abs(z.im));
+}
+
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> scaled(LaneComplex<L> z, typename L::V factor) {
+    return {L::mul(z.re, factor), L::mul(z.im, factor)};
+}
+
+// 2^-e for the exponent e of each lane's x, e held within [-1022, 1022].
+template <class L>
+TESSAN_LANE_INLINE typename L::V inverseBinaryScale(typename L::V x) {
+    const typename L::V e = L::clamp(L::binaryExponent(x), L::broadcast(-1022.0), L::broadcast(1022.0));
+    return L::exp2Integer(L::neg(e));
+}
+
+// The factor that brings each lane's largest part back into range: 2^-e where it lies
+// outside (0 and NaN excepted), 1 elsewhere. False, with `factor` unset, where no lane
+// needs one.
+template <class L>
+TESSAN_LANE_INLINE bool rangeFactor(typename L::V larger, typename L::V& factor) {
+    const typename L::Mask outside =
+        L::either(L::greater(larger, L::broadcast(kProductCeiling)),
+                  L::both(L::less(larger, L::broadcast(kProductFloor)), L::greater(larger, L::broadcast(0.0))));
+    if (!L::any(outside)) return false;
+    factor = L::select(outside, inverseBinaryScale<L>(larger), L::broadcast(1.0));
+    return true;
+}
+
+template <class L>
+TESSAN_LANE_INLINE void keepInRange(LaneComplex<L>& v0, LaneComplex<L>& v1) {
+    typename L::V factor;
+    if (!rangeFactor<L>(L::max(largestPart(v0), largestPart(v1)), factor)) return;
+    v0 = scaled(v0, factor);
+    v1 = scaled(v1, factor);
+}
+
+// Media between two checks of the vector's range in the main chain: twice the scalar
+// kernels' interval, a check costing more here against the layer's arithmetic.
+constexpr int64_t kLaneRangeCheckInterval = 2 * kRangeCheckInterval;
+
+template <class L>
+struct LaneMatrix {
+    LaneComplex<L> m00, m01, m10, m11;
+};
+
+template <class L>
+TESSAN_LANE_INLINE typename L::V largestEntry(const LaneMatrix<L>& u) {
+    return L::max(L::max(largestPart(u.m00), largestPart(u.m01)), L::max(largestPart(u.m10), largestPart(u.m11)));
+}
+
+template <class L>
+TESSAN_LANE_INLINE void scaleMatrix(LaneMatrix<L>& u, typename L::V factor) {
+    u = {scaled(u.m00, factor), scaled(u.m01, factor), scaled(u.m10, factor), scaled(u.m11, factor)};
+}
+
+template <class L>
+TESSAN_LANE_INLINE void keepInRange(LaneMatrix<L>& u) {
+    typename L::V factor;
+    if (rangeFactor<L>(largestEntry(u), factor)) scaleMatrix(u, factor);
+}
+
+// Brings the largest entry of every lane's U to [1, 2); zero and non-finite lanes stay.
+template <class L>
+TESSAN_LANE_INLINE void normalise(LaneMatrix<L>& u) {
+    using V = typename L::V;
+    const V larger = largestEntry(u);
+    const typename L::Mask scalable =
+        L::both(L::greater(larger, L::broadcast(0.0)), L::less(larger, L::broadcast(INFINITY)));
+    scaleMatrix(u, L::select(scalable, inverseBinaryScale<L>(larger), L::broadcast(1.0)));
+}
+
+// v <- U v.
+template <class L>
+TESSAN_LANE_INLINE void applyMatrix(const LaneMatrix<L>& u, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+    const LaneComplex<L> upper = productPlus(u.m01, v1, product(u.m00, v0));
+    v1 = productPlus(u.m11, v1, product(u.m10, v0));
+    v0 = upper;
+}
+
+template <class L>
+TESSAN_LANE_INLINE LaneMatrix<L> squareOf(const LaneMatrix<L>& u) {
+    return {productPlus(u.m01, u.m10, product(u.m00, u.m00)), productPlus(u.m01, u.m11, product(u.m00, u.m01)),
+            productPlus(u.m11, u.m10, product(u.m10, u.m00)), productPlus(u.m11, u.m11, product(u.m10, u.m01))};
+}
+
+// v <- U^count v for the copies of a block above its last one. Up to kSequentialCopies
+// one product per copy, U normalised first (exact: the products come out scaled by the
+// same power of two); beyond, U^(2^k) by repeated squaring, normalised after each
+// square and applied to v for every set bit of count.
+template <class L>
+TESSAN_LANE_INLINE void applyCopies(LaneMatrix<L> u, int64_t count, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+    normalise(u);
+    if (count < kSequentialCopies) {
+        for (int64_t copy = 1; copy <= count; ++copy) {
+            applyMatrix(u, v0, v1);
+            if (copy % kRangeCheckInterval == 0) keepInRange(v0, v1);
+        }
+        return;
+    }
+    while (count > 0) {
+        if (count & 1) {
+            applyMatrix(u, v0, v1);
+            keepInRange(v0, v1);
+        }
+        count >>= 1;
+        if (count == 0) break;
+        u = squareOf(u);
+        normalise(u);
+    }
+}
+
 // The wave vectors of one group of Q values in the call's working storage, each as
 // its real lanes then its imaginary lanes: the media 0..N+1, then the block layers.
 template <class L>
@@ -270,9 +393,9 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
     const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
     const StackMedium<typename W::Potential>* b = s.block;
     const bool repeated = s.blockCopies > 1;
-    // U's columns, built from the bottom up as C(B_j) U.
-    LaneComplex<L> u00 = laneConstant<L>(1.0, 0.0), u10 = laneConstant<L>(0.0, 0.0);
-    LaneComplex<L> u01 = u10, u11 = u00;
+    // U, built from the bottom up as C(B_j) U, one column at a time.
+    const LaneComplex<L> one = laneConstant<L>(1.0, 0.0), zero = laneConstant<L>(0.0, 0.0);
+    LaneMatrix<L> u = {one, zero, zero, one};
     for (int64_t j = layers - 1; j >= 0; --j) {
         const int64_t next = j + 1 < layers ? j + 1 : 0;  // the layer below B_j inside the unit
         const LaneComplex<L> k = waves.at(firstWave + j), kNext = waves.at(firstWave + next);
@@ -280,8 +403,8 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
         const Contrast inUnit = contrast<W>(b[next].potential, b[j].potential);
         const LaneComplex<L> r = complexFactor(k, kNext, inUnit.re, inUnit.im, b[j].exponent);
         if (repeated) {
-            applyMedium(u00, u10, phase, r);
-            applyMedium(u01, u11, phase, r);
+            applyMedium(u.m00, u.m10, phase, r);
+            applyMedium(u.m01, u.m11, phase, r);
         }
         if (j == layers - 1) {
             const Contrast exit = contrast<W>(below, b[j].potential);
@@ -289,28 +412,41 @@ LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L
         } else {
             applyMedium(v0, v1, phase, r);
         }
+        if (j % kRangeCheckInterval == 0) {
+            if (repeated) keepInRange(u);
+            keepInRange(v0, v1);
+        }
     }
-    for (int64_t copy = 1; copy < s.blockCopies; ++copy) {
-        const LaneComplex<L> upper = productPlus(u01, v1, product(u00, v0));
-        v1 = productPlus(u11, v1, product(u10, v0));
-        v0 = upper;
-    }
+    if (repeated) applyCopies(u, s.blockCopies - 1, v0, v1);
     return waves.at(firstWave);
 }
 
-// |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large.
+// |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large or
+// small, so that the squares neither overflow nor underflow.
 template <class L>
 TESSAN_LANE_INLINE typename L::V ratio(LaneComplex<L> v0, LaneComplex<L> v1) {
     using V = typename L::V;
     const V larger =
         L::max(L::max(L::abs(v0.re), L::abs(v0.im)), L::max(L::abs(v1.re), L::abs(v1.im)));
     const typename L::Mask large = L::greater(larger, L::broadcast(0x1p500));
-    if (L::any(large)) {
-        const V scale = L::select(large, L::broadcast(0x1p-600), L::broadcast(1.0));
+    const typename L::Mask small = L::less(larger, L::broadcast(0x1p-500));
+    if (L::any(L::either(large, small))) {
+        const V scale = L::select(large, L::broadcast(0x1p-600),
+                                  L::select(small, L::broadcast(0x1p600), L::broadcast(1.0)));
         v0 = {L::mul(v0.re, scale), L::mul(v0.im, scale)};
         v1 = {L::mul(v1.re, scale), L::mul(v1.im, scale)};
     }
     return L::div(squaredModulus(v1), squaredModulus(v0));
+}
+
+// At Q = 0 the stack reflects totally whenever the medium under the fronting has
+// V != 0 (kernels/char_matrix.h, reflectivityAtZeroQ): 1 where v is finite, NaN where
+// it is not, the ratio not taken (a deeper medium with k = 0 makes v exactly 0).
+template <class L>
+TESSAN_LANE_INLINE typename L::V zeroQReflectivity(LaneComplex<L> v0, LaneComplex<L> v1) {
+    using V = typename L::V;
+    const V parts = L::add(L::add(L::abs(v0.re), L::abs(v0.im)), L::add(L::abs(v1.re), L::abs(v1.im)));
+    return L::select(L::less(parts, L::broadcast(INFINITY)), L::broadcast(1.0), L::broadcast(NAN));
 }
 
 template <class L, class W>
@@ -323,28 +459,36 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     waves.put(n + 1, W::template backingWave<L>(h, medium[n + 1].potential));
     if (n >= 0) waves.put(n, W::template wave<L>(h, medium[n].potential));
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    for (int64_t m = n; m >= 0; --m) {
-        // The next medium's wave vector, one layer ahead: its square roots do not wait
-        // for this layer's product, so they overlap with it instead of delaying it.
-        if (m > 0) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
-        // Both read from the table: cheaper than carrying k from one layer to the next.
-        const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
-        LaneComplex<L> r;
-        if (m == s.blockAt) {
-            const LaneComplex<L> entry =
-                applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
-            const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
-            r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
-        } else {
-            const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
-            r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
+    // Media m .. stop, then the range check, down to the fronting medium.
+    for (int64_t m = n; m >= 0;) {
+        const int64_t stop = m - m % kLaneRangeCheckInterval;
+        for (; m >= stop; --m) {
+            // The next medium's wave vector, one layer ahead: its square roots do not
+            // wait for this layer's product, so they overlap with it instead of
+            // delaying it.
+            if (m > 0) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
+            // Both read from the table: cheaper than carrying k from one layer to the next.
+            const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
+            LaneComplex<L> r;
+            if (m == s.blockAt) {
+                const LaneComplex<L> entry =
+                    applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+                const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
+                r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
+            } else {
+                const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
+                r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
+            }
+            if (m == 0) {
+                applyInterface(v0, v1, r);
+            } else {
+                applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
+            }
         }
-        if (m == 0) {
-            applyInterface(v0, v1, r);
-        } else {
-            applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
-        }
+        if (m >= 0) keepInRange(v0, v1);
     }
+    const typename L::Mask atZeroQ = L::equal(h, L::broadcast(0.0));
+    if (L::any(atZeroQ)) return L::select(atZeroQ, zeroQReflectivity(v0, v1), ratio(v0, v1));
     return ratio(v0, v1);
 }
 

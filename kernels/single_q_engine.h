@@ -3,9 +3,10 @@
 // Potentials and wave vectors of every medium are formed into per-call arrays, then
 // the matrices are multiplied from the fronting medium down. A requested block is
 // evaluated without writing the stack out: its repeat unit U is built once, R - 1
-// copies are applied as products with U, and the last copy is applied layer by layer
-// because its last interface leads to medium a + 1 (or the backing medium) instead
-// of back to B_0.
+// copies are applied as products with U (by powering when there are many,
+// kernels/product_range.h), and the last copy is applied layer by layer because its
+// last interface leads to medium a + 1 (or the backing medium) instead of back to B_0.
+// The running product is kept inside the double range every few layers.
 #ifndef TESSAN_KERNELS_SINGLE_Q_ENGINE_H
 #define TESSAN_KERNELS_SINGLE_Q_ENGINE_H
 
@@ -16,6 +17,7 @@
 #include "kernels/char_matrix.h"
 #include "kernels/coefficient_models.h"
 #include "kernels/layer_model.h"
+#include "kernels/product_range.h"
 
 namespace tessan {
 
@@ -75,9 +77,16 @@ int singleQReflectivity(const double* coefs, double q, MultilayerBlock block, do
         if (requested && i == block.appendlayer) {
             appendMedium(product, beta, interfaceFactor(k[i], blockK[0], blockExponent(0)));
             for (int64_t j = 1; j < m; ++j) blockK[j] = Model::waveVector(h, blockPotential[j]);
-            for (int64_t j = 0; j < m; ++j) appendMedium(unit, blockBeta(j), unitFactor(j));
-            for (int64_t copy = 1; copy < block.mulrep; ++copy) appendMatrix(product, unit);
-            for (int64_t j = 0; j < m - 1; ++j) appendMedium(product, blockBeta(j), unitFactor(j));
+            for (int64_t j = 0; j < m; ++j) {
+                appendMedium(unit, blockBeta(j), unitFactor(j));
+                if (j % kRangeCheckInterval == 0) keepInRange(unit);
+            }
+            keepInRange(product);
+            appendCopies(product, unit, block.mulrep - 1);
+            for (int64_t j = 0; j < m - 1; ++j) {
+                appendMedium(product, blockBeta(j), unitFactor(j));
+                if (j % kRangeCheckInterval == 0) keepInRange(product);
+            }
             appendMedium(product, blockBeta(m - 1),
                          interfaceFactor(blockK[m - 1], k[i + 1], ordinaryExponent));
             continue;
@@ -86,9 +95,10 @@ int singleQReflectivity(const double* coefs, double q, MultilayerBlock block, do
                                 ? interfaceFactorWithShortcut(k[i], k[i + 1], ordinaryExponent)
                                 : interfaceFactor(k[i], k[i + 1], ordinaryExponent);
         appendMedium(product, beta, r);
+        if (i % kRangeCheckInterval == 0) keepInRange(product);
     }
 
-    *result = std::fabs(Model::background(coefs)) + Model::scale(coefs) * reflectivityOf(product);
+    *result = std::fabs(Model::background(coefs)) + Model::scale(coefs) * reflectivityOf(product, h);
     return 0;
 }
 

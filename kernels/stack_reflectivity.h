@@ -4,7 +4,8 @@
 // Two passes per Q: first every wave vector, phase factor and interface factor (the
 // square roots, exponentials, sines and cosines, independent of one another), then
 // the chain of matrix products, which depends on nothing else and so runs without
-// library calls in between.
+// library calls in between. The product is kept inside the double range every few
+// layers (kernels/product_range.h).
 #ifndef TESSAN_KERNELS_STACK_REFLECTIVITY_H
 #define TESSAN_KERNELS_STACK_REFLECTIVITY_H
 
@@ -12,6 +13,7 @@
 
 #include "kernels/buffer.h"
 #include "kernels/char_matrix.h"
+#include "kernels/product_range.h"
 #include "kernels/stack_tables.h"
 
 namespace tessan {
@@ -54,14 +56,22 @@ void blockTerms(const StackTables<typename Model::Potential>& t, double h, Block
     }
 }
 
-// R copies of the block: the repeat unit once, R - 1 products with it, and the last
-// copy layer by layer, its last interface (exitFactor) leading to medium a + 1.
+// R copies of the block: the repeat unit once, R - 1 products with it (by powering
+// when there are many), and the last copy layer by layer, its last interface
+// (exitFactor) leading to medium a + 1.
 inline void appendBlock(CharMatrix& product, const BlockLayerTerms* b, int64_t layers,
                         int64_t copies, MyComplex exitFactor) {
     CharMatrix unit = identityMatrix();
-    for (int64_t j = 0; j < layers; ++j) appendMedium(unit, b[j].phase, b[j].factor);
-    for (int64_t copy = 1; copy < copies; ++copy) appendMatrix(product, unit);
-    for (int64_t j = 0; j < layers - 1; ++j) appendMedium(product, b[j].phase, b[j].factor);
+    for (int64_t j = 0; j < layers; ++j) {
+        appendMedium(unit, b[j].phase, b[j].factor);
+        if (j % kRangeCheckInterval == 0) keepInRange(unit);
+    }
+    keepInRange(product);
+    appendCopies(product, unit, copies - 1);
+    for (int64_t j = 0; j < layers - 1; ++j) {
+        appendMedium(product, b[j].phase, b[j].factor);
+        if (j % kRangeCheckInterval == 0) keepInRange(product);
+    }
     appendMedium(product, b[layers - 1].phase, exitFactor);
 }
 
@@ -94,8 +104,9 @@ double stackReflectivity(const StackTables<typename Model::Potential>& t, double
     for (int64_t m = 0; m <= t.layers; ++m) {
         appendMedium(product, terms[m].phase, terms[m].factor);
         if (m == t.blockAt) appendBlock(product, block, t.blockLayers, t.blockCopies, exitFactor);
+        if (m % kRangeCheckInterval == 0) keepInRange(product);
     }
-    return reflectivityOf(product);
+    return reflectivityOf(product, h);
 }
 
 // The whole batch: tables and scratch once, then every Q. Returns 0, or 1 with

@@ -75,17 +75,21 @@ TEST_F(Polarised, WithoutMagnetismBothStatesEqualTessanAll) {
     expectStates(y, host.waveValues(real), host.waveValues(real));
 }
 
+// Also for a block long enough to be powered (the states are NaN-free: NaN != NaN).
 TEST_F(Polarised, BlockLayersMapLikeOrdinaryLayers) {
     Coefs film = samples::magneticFilm(4);
     film[0] = 2;  // two layers, then two block layers
     host.setGlobal("Vmullayers", 2);
     host.setGlobal("Vappendlayer", 1);
-    host.setGlobal("Vmulrep", 4);
     const std::vector<double> q = samples::qRange(150);
-    TessanWaveHandle y = complexOutput(q.size());
-    ASSERT_EQ(0, callAll("Tessan_bmagAll", wave(film), y, wave(q)).code);
-    expectStates(y, realKernel(spinState(film, +1), q, 2, 1, 4),
-                 realKernel(spinState(film, -1), q, 2, 1, 4));
+    for (int32_t copies : {4, 2147483647}) {
+        SCOPED_TRACE(copies);
+        host.setGlobal("Vmulrep", copies);
+        TessanWaveHandle y = complexOutput(q.size());
+        ASSERT_EQ(0, callAll("Tessan_bmagAll", wave(film), y, wave(q)).code);
+        expectStates(y, realKernel(spinState(film, +1), q, 2, 1, copies),
+                     realKernel(spinState(film, -1), q, 2, 1, copies));
+    }
 }
 
 TEST_F(Polarised, FractionalLayerCountAndFewPointsPerThread) {

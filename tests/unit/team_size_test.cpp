@@ -60,6 +60,10 @@ TEST(KernelCosts, EstimateCountsInterfacesAndInsertedRepeats) {
     EXPECT_DOUBLE_EQ(17000 * perInterfaceQ, estimate(10, tessan::MultilayerBlock{2, 4, 3}));
     // A block placed below the stack is not inserted.
     EXPECT_DOUBLE_EQ(11000 * perInterfaceQ, estimate(10, tessan::MultilayerBlock{2, 11, 3}));
+    // Beyond the sequential copies the kernels power the repeat unit: the cost grows
+    // with log R, not R.
+    EXPECT_DOUBLE_EQ((11 + 2 * 64) * 1000 * perInterfaceQ, estimate(10, tessan::MultilayerBlock{2, 4, 64}));
+    EXPECT_LT(estimate(10, tessan::MultilayerBlock{2, 4, 2147483647}), 200000 * perInterfaceQ);
 }
 
 // The drivers as they run in the plug-in, with teams sized by the work.
