@@ -19,6 +19,7 @@ struct PathCosts {
 constexpr PathCosts kPathCosts[] = {
     {KernelPath::Scalar, 20.7, 39.0},
     {KernelPath::Avx2, 3.33, 5.96},
+    {KernelPath::Avx512, 1.50, 2.80},
 };
 constexpr double kParrattNanoseconds = 19.8;
 
