@@ -41,12 +41,12 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
     return low;
 }
 
-ModelCall::Waves ModelCall::makeWaves(standin::Host& host, size_t points) const {
+ModelCall::Waves ModelCall::makeWaves(size_t points) {
     Waves waves;
     waves.points = points;
-    waves.output = host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
-    waves.q = host.makeWave(TESSAN_WAVE_FLOAT64,
-                            static_cast<int64_t>(smeared_ ? 2 * points : points));
+    waves.output = call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
+    waves.q = call_.makeWave(TESSAN_WAVE_FLOAT64,
+                             static_cast<int64_t>(smeared_ ? 2 * points : points));
     waves.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(waves.output),
                   standin::Arg::wave(waves.q)};
     return waves;
@@ -56,13 +56,13 @@ ModelCall::ModelCall(standin::Host& host, const standin::Plugin& plugin,
                      const FitFunction& function, size_t coefficients, size_t points,
                      bool smeared, size_t pointsPerCall, size_t spinUpPoints)
     : host_(host),
-      plugin_(plugin),
+      call_(plugin),
       name_(function.name),
       coefficientCount_(coefficients),
       points_(points),
       smeared_(smeared),
       perCall_(pointsPerCall == 0 || pointsPerCall > points ? points : pointsPerCall),
-      coefWave_(host.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))),
+      coefWave_(call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))),
       spinPair_(function.spinPair),
       spinUpPoints_(spinUpPoints) {
     if (spinPair_) {
@@ -72,8 +72,8 @@ ModelCall::ModelCall(standin::Host& host, const standin::Plugin& plugin,
         fwhm_.resize(points);
         return;
     }
-    whole_ = makeWaves(host, perCall_);
-    if (perCall_ > 0 && points_ % perCall_ != 0) remainder_ = makeWaves(host, points_ % perCall_);
+    whole_ = makeWaves(perCall_);
+    if (perCall_ > 0 && points_ % perCall_ != 0) remainder_ = makeWaves(points_ % perCall_);
 }
 
 int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
@@ -87,7 +87,7 @@ int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
                 callResolution(side, qValues[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
         }
     }
-    const int code = plugin_.call(name_, waves.args).code;
+    const int code = call_.run(name_, waves.args).code;
     if (code == 0) {
         const double* out = doubles(waves.output);
         std::copy(out, out + n, model);
@@ -119,8 +119,8 @@ int ModelCall::runSpinPair(const double* coefficients, const double* q, const do
     PairWaves& w = pairWaves_[shared ? 1 : 0];
     if (w.output == nullptr || w.nodesPerPoint != g) {
         const int64_t nodes = static_cast<int64_t>(evaluated) * g;
-        w.output = host_.makeWave(TESSAN_WAVE_COMPLEX128, nodes);
-        w.q = host_.makeWave(TESSAN_WAVE_FLOAT64, nodes);
+        w.output = call_.makeWave(TESSAN_WAVE_COMPLEX128, nodes);
+        w.q = call_.makeWave(TESSAN_WAVE_FLOAT64, nodes);
         w.nodesPerPoint = g;
         w.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(w.output), standin::Arg::wave(w.q)};
     }
@@ -133,7 +133,7 @@ int ModelCall::runSpinPair(const double* coefficients, const double* q, const do
     } else {
         std::copy(qModel_.begin(), qModel_.begin() + static_cast<std::ptrdiff_t>(evaluated), doubles(w.q));
     }
-    const int code = plugin_.call(name_, w.args).code;
+    const int code = call_.run(name_, w.args).code;
     if (code != 0) return code;
     const double* out = doubles(w.output);  // (up, down) per node
     // Spin up from the real parts of the first curve's nodes, spin down from the

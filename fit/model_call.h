@@ -13,6 +13,7 @@
 #include "fit/host_side.h"
 #include "fit/host_smearing.h"
 #include "host/xop_abi.h"
+#include "standin/call.h"
 #include "standin/standin_host.h"
 
 namespace tessan::fit {
@@ -30,7 +31,8 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 
 // The waves of one function's calls for a fixed number of coefficients and points,
 // made once and reused for every evaluation, so that a fit of any length keeps its
-// memory. The points go to the plug-in in calls of at most `pointsPerCall` points (0:
+// memory. They belong to the ModelCall and are released with it, so a process that
+// fits again and again does not grow. The points go to the plug-in in calls of at most `pointsPerCall` points (0:
 // all in one call); as every Q is computed on its own, the values do not depend on
 // the cut.
 //
@@ -42,8 +44,8 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 // plug-in's smearing adds it. Curves at the same Q with the same resolution are
 // computed at those Q once: each node gives both spin states.
 //
-// Threads: made on any thread (the host's wave creation is locked). run() may be called
-// on any thread, one call at a time per ModelCall; different ModelCalls run at once.
+// Threads: made on any thread. run() may be called on any thread, one call at a time
+// per ModelCall; different ModelCalls run at once.
 class ModelCall {
 public:
     ModelCall(standin::Host& host, const standin::Plugin& plugin, const FitFunction& function,
@@ -70,14 +72,14 @@ private:
         TessanWaveHandle q = nullptr;
         std::vector<standin::Arg> args;
     };
-    Waves makeWaves(standin::Host& host, size_t points) const;
+    Waves makeWaves(size_t points);
     int call(Waves& waves, const double* q, const double* columnFwhm, const HostSide& side,
              double* model);
     int runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
                     const HostSide& side, double* model);
 
     standin::Host& host_;
-    const standin::Plugin& plugin_;
+    standin::Call call_;  // owns every wave below, which end with it
     std::string name_;
     size_t coefficientCount_;
     size_t points_;
