@@ -79,9 +79,15 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
         }
     }
 
-    if (length < 2) {
+    if (length == 0) {
         summary.warning = "no samples after the burn-in of " + std::to_string(burn) +
                           " steps: sample longer or burn less";
+    } else if (length == 1) {
+        // One step of every walker: percentiles exist, an autocorrelation time does not.
+        summary.warning = "only one step is kept after the burn-in of " + std::to_string(burn) +
+                          " steps, thinned by " + std::to_string(std::max<int64_t>(thin, 1)) +
+                          ": too few for an autocorrelation time; sample longer, burn less or "
+                          "thin less";
     } else if (!tooShort.empty()) {
         std::string list;
         for (const std::string& name : tooShort) list += (list.empty() ? "" : ", ") + name;

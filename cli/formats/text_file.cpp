@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace tessan::cli {
@@ -34,6 +35,11 @@ std::string sizeText(size_t bytes) {
                                           : std::to_string(bytes) + " bytes";
 }
 
+std::string tooLargeMessage(const std::string& path, size_t maxBytes) {
+    return "cannot read '" + path + "': it is larger than " + sizeText(maxBytes) +
+           ", more than any wave or data file holds";
+}
+
 }  // namespace
 
 bool readTextFile(const std::string& path, std::string* text, std::string* error,
@@ -48,8 +54,15 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     std::string contents;
     struct stat info;
     size_t expected = 1 << 16;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        expected = static_cast<size_t>(info.st_size) + 1;
+    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    // A regular file over the limit is refused by its size, before a gigabyte of it is
+    // read into memory.
+    if (regular && static_cast<uint64_t>(info.st_size) > maxBytes) {
+        close(descriptor);
+        *error = tooLargeMessage(path, maxBytes);
+        return false;
+    }
+    if (regular && info.st_size > 0) expected = static_cast<size_t>(info.st_size) + 1;
     size_t length = 0;
     int readError = 0;
     bool tooLarge = false;
@@ -74,8 +87,7 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     }
     close(descriptor);
     if (tooLarge || length > maxBytes) {
-        *error = "cannot read '" + path + "': it is larger than " + sizeText(maxBytes) +
-                 ", more than any wave or data file holds";
+        *error = tooLargeMessage(path, maxBytes);
         return false;
     }
     if (readError != 0) {

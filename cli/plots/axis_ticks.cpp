@@ -40,12 +40,25 @@ Axis niceAxis(double min, double max, int targetTicks) {
 }
 
 std::string tickLabel(double value, double step) {
-    int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
     // Values a rounding error away from zero print as 0, not -0.
     if (std::fabs(value) < step * 1e-6) value = 0.0;
+    const std::string sign = value < 0 ? "\u2212" : "";
     char text[64];
+    // Steps of a background (1e-7) or of counts in the millions would take runs of
+    // zeros wider than the space between ticks: such ticks read "4.5×10⁻⁷".
+    if (step < kSmallestFixedStep || step >= kLargestFixedStep) {
+        if (value == 0.0) return "0";
+        const double stepPower = std::floor(std::log10(step) + 1e-9);
+        const double valuePower = std::floor(std::log10(std::fabs(value)) + 1e-9);
+        const int decimals = static_cast<int>(std::max(0.0, valuePower - stepPower));
+        std::snprintf(text, sizeof text, "%.*e", decimals, std::fabs(value));
+        const std::string digits(text);
+        const size_t e = digits.find('e');
+        return sign + digits.substr(0, e) + "\u00d7" + decadeLabel(std::stod(digits.substr(e + 1)));
+    }
+    int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
     std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
-    return (value < 0 ? "\u2212" : "") + std::string(text);
+    return sign + std::string(text);
 }
 
 Axis decadeAxis(double log10Min, double log10Max, int targetTicks) {

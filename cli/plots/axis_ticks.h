@@ -19,7 +19,10 @@ struct Axis {
 // widened around its value; no finite value at all gives 0 ... 1.
 Axis niceAxis(double min, double max, int targetTicks);
 
-// A tick value with as many decimals as the step needs and a true minus sign.
+// A tick value with as many decimals as the step needs and a true minus sign; for
+// steps below kSmallestFixedStep or from kLargestFixedStep up, a mantissa with as many
+// decimals as the step needs times a power of ten ("4.5×10⁻⁷").
+constexpr double kSmallestFixedStep = 1e-4, kLargestFixedStep = 1e5;
 std::string tickLabel(double value, double step);
 
 // A log axis in decades: low and high are whole powers of ten (given and returned as

@@ -55,6 +55,11 @@ TEST(PosteriorSummary, WarnsWhenTheChainCannotSupportItsNumbers) {
     EXPECT_EQ(0, burnt.samples);
     EXPECT_NE(std::string::npos, burnt.warning.find("burn-in"));
     EXPECT_TRUE(std::isnan(burnt.parameters[0].median));
+    // Thinned down to one step: samples there are, but no autocorrelation time.
+    const auto oneStep = tessan::fit::summarisePosterior(countingChain(40), 10, 100, {"x"});
+    EXPECT_EQ(2, oneStep.samples);
+    EXPECT_EQ(std::string::npos, oneStep.warning.find("no samples"));
+    EXPECT_NE(std::string::npos, oneStep.warning.find("only one step"));
 }
 
 }  // namespace

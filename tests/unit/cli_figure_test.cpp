@@ -41,6 +41,14 @@ TEST(CliAxisTicks, RoundStepsCoverTheRange) {
     EXPECT_EQ(tessan::cli::tickLabel(0.05, 0.05), "0.05");
     EXPECT_EQ(tessan::cli::tickLabel(-1e-17, 0.1), "0.0");
     EXPECT_EQ(tessan::cli::tickLabel(0.30000000000000004, 0.1), "0.3");
+    // Tiny and huge steps: a mantissa times a power of ten, not a run of zeros.
+    EXPECT_EQ(tessan::cli::tickLabel(4e-7, 2e-7), "4\u00d710\u207b\u2077");
+    EXPECT_EQ(tessan::cli::tickLabel(4.5e-7, 5e-8), "4.5\u00d710\u207b\u2077");
+    EXPECT_EQ(tessan::cli::tickLabel(-1e-6, 2e-7), "\u22121.0\u00d710\u207b\u2076");
+    EXPECT_EQ(tessan::cli::tickLabel(6.000000000000001e-7, 2e-7), "6\u00d710\u207b\u2077");
+    EXPECT_EQ(tessan::cli::tickLabel(2e6, 1e6), "2\u00d710\u2076");
+    EXPECT_EQ(tessan::cli::tickLabel(1e-21, 2e-7), "0");
+    EXPECT_EQ(tessan::cli::tickLabel(0.0002, 1e-4), "0.0002");
 }
 
 TEST(CliAxisTicks, LogAxesRunInWholeDecades) {

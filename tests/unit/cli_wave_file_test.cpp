@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/formats/text_file.h"
 #include "cli/formats/wave_file.h"
 #include "cli/output/number_text.h"
@@ -92,6 +94,19 @@ TEST(CliWaveFile, UnreadableFilesAndCounts) {
     EXPECT_FALSE(tessan::cli::readTextFile("/dev/zero", &text, &error, 1 << 20));
     EXPECT_EQ(error, "cannot read '/dev/zero': it is larger than 1 MiB, more than any wave or "
                      "data file holds");
+    // A regular file over the limit is refused by its size, without reading a gigabyte
+    // of it first (a sparse file, so the test costs no disk).
+    const std::string huge = ::testing::TempDir() + "tessan-huge.txt";
+    {
+        std::FILE* file = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    ASSERT_EQ(truncate(huge.c_str(), off_t{64} << 30), 0);
+    EXPECT_FALSE(tessan::cli::readTextFile(huge, &text, &error));
+    EXPECT_EQ(error, "cannot read '" + huge + "': it is larger than 1024 MiB, more than any "
+                     "wave or data file holds");
+    std::remove(huge.c_str());
 
     int64_t count = -1;
     EXPECT_TRUE(tessan::cli::parseCount("0", &count));
