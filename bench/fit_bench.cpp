@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/keyed_random.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/model_call.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/keyed_random.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/evaluation/model_call.h"
 #include "host/num_cpus.h"
 #include "standin/declarations.h"
 #include "standin/standin_host.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/model_call.h"
-#include "fit/posterior_sampling.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/evaluation/model_call.h"
+#include "fit/methods/posterior_sampling.h"
 #include "host/num_cpus.h"
 #include "standin/declarations.h"
 #include "standin/standin_host.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "fit/differential_evolution.h"
-#include "fit/evaluator.h"
-#include "fit/fit_function.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/problem.h"
-#include "fit/summary.h"
+#include "fit/methods/differential_evolution.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/problem/fit_function.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/problem/problem.h"
+#include "fit/results/summary.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
 #include "python/globals_argument.h"

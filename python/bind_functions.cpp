@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fit/fit_function.h"
+#include "fit/problem/fit_function.h"
 #include "kernels/coefficient_layouts.h"
 #include "python/bindings.h"
 #include "python/double_array.h"

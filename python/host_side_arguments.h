@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fit/host_side.h"
+#include "fit/problem/host_side.h"
 
 namespace tessan::python {
 

@@ -10,8 +10,8 @@
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_description.h"
 #include "cli/formats/model_file.h"
-#include "fit/fit_function.h"
-#include "fit/problem.h"
+#include "fit/problem/fit_function.h"
+#include "fit/problem/problem.h"
 
 namespace tessan::cli {
 

@@ -22,10 +22,10 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/fit_plot.h"
-#include "fit/differential_evolution.h"
-#include "fit/evaluator.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/model_call.h"
+#include "fit/methods/differential_evolution.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/evaluation/model_call.h"
 
 namespace tessan::cli {
 

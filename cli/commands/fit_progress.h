@@ -5,7 +5,7 @@
 #include <csignal>
 #include <ostream>
 
-#include "fit/progress.h"
+#include "fit/methods/progress.h"
 
 namespace tessan::cli {
 

@@ -9,7 +9,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_functions.h"
-#include "fit/host_side.h"
+#include "fit/problem/host_side.h"
 #include "kernels/coefficient_layouts.h"
 
 namespace tessan::cli {

@@ -27,13 +27,13 @@
 #include "cli/plots/corefinement_plot.h"
 #include "cli/plots/corner_plot.h"
 #include "cli/plots/figure_renderer.h"
-#include "fit/differential_evolution.h"
-#include "fit/evaluator.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/model_call.h"
-#include "fit/posterior_sampling.h"
-#include "fit/profile_band.h"
-#include "fit/spin_asymmetry.h"
+#include "fit/methods/differential_evolution.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/evaluation/model_call.h"
+#include "fit/methods/posterior_sampling.h"
+#include "fit/results/profile_band.h"
+#include "fit/results/spin_asymmetry.h"
 
 namespace tessan::cli {
 

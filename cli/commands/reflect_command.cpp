@@ -18,8 +18,8 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/reflect_plot.h"
-#include "fit/fit_function.h"
-#include "fit/model_call.h"
+#include "fit/problem/fit_function.h"
+#include "fit/evaluation/model_call.h"
 
 namespace tessan::cli {
 

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "fit/ensemble_sampler.h"
-#include "fit/posterior_summary.h"
-#include "fit/problem.h"
-#include "fit/summary.h"
+#include "fit/methods/ensemble_sampler.h"
+#include "fit/results/posterior_summary.h"
+#include "fit/problem/problem.h"
+#include "fit/results/summary.h"
 
 namespace tessan::cli {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/host_side.h"
+#include "fit/problem/host_side.h"
 #include "kernels/coefficient_layouts.h"
 
 namespace tessan::cli {

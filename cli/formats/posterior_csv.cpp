@@ -1,7 +1,7 @@
 #include "cli/formats/posterior_csv.h"
 
 #include "cli/output/number_text.h"
-#include "fit/posterior_summary.h"
+#include "fit/results/posterior_summary.h"
 
 namespace tessan::cli {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/ensemble_sampler.h"
-#include "fit/profile_band.h"
+#include "fit/methods/ensemble_sampler.h"
+#include "fit/results/profile_band.h"
 
 namespace tessan::cli {
 

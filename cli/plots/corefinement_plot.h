@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/plots/figure.h"
-#include "fit/spin_asymmetry.h"
+#include "fit/results/spin_asymmetry.h"
 
 namespace tessan::cli {
 

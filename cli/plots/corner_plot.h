@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/plots/figure.h"
-#include "fit/ensemble_sampler.h"
-#include "fit/posterior_summary.h"
+#include "fit/methods/ensemble_sampler.h"
+#include "fit/results/posterior_summary.h"
 
 namespace tessan::cli {
 

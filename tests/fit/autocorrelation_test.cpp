@@ -1,12 +1,12 @@
 // The integrated autocorrelation time of series whose time is known.
-#include "fit/autocorrelation.h"
+#include "fit/results/autocorrelation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "fit/keyed_random.h"
+#include "fit/methods/keyed_random.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/model_call.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/evaluation/model_call.h"
 #include "fit_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The ensemble sampler on log-probabilities whose posterior is known in closed form.
-#include "fit/ensemble_sampler.h"
+#include "fit/methods/ensemble_sampler.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fit/posterior_summary.h"
-#include "fit/task_pool.h"
+#include "fit/results/posterior_summary.h"
+#include "fit/evaluation/task_pool.h"
 
 namespace {
 

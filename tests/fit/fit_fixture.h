@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/model_call.h"
-#include "fit/problem.h"
+#include "fit/evaluation/model_call.h"
+#include "fit/problem/problem.h"
 #include "standin/standin_host.h"
 
 namespace fit_fixture {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/model_call.h"
+#include "fit/evaluation/model_call.h"
 #include "fit_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/problem.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/problem/problem.h"
 #include "fit_fixture.h"
 
 namespace {

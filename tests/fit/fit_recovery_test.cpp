@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fit/differential_evolution.h"
-#include "fit/evaluator.h"
-#include "fit/levenberg_marquardt.h"
+#include "fit/methods/differential_evolution.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/levenberg_marquardt.h"
 #include "fit_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Host-side smearing of the spin pair against the plug-in's own smearing.
-#include "fit/host_smearing.h"
+#include "fit/evaluation/host_smearing.h"
 
 #include <cmath>
 #include <stdexcept>

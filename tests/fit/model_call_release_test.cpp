@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/model_call.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/model_call.h"
 #include "fit_fixture.h"
 #include "standin/host_state.h"
 

@@ -1,5 +1,5 @@
 // Posterior sampling of fitting problems through the evaluator.
-#include "fit/posterior_sampling.h"
+#include "fit/methods/posterior_sampling.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/levenberg_marquardt.h"
-#include "fit/model_call.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/levenberg_marquardt.h"
+#include "fit/evaluation/model_call.h"
 #include "fit_fixture.h"
 
 namespace {

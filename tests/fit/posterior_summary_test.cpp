@@ -1,5 +1,5 @@
 // Posterior summaries of hand-made chains.
-#include "fit/posterior_summary.h"
+#include "fit/results/posterior_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The SLD profile band over posterior draws.
-#include "fit/profile_band.h"
+#include "fit/results/profile_band.h"
 
 #include <gtest/gtest.h>
 

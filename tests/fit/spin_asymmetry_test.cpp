@@ -1,5 +1,5 @@
 // Spin asymmetry of a pair and its propagated error.
-#include "fit/spin_asymmetry.h"
+#include "fit/results/spin_asymmetry.h"
 
 #include <gtest/gtest.h>
 

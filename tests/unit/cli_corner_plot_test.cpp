@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "cli/plots/figure_renderer.h"
-#include "fit/keyed_random.h"
+#include "fit/methods/keyed_random.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_function.h"
-#include "fit/host_side.h"
-#include "fit/host_smearing.h"
+#include "fit/problem/fit_function.h"
+#include "fit/problem/host_side.h"
+#include "fit/evaluation/host_smearing.h"
 #include "host/xop_abi.h"
 #include "standin/call.h"
 #include "standin/standin_host.h"
@@ -41,7 +41,7 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 // `spinUpPoints` the spin-up curve's and the rest the spin-down curve's, always in one
 // call; the function has no smearing of its own, so a smeared pair is called on the
 // quadrature nodes of V_gausspoints (default 17) with background 0 and folded here with
-// the plug-in's rule (fit/host_smearing.h), the background added as stored, as the
+// the plug-in's rule (fit/evaluation/host_smearing.h), the background added as stored, as the
 // plug-in's smearing adds it. Curves at the same Q with the same resolution are
 // computed at those Q once: each node gives both spin states.
 //

@@ -1,8 +1,8 @@
-#include "fit/profile_band.h"
+#include "fit/results/profile_band.h"
 
 #include <algorithm>
 
-#include "fit/posterior_summary.h"
+#include "fit/results/posterior_summary.h"
 
 namespace tessan::fit {
 

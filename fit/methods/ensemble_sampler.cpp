@@ -1,4 +1,4 @@
-#include "fit/ensemble_sampler.h"
+#include "fit/methods/ensemble_sampler.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <exception>
 #include <mutex>
 
-#include "fit/keyed_random.h"
+#include "fit/methods/keyed_random.h"
 
 namespace tessan::fit {
 

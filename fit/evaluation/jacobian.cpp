@@ -1,4 +1,4 @@
-#include "fit/jacobian.h"
+#include "fit/evaluation/jacobian.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fit/ensemble_sampler.h"
-#include "fit/evaluator.h"
-#include "fit/posterior_summary.h"
-#include "fit/progress.h"
-#include "fit/summary.h"
+#include "fit/methods/ensemble_sampler.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/results/posterior_summary.h"
+#include "fit/methods/progress.h"
+#include "fit/results/summary.h"
 
 namespace tessan::fit {
 

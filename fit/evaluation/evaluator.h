@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/problem.h"
-#include "fit/task_pool.h"
+#include "fit/problem/problem.h"
+#include "fit/evaluation/task_pool.h"
 #include "standin/standin_host.h"
 
 namespace tessan::fit {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/progress.h"
-#include "fit/summary.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/progress.h"
+#include "fit/results/summary.h"
 
 namespace tessan::fit {
 

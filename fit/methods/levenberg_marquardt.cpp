@@ -1,5 +1,5 @@
 // The only file that includes Ceres.
-#include "fit/levenberg_marquardt.h"
+#include "fit/methods/levenberg_marquardt.h"
 
 #include <ceres/ceres.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "fit/covariance.h"
-#include "fit/jacobian.h"
+#include "fit/results/covariance.h"
+#include "fit/evaluation/jacobian.h"
 
 namespace tessan::fit {
 

@@ -1,4 +1,4 @@
-#include "fit/fit_function.h"
+#include "fit/problem/fit_function.h"
 
 namespace tessan::fit {
 

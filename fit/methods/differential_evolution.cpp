@@ -1,4 +1,4 @@
-#include "fit/differential_evolution.h"
+#include "fit/methods/differential_evolution.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <numeric>
 #include <vector>
 
-#include "fit/covariance.h"
-#include "fit/keyed_random.h"
-#include "fit/levenberg_marquardt.h"
+#include "fit/results/covariance.h"
+#include "fit/methods/keyed_random.h"
+#include "fit/methods/levenberg_marquardt.h"
 
 namespace tessan::fit {
 

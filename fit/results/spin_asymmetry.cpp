@@ -1,4 +1,4 @@
-#include "fit/spin_asymmetry.h"
+#include "fit/results/spin_asymmetry.h"
 
 #include <cmath>
 

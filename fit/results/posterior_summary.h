@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/autocorrelation.h"
-#include "fit/ensemble_sampler.h"
+#include "fit/results/autocorrelation.h"
+#include "fit/methods/ensemble_sampler.h"
 
 namespace tessan::fit {
 

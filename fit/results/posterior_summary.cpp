@@ -1,4 +1,4 @@
-#include "fit/posterior_summary.h"
+#include "fit/results/posterior_summary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #ifndef TESSAN_FIT_JACOBIAN_H
 #define TESSAN_FIT_JACOBIAN_H
 
-#include "fit/evaluator.h"
+#include "fit/evaluation/evaluator.h"
 
 namespace tessan::fit {
 

@@ -1,4 +1,4 @@
-#include "fit/summary.h"
+#include "fit/results/summary.h"
 
 namespace tessan::fit {
 

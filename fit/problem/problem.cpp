@@ -1,4 +1,4 @@
-#include "fit/problem.h"
+#include "fit/problem/problem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "fit/evaluator.h"
+#include "fit/evaluation/evaluator.h"
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "fit/model_call.h"
+#include "fit/evaluation/model_call.h"
 
 namespace tessan::fit {
 

@@ -1,4 +1,4 @@
-#include "fit/task_pool.h"
+#include "fit/evaluation/task_pool.h"
 
 #include <chrono>
 

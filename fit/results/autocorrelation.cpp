@@ -1,4 +1,4 @@
-#include "fit/autocorrelation.h"
+#include "fit/results/autocorrelation.h"
 
 #include <cmath>
 #include <limits>

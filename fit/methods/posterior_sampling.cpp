@@ -1,4 +1,4 @@
-#include "fit/posterior_sampling.h"
+#include "fit/methods/posterior_sampling.h"
 
 #include <cmath>
 #include <limits>

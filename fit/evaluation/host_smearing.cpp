@@ -1,4 +1,4 @@
-#include "fit/host_smearing.h"
+#include "fit/evaluation/host_smearing.h"
 
 #include <algorithm>
 #include <cmath>

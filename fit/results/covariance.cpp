@@ -1,10 +1,10 @@
-#include "fit/covariance.h"
+#include "fit/results/covariance.h"
 
 #include <Eigen/Dense>
 #include <cmath>
 #include <limits>
 
-#include "fit/jacobian.h"
+#include "fit/evaluation/jacobian.h"
 
 namespace tessan::fit {
 

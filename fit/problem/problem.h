@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_function.h"
-#include "fit/host_side.h"
+#include "fit/problem/fit_function.h"
+#include "fit/problem/host_side.h"
 
 namespace tessan::fit {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fit/evaluator.h"
-#include "fit/progress.h"
-#include "fit/summary.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/methods/progress.h"
+#include "fit/results/summary.h"
 
 namespace tessan::fit {
 

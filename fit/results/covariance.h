@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "fit/evaluator.h"
-#include "fit/summary.h"
+#include "fit/evaluation/evaluator.h"
+#include "fit/results/summary.h"
 
 namespace tessan::fit {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fit/ensemble_sampler.h"
+#include "fit/methods/ensemble_sampler.h"
 
 namespace tessan::fit {
 

@@ -18,7 +18,7 @@ struct FitFunction {
     bool smears;
     // Returns spin up and spin down as the real and imaginary parts of a complex wave,
     // fitted against a pair of curves; it has no smearing of its own, so the host smears
-    // its curves with the plug-in's rule (fit/host_smearing.h).
+    // its curves with the plug-in's rule (fit/evaluation/host_smearing.h).
     bool spinPair = false;
 };
 

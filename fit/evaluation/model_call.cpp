@@ -1,4 +1,4 @@
-#include "fit/model_call.h"
+#include "fit/evaluation/model_call.h"
 
 #include <algorithm>
 #include <stdexcept>
