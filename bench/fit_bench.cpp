@@ -78,7 +78,7 @@ struct FitSetup {
         for (const auto& [name, bounds] : varied)
             if (!problem.vary(name, bounds.first, bounds.second, error)) return false;
         if (!problem.validate(error)) return false;
-        evaluator = std::make_unique<tessan::fit::Evaluator>(host, *plugin, problem,
+        evaluator = std::make_unique<tessan::fit::Evaluator>(*plugin, problem,
                                                              allProcessors ? 0 : 1);
         return true;
     }

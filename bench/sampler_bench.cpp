@@ -65,7 +65,7 @@ void EnsembleSampling(benchmark::State& state) {
         return;
     }
     const int threads = all ? static_cast<int>(std::thread::hardware_concurrency()) : 1;
-    tessan::fit::Evaluator evaluator(host, *plugin, problem, threads);
+    tessan::fit::Evaluator evaluator(*plugin, problem, threads);
     const tessan::fit::Summary optimum = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     tessan::fit::PosteriorSamplingOptions options;
     options.ensemble.walkers = 64;

@@ -213,7 +213,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
         py::gil_scoped_release released;
         PluginLease lease(request.globals);
         const standin::Plugin& plugin = lease.plugin();
-        fit::Evaluator evaluator(plugin.host(), plugin, request.problem, threadCount);
+        fit::Evaluator evaluator(plugin, request.problem, threadCount);
         const bool usable = method == "lm" ? request.lm.valid(evaluator, &refusal)
                                            : request.de.valid(evaluator, &refusal);
         if (usable && fit::checkStart(evaluator, &refusal, &startCode)) {

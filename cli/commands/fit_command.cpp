@@ -214,7 +214,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (index < 0 || plugin->entryPoint(index) == nullptr) {
         return inputError(err, options.function + " is not available in this plug-in");
     }
-    fit::Evaluator evaluator(host, *plugin, problem,
+    fit::Evaluator evaluator(*plugin, problem,
                              static_cast<int>(options.threads.value_or(0)));
     int code = 0;
     if (!fit::checkStart(evaluator, &error, &code)) {

@@ -226,7 +226,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     const int index = plugin->declarations().indexOf(description.function);
     if (index < 0 || plugin->entryPoint(index) == nullptr)
         return inputError(err, description.function + " is not available in this plug-in");
-    fit::Evaluator evaluator(host, *plugin, problem, static_cast<int>(options.threads.value_or(0)));
+    fit::Evaluator evaluator(*plugin, problem, static_cast<int>(options.threads.value_or(0)));
     if (mcmc && !sampling.valid(evaluator, &error)) return inputError(err, "--method mcmc: " + error);
     int code = 0;
     if (!fit::checkStart(evaluator, &error, &code)) {

@@ -8,31 +8,16 @@
 
 namespace tessan::fit {
 
-namespace {
-
-// Set while this thread runs a task of Evaluator::parallel beside other threads.
-thread_local bool concurrentTask = false;
-
-// Points per call of the smearing, as the plug-in reads V_gausspoints.
-int gaussPoints(const standin::Host& host) {
-    double value = 0.0;
-    if (!host.global("V_gausspoints", &value)) return 17;
-    return std::isfinite(value) && std::fabs(value) < 1e6 ? static_cast<int>(value) : 1;
-}
-
-}  // namespace
-
 // The waves and buffers of one evaluation in flight.
 struct Evaluator::Workspace {
     std::vector<double> values;                      // every parameter
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
-    std::vector<std::unique_ptr<ModelCall>> calls;       // one call per measurement
-    std::vector<std::unique_ptr<ModelCall>> splitCalls;  // calls the plug-in keeps on one thread
+    std::vector<std::unique_ptr<ModelCall>> calls;  // one call per measurement
     std::vector<double> model;
 };
 
-Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const Problem& problem,
+Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
                      int threads)
     : plugin_(plugin),
       problem_(problem),
@@ -74,8 +59,6 @@ Evaluator::Evaluator(standin::Host& host, const standin::Plugin& plugin, const P
         HostSide side = measurement.hostSide;
         problem.apply(baseValues_.data(), m, coefficients.data(), &side);
         block.smeared = callSmears(*measurement.function, side, !block.dq.empty());
-        block.pointsPerSplitCall = pointsPerSingleThreadCall(measurement.coefficients[0],
-                                                             block.smeared, gaussPoints(host));
         block.offset = residualCount_;
         residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
@@ -114,11 +97,7 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         workspace->sides.push_back(measurement.hostSide);
         workspace->calls.push_back(std::make_unique<ModelCall>(
             plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared, 0, blocks_[m].spinUpPoints));
-        workspace->splitCalls.push_back(std::make_unique<ModelCall>(
-            plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].pointsPerSplitCall,
-            blocks_[m].spinUpPoints));
+            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->model.resize(largest);
@@ -138,8 +117,7 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
         problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
-        ModelCall& call = concurrentTask ? *w->splitCalls[m] : *w->calls[m];
-        const int code = call.run(w->coefficients[m].data(), block.q.data(),
+        const int code = w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
                                           block.dq.empty() ? nullptr : block.dq.data(),
                                           w->sides[m], w->model.data());
         if (code != 0) {
@@ -165,15 +143,7 @@ double Evaluator::chiSquared(const double* x, double* scratch, Evaluation* outco
 }
 
 void Evaluator::parallel(size_t count, const std::function<void(size_t)>& task) const {
-    if (pool_.threads() == 1 || count == 1) {
-        pool_.run(count, task);
-        return;
-    }
-    pool_.run(count, [&task](size_t i) {
-        concurrentTask = true;
-        task(i);
-        concurrentTask = false;
-    });
+    pool_.run(count, task);
 }
 
 bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode) {

@@ -33,14 +33,12 @@ struct Evaluation {
 
 class Evaluator {
 public:
-    // The problem and plug-in must outlive the evaluator and stay unchanged; `host` is
-    // the plug-in's, whose V_gausspoints is read once here. The waves of the evaluations
-    // belong to the evaluator and go with it.
-    // `threads` is the size of the team that evaluates several points at once
-    // (<= 0: one per processor); each evaluation may itself spread over the plug-in's
-    // own worker threads.
-    Evaluator(standin::Host& host, const standin::Plugin& plugin, const Problem& problem,
-              int threads);
+    // The problem and plug-in must outlive the evaluator and stay unchanged. The waves
+    // of the evaluations belong to the evaluator and go with it. `threads` is the size
+    // of the team that evaluates several points at once (<= 0: one per processor); each
+    // evaluation is one call per measurement, which the plug-in spreads over its own
+    // worker threads only as far as the call's work pays for them.
+    Evaluator(const standin::Plugin& plugin, const Problem& problem, int threads);
     ~Evaluator();
     Evaluator(const Evaluator&) = delete;
     Evaluator& operator=(const Evaluator&) = delete;
@@ -103,7 +101,6 @@ private:
         std::vector<double> q, r, weight, dq;  // weight = 1/dR
         bool smeared = false;
         size_t offset = 0;  // of its residuals
-        size_t pointsPerSplitCall = 0;
         size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
     };
     std::vector<Block> blocks_;

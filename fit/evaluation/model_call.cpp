@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "drivers/thread_rule.h"
 #include "kernels/layer_model.h"
 #include "standin/wave.h"
 
@@ -21,47 +20,24 @@ bool callSmears(const FitFunction& function, const HostSide& side, bool hasColum
     return function.smears && (side.hasConstantResolution() || hasColumn);
 }
 
-size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoints) {
-    const int64_t valuesPerPoint = smeared ? std::max(gaussPoints, 1) : 1;
-    // Two processors stand for any number: the rule answers 1 or all of them.
-    auto alone = [&](size_t points) {
-        return threadCount(layerEntry, static_cast<int64_t>(points) * valuesPerPoint, 2) == 1;
-    };
-    if (!alone(1)) return 1;
-    size_t low = 1, high = 2;  // alone(low) holds, alone(high) is to be found out
-    while (alone(high)) {
-        low = high;
-        high *= 2;
-        if (high > (size_t(1) << 40)) return low;  // no layers: every call stays
-    }
-    while (high - low > 1) {
-        const size_t middle = low + (high - low) / 2;
-        (alone(middle) ? low : high) = middle;
-    }
-    return low;
-}
-
-ModelCall::Waves ModelCall::makeWaves(size_t points) {
+ModelCall::Waves ModelCall::makeWaves() {
     Waves waves;
-    waves.points = points;
-    waves.output = call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points));
+    waves.output = call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(points_));
     waves.q = call_.makeWave(TESSAN_WAVE_FLOAT64,
-                             static_cast<int64_t>(smeared_ ? 2 * points : points));
+                             static_cast<int64_t>(smeared_ ? 2 * points_ : points_));
     waves.args = {standin::Arg::wave(coefWave_), standin::Arg::wave(waves.output),
                   standin::Arg::wave(waves.q)};
     return waves;
 }
 
 ModelCall::ModelCall(const standin::Plugin& plugin, const FitFunction& function,
-                     size_t coefficients, size_t points, bool smeared, size_t pointsPerCall,
-                     size_t spinUpPoints)
+                     size_t coefficients, size_t points, bool smeared, size_t spinUpPoints)
     : plugin_(plugin),
       call_(plugin),
       name_(function.name),
       coefficientCount_(coefficients),
       points_(points),
       smeared_(smeared),
-      perCall_(pointsPerCall == 0 || pointsPerCall > points ? points : pointsPerCall),
       coefWave_(call_.makeWave(TESSAN_WAVE_FLOAT64, static_cast<int64_t>(coefficients))),
       spinPair_(function.spinPair),
       spinUpPoints_(spinUpPoints) {
@@ -72,14 +48,15 @@ ModelCall::ModelCall(const standin::Plugin& plugin, const FitFunction& function,
         fwhm_.resize(points);
         return;
     }
-    whole_ = makeWaves(perCall_);
-    if (perCall_ > 0 && points_ % perCall_ != 0) remainder_ = makeWaves(points_ % perCall_);
+    waves_ = makeWaves();
 }
 
-int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
-                    const HostSide& side, double* model) {
-    const size_t n = waves.points;
-    double* qValues = doubles(waves.q);
+int ModelCall::run(const double* coefficients, const double* q, const double* columnFwhm,
+                   const HostSide& side, double* model) {
+    if (spinPair_) return runSpinPair(coefficients, q, columnFwhm, side, model);
+    std::copy(coefficients, coefficients + coefficientCount_, doubles(coefWave_));
+    const size_t n = points_;
+    double* qValues = doubles(waves_.q);
     for (size_t i = 0; i < n; ++i) qValues[i] = q[i] + side.qOffset;
     if (smeared_) {
         for (size_t i = 0; i < n; ++i) {
@@ -87,9 +64,9 @@ int ModelCall::call(Waves& waves, const double* q, const double* columnFwhm,
                 callResolution(side, qValues[i], columnFwhm != nullptr ? columnFwhm[i] : 0.0);
         }
     }
-    const int code = call_.run(name_, waves.args).code;
+    const int code = call_.run(name_, waves_.args).code;
     if (code == 0) {
-        const double* out = doubles(waves.output);
+        const double* out = doubles(waves_.output);
         std::copy(out, out + n, model);
     }
     return code;
@@ -149,19 +126,6 @@ int ModelCall::runSpinPair(const double* coefficients, const double* q, const do
     return 0;
 }
 
-int ModelCall::run(const double* coefficients, const double* q, const double* columnFwhm,
-                   const HostSide& side, double* model) {
-    if (spinPair_) return runSpinPair(coefficients, q, columnFwhm, side, model);
-    std::copy(coefficients, coefficients + coefficientCount_, doubles(coefWave_));
-    for (size_t start = 0; start < points_ || start == 0; start += perCall_) {
-        Waves& waves = points_ - start >= perCall_ ? whole_ : remainder_;
-        const int code = call(waves, q + start, columnFwhm != nullptr ? columnFwhm + start : nullptr,
-                              side, model + start);
-        if (code != 0 || perCall_ == 0) return code;
-    }
-    return 0;
-}
-
 int computeModel(const standin::Plugin& plugin, const FitFunction& function,
                  const std::vector<double>& coefficients, const std::vector<double>& q,
                  const std::vector<double>& dqFwhm, const HostSide& side,
@@ -192,7 +156,7 @@ int computeSpinPair(const standin::Plugin& plugin, const FitFunction& function,
     q.insert(q.end(), qDown.begin(), qDown.end());
     dq.insert(dq.end(), dqDown.begin(), dqDown.end());
     ModelCall call(plugin, function, coefficients.size(), q.size(),
-                   callSmears(function, side, hasColumn), 0, qUp.size());
+                   callSmears(function, side, hasColumn), qUp.size());
     std::vector<double> values(q.size());
     const int code = call.run(coefficients.data(), q.data(), hasColumn ? dq.data() : nullptr, side,
                               values.data());

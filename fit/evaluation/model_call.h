@@ -22,20 +22,13 @@ namespace tessan::fit {
 // constant or from the data.
 bool callSmears(const FitFunction& function, const HostSide& side, bool hasColumn);
 
-// The most points per call for which the plug-in computes a call on the calling thread
-// alone (its rule: fewer values than about 641 n^-0.73547 + 3.382 for n layers, each
-// point `gaussPoints` values when smeared); at least 1. When a host's own threads
-// already evaluate models concurrently, one per processor, the plug-in's threads
-// would only compete with them.
-size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoints);
-
 // The waves of one function's calls for a fixed number of coefficients and points,
 // made once and reused for every evaluation, so that a fit of any length keeps its
 // memory; they belong to a host call of the ModelCall's own (standin/call.h) and are
-// released with it, so that a program running many fits does not collect them.
-// The points go to the plug-in in calls of at most `pointsPerCall` points (0: all in
-// one call); as every Q is computed on its own, the values do not depend on
-// the cut.
+// released with it, so that a program running many fits does not collect them. All
+// points go to the plug-in in one call: the plug-in sizes its thread team by the
+// call's work, so a call from a host thread that already shares the processors with
+// others stays on that thread.
 //
 // A spin pair (Tessan_bmagAll) takes the points of both curves, the first
 // `spinUpPoints` the spin-up curve's and the rest the spin-down curve's, always in one
@@ -50,7 +43,7 @@ size_t pointsPerSingleThreadCall(double layerEntry, bool smeared, int gaussPoint
 class ModelCall {
 public:
     ModelCall(const standin::Plugin& plugin, const FitFunction& function, size_t coefficients,
-              size_t points, bool smeared, size_t pointsPerCall = 0, size_t spinUpPoints = 0);
+              size_t points, bool smeared, size_t spinUpPoints = 0);
     ModelCall(const ModelCall&) = delete;
     ModelCall& operator=(const ModelCall&) = delete;
 
@@ -65,16 +58,13 @@ public:
     bool smeared() const { return smeared_; }
 
 private:
-    // The output and Q waves of calls of one length.
+    // The output and Q waves of the call.
     struct Waves {
-        size_t points = 0;
         TessanWaveHandle output = nullptr;
         TessanWaveHandle q = nullptr;
         std::vector<standin::Arg> args;
     };
-    Waves makeWaves(size_t points);
-    int call(Waves& waves, const double* q, const double* columnFwhm, const HostSide& side,
-             double* model);
+    Waves makeWaves();
     int runSpinPair(const double* coefficients, const double* q, const double* columnFwhm,
                     const HostSide& side, double* model);
 
@@ -84,10 +74,8 @@ private:
     size_t coefficientCount_;
     size_t points_;
     bool smeared_;
-    size_t perCall_;
     TessanWaveHandle coefWave_;
-    Waves whole_;      // calls of perCall_ points
-    Waves remainder_;  // the last, shorter call, if any
+    Waves waves_;
     // Spin pairs: the split, the rule of the last G used, and the waves for curves at
     // different Q ([0], every point) and at the same Q ([1], one curve's points).
     struct PairWaves {

@@ -47,7 +47,7 @@ Summary fit(Problem& problem, size_t* thickness) {
     }
     EXPECT_TRUE(problem.validate(&error)) << error;
     fit_fixture::Loaded& l = fit_fixture::loaded();
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 0);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 0);
     const Summary s = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     EXPECT_EQ(tessan::fit::StopReason::Converged, s.stop) << s.message;
     *thickness = static_cast<size_t>(problem.indexOf("thickness1"));
@@ -134,7 +134,7 @@ TEST(CoRefinement, SpinPairRecoversItsMagneticSld) {
         ASSERT_TRUE(problem.vary(name, 0.5 * v, 1.5 * v, &error)) << error;
     }
     ASSERT_TRUE(problem.validate(&error)) << error;
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 0);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 0);
     ASSERT_EQ(2u, evaluator.datasets().size());
     EXPECT_EQ("fe.down", evaluator.datasets()[1].label);
     EXPECT_EQ(q.size(), evaluator.datasets()[1].offset);

@@ -64,7 +64,7 @@ TEST(FitLevenbergMarquardt, ScaleAndBackgroundMatchTheClosedForm) {
     ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
     ASSERT_TRUE(problem.vary("scale", 0.5, 1.5, &error));
     ASSERT_TRUE(problem.vary("background", 0, 1e-5, &error));
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 0);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 0);
     const tessan::fit::Summary s = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     ASSERT_EQ(s.stop, tessan::fit::StopReason::Converged) << s.message;
     EXPECT_NEAR(s.values[0], scale, 1e-6 * scale);
@@ -86,7 +86,7 @@ TEST(FitDifferentialEvolutionConcurrent, SameSeedGivesTheSameResultOnOneAndManyT
     tessan::fit::Summary results[2];
     const int threads[2] = {1, 6};
     for (int t = 0; t < 2; ++t) {
-        tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, threads[t]);
+        tessan::fit::Evaluator evaluator(*l.plugin, problem, threads[t]);
         results[t] = tessan::fit::fitDifferentialEvolution(evaluator, options);
         EXPECT_EQ(results[t].threads, threads[t]);
     }
@@ -94,7 +94,7 @@ TEST(FitDifferentialEvolutionConcurrent, SameSeedGivesTheSameResultOnOneAndManyT
     EXPECT_EQ(results[0].evaluations, results[1].evaluations);
     EXPECT_EQ(results[0].chi2, results[1].chi2);
     options.seed = 43;
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 6);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 6);
     EXPECT_FALSE(sameBits(tessan::fit::fitDifferentialEvolution(evaluator, options).values,
                           results[0].values));
 }
@@ -123,7 +123,7 @@ TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
     std::string error;
     ASSERT_TRUE(problem.addMeasurement(thickFilmMeasurement(), &error)) << error;
     varyThickFilm(&problem);
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 2);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 2);
     std::vector<double> start = evaluator.start(), scratch(evaluator.residualCount());
     tessan::fit::Evaluation ignored;
     const double startChi2 = evaluator.chiSquared(start.data(), scratch.data(), &ignored);

@@ -99,30 +99,3 @@ TEST(FitModelCall, WithoutAnyResolutionTheCallDoesNotSmear) {
 
 }  // namespace
 
-namespace {
-
-// The longest call the plug-in keeps on the calling thread: one point more and it would
-// spread the call over its workers.
-TEST(FitModelCall, SplitCallsAreTheLongestThePlugInKeepsOnOneThread) {
-    const struct {
-        double layers;
-        bool smeared;
-        int gaussPoints;
-        size_t expected;
-    } cases[] = {
-        {1, true, 17, 37},   // 641 + 3.382 = 644.4 values: 37 x 17 = 629
-        {1, false, 17, 644},
-        {10, true, 17, 7},   // 121.2 values
-        {10, true, 1, 121},
-        {100, true, 17, 1},  // 25.1 values: one point of 17 still stays
-        {2.7, false, 17, 312},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tessan::fit::pointsPerSingleThreadCall(c.layers, c.smeared, c.gaussPoints),
-                  c.expected)
-            << c.layers << " layers";
-    }
-    EXPECT_GT(tessan::fit::pointsPerSingleThreadCall(0, true, 17), size_t(1) << 30);
-}
-
-}  // namespace

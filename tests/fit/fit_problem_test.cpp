@@ -144,7 +144,7 @@ TEST(FitProblem, StartWhereTheModelIsNotFiniteIsRefusedWithTheValues) {
     ASSERT_TRUE(problem.addMeasurement(m, &error));
     ASSERT_TRUE(problem.vary("thickness1", 50, 200, &error));
     ASSERT_TRUE(problem.validate(&error)) << error;
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 1);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 1);
     int code = -1;
     EXPECT_FALSE(tessan::fit::checkStart(evaluator, &error, &code));
     EXPECT_EQ(code, 0);

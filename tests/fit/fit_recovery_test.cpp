@@ -103,7 +103,7 @@ TEST_P(FitRecovery, FindsTheTruthWithin3SigmaOrMissesItAsExpected) {
     for (const Bound& b : c.varied) ASSERT_TRUE(problem.vary(b.name, b.lower, b.upper, &error));
     ASSERT_TRUE(problem.validate(&error)) << error;
 
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 0);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 0);
     Summary s;
     if (std::string(c.method) == "lm") {
         s = tessan::fit::fitLevenbergMarquardt(evaluator, {});

@@ -45,7 +45,7 @@ TEST(ModelCallRelease, RepeatedCurvesAndEvaluatorsLeaveNoWaveWithTheHost) {
         std::string why;
         ASSERT_TRUE(problem.addMeasurement(m, &why)) << why;
         ASSERT_TRUE(problem.vary("thickness1", 100, 140, &why)) << why;
-        tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 2);
+        tessan::fit::Evaluator evaluator(*l.plugin, problem, 2);
         std::vector<double> residuals(evaluator.residualCount());
         EXPECT_TRUE(evaluator.residuals(evaluator.start().data(), residuals.data()).ok());
     }

@@ -47,7 +47,7 @@ TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
     ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
     ASSERT_TRUE(problem.vary("scale", mean[0] - 12 * sd[0], mean[0] + 12 * sd[0], &error));
     ASSERT_TRUE(problem.vary("background", mean[1] - 10 * sd[1], mean[1] + 10 * sd[1], &error));
-    tessan::fit::Evaluator evaluator(l.host, *l.plugin, problem, 1);
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 1);
     const tessan::fit::Summary optimum = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     tessan::fit::PosteriorSamplingOptions options;
     options.ensemble.walkers = 8;
@@ -85,7 +85,7 @@ TEST(PosteriorSamplingConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {
     options.ensemble.walkers = 8;
     options.ensemble.steps = 25;
     options.ensemble.burn = 5;
-    tessan::fit::Evaluator one(l.host, *l.plugin, problem, 1), many(l.host, *l.plugin, problem, 6);
+    tessan::fit::Evaluator one(*l.plugin, problem, 1), many(*l.plugin, problem, 6);
     const tessan::fit::Summary optimum = tessan::fit::fitLevenbergMarquardt(one, {});
     int progressCalls = 0;
     options.progress = [&](const tessan::fit::Progress& p) {
