@@ -57,9 +57,7 @@ public:
     // on waves of a workspace that this call takes from the evaluator's pool and gives
     // back, so memory stays flat however many calls a fit makes. x and residuals belong
     // to the caller and are used during the call only. On failure residuals are
-    // unspecified. Inside parallel(), where the evaluator's threads already keep every
-    // processor busy, a measurement goes to the plug-in in calls short enough that the
-    // plug-in computes each on the calling thread; the values are the same.
+    // unspecified.
     Evaluation residuals(const double* x, double* residuals) const;
 
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
