@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "drivers/thread_rule.h"
-#include "kernels/layer_model.h"
+#include "drivers/threads/thread_rule.h"
+#include "kernels/model/layer_model.h"
 #include "standin/wave.h"
 
 namespace tessan::fit {
