@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernels/batch_paths.h"
+#include "kernels/batch/batch_paths.h"
 #include "summary_reporter.h"
 
 namespace {

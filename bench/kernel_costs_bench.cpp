@@ -1,8 +1,8 @@
-// Calibration of the drivers' cost table (drivers/kernel_costs.h): each batch kernel on
-// one thread at the typical fit's size (10 layers, 3 400 Q from 0.005 to 0.3 1/A), on
-// the active path and on the scalar path. Each run shows the measured nanoseconds per
-// interface x Q ("per_interface_q") beside the table's figure ("table"); when they part
-// by more than a few percent, the table wants the measured figure.
+// Calibration of the drivers' cost table (drivers/threads/kernel_costs.h): each batch
+// kernel on one thread at the typical fit's size (10 layers, 3 400 Q from 0.005 to
+// 0.3 1/A), on the active path and on the scalar path. Each run shows the measured
+// nanoseconds per interface x Q ("per_interface_q") beside the table's figure ("table");
+// when they part by more than a few percent, the table wants the measured figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench_films.h"
-#include "drivers/kernel_costs.h"
-#include "kernels/batch.h"
-#include "kernels/batch_paths.h"
-#include "kernels/kernel_path.h"
-#include "kernels/parratt.h"
+#include "drivers/threads/kernel_costs.h"
+#include "kernels/batch/batch.h"
+#include "kernels/batch/batch_paths.h"
+#include "kernels/batch/kernel_path.h"
+#include "kernels/scalar/parratt.h"
 #include "summary_reporter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernels/batch_paths.h"
+#include "kernels/batch/batch_paths.h"
 #include "bench_films.h"
 #include "summary_reporter.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "kernels/kernel_path.h"
+#include "kernels/batch/kernel_path.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernels/layer_model.h"
+#include "kernels/model/layer_model.h"
 
 // The drivers' reading: each global truncated to 64 bits, 0 when absent. NaN and
 // values outside the 64-bit range read as the most negative value.

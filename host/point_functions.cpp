@@ -3,7 +3,7 @@
 #include "host/coefficient_count.h"
 #include "host/multilayer_globals.h"
 #include "host/result_codes.h"
-#include "kernels/single_q.h"
+#include "kernels/scalar/single_q.h"
 
 namespace {
 

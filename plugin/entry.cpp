@@ -1,5 +1,5 @@
 // The plug-in's face to the host: the one exported function and the message entry.
-#include "drivers/worker_team.h"
+#include "drivers/threads/worker_team.h"
 #include "plugin/function_table.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"

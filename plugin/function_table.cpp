@@ -1,8 +1,8 @@
 #include "plugin/function_table.h"
 
-#include "drivers/all_at_once.h"
-#include "drivers/parratt_driver.h"
-#include "drivers/polarised.h"
+#include "drivers/functions/all_at_once.h"
+#include "drivers/functions/parratt_driver.h"
+#include "drivers/functions/polarised.h"
 #include "host/point_functions.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fit/problem/fit_function.h"
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
 #include "python/globals_argument.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/model/sld_profile.h"
-#include "kernels/coefficient_layouts.h"
-#include "kernels/layer_model.h"
+#include "kernels/model/coefficient_layouts.h"
+#include "kernels/model/layer_model.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
 #include "python/globals_argument.h"

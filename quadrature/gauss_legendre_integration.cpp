@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernels/buffer.h"
+#include "kernels/memory/buffer.h"
 #include "quadrature/gauss_legendre.h"
 #include "quadrature/gauss_tables.h"
 

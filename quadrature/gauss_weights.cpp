@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "kernels/buffer.h"
+#include "kernels/memory/buffer.h"
 #include "quadrature/gauss_legendre.h"
 
 GaussWeights* pinstance = nullptr;

@@ -10,7 +10,7 @@
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_functions.h"
 #include "fit/problem/host_side.h"
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 
 namespace tessan::cli {
 

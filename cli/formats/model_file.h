@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fit/problem/host_side.h"
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 
 namespace tessan::cli {
 

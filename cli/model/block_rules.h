@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/model/global_setting.h"
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 
 namespace tessan::cli {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 
 namespace tessan::cli {
 
@@ -27,7 +27,7 @@ struct ReflectFunction {
 // Null when reflect does not know the function.
 const ReflectFunction* findReflectFunction(const std::string& name);
 
-// The entries of a layout as the table in kernels/coefficient_layouts.h names them:
+// The entries of a layout as the table in kernels/model/coefficient_layouts.h names them:
 // "layerCount scale sldFronting sldBacking background roughnessBacking, then per
 // layer: thickness sld solvent roughness".
 std::string layoutSummary(CoefficientLayout layout);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/model/global_setting.h"
-#include "kernels/coefficient_layouts.h"
-#include "kernels/layer_model.h"
+#include "kernels/model/coefficient_layouts.h"
+#include "kernels/model/layer_model.h"
 
 namespace tessan::cli {
 

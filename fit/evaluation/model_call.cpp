@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "kernels/layer_model.h"
+#include "kernels/model/layer_model.h"
 #include "standin/wave.h"
 
 namespace tessan::fit {

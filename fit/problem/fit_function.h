@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 
 namespace tessan::fit {
 

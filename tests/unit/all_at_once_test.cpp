@@ -5,9 +5,9 @@
 #include <functional>
 #include <thread>
 
-#include "kernels/batch.h"
-#include "drivers/thread_start.h"
-#include "kernels/fault_injection.h"
+#include "kernels/batch/batch.h"
+#include "drivers/threads/thread_start.h"
+#include "kernels/memory/fault_injection.h"
 #include "code_cases.h"
 #include "sample_models.h"
 #include "in_process_plugin.h"

@@ -1,4 +1,4 @@
-#include "kernels/coefficient_layouts.h"
+#include "kernels/model/coefficient_layouts.h"
 
 #include <gtest/gtest.h>
 

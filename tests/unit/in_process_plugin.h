@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/thread_rule.h"
+#include "drivers/threads/thread_rule.h"
 #include "host/num_cpus.h"
 #include "host/xop_abi.h"
 #include "standin/declarations.h"

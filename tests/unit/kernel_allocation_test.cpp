@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
-#include "kernels/batch.h"
-#include "kernels/batch_paths.h"
-#include "kernels/fault_injection.h"
-#include "kernels/parratt.h"
-#include "kernels/single_q.h"
+#include "kernels/batch/batch.h"
+#include "kernels/batch/batch_paths.h"
+#include "kernels/memory/fault_injection.h"
+#include "kernels/scalar/parratt.h"
+#include "kernels/scalar/single_q.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
-#include "kernels/batch.h"
-#include "kernels/batch_paths.h"
-#include "kernels/single_q.h"
+#include "kernels/batch/batch.h"
+#include "kernels/batch/batch_paths.h"
+#include "kernels/scalar/single_q.h"
 
 namespace every_path {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel_reference.h"
-#include "kernels/layer_model.h"
+#include "kernels/model/layer_model.h"
 
 namespace fixtures {
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "kernel_scalar_lanes.h"
-#include "kernels/lane_math.h"
+#include "kernels/vector/lane_math.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "kernel_fixtures.h"
 #include "kernel_reference.h"
-#include "kernels/batch.h"
-#include "kernels/parratt.h"
+#include "kernels/batch/batch.h"
+#include "kernels/scalar/parratt.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
-#include "kernels/batch.h"
-#include "kernels/single_q.h"
+#include "kernels/batch/batch.h"
+#include "kernels/scalar/single_q.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// One double per lane: the lane operations of kernels/avx2_lanes.h in portable scalar
-// code, so the lane algorithms can be checked on their own in any test build.
+// One double per lane: the lane operations of kernels/vector/avx2_lanes.h in portable
+// scalar code, so the lane algorithms can be checked on their own in any test build.
 #ifndef TESSAN_TESTS_UNIT_KERNEL_SCALAR_LANES_H
 #define TESSAN_TESTS_UNIT_KERNEL_SCALAR_LANES_H
 

@@ -6,7 +6,7 @@
 
 #include "kernel_fixtures.h"
 #include "kernel_reference.h"
-#include "kernels/single_q.h"
+#include "kernels/scalar/single_q.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "kernel_fixtures.h"
 #include "kernel_reference.h"
-#include "kernels/batch.h"
-#include "kernels/batch_paths.h"
-#include "kernels/parratt.h"
-#include "kernels/single_q.h"
+#include "kernels/batch/batch.h"
+#include "kernels/batch/batch_paths.h"
+#include "kernels/scalar/parratt.h"
+#include "kernels/scalar/single_q.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
-#include "kernels/batch.h"
-#include "kernels/batch_paths.h"
-#include "kernels/kernel_path.h"
+#include "kernels/batch/batch.h"
+#include "kernels/batch/batch_paths.h"
+#include "kernels/batch/kernel_path.h"
 
 namespace {
 

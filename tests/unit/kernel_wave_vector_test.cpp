@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "kernels/coefficient_models.h"
-#include "kernels/wave_vector.h"
+#include "kernels/model/coefficient_models.h"
+#include "kernels/model/wave_vector.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <complex>
 #include <functional>
 
-#include "kernels/batch.h"
-#include "drivers/thread_start.h"
-#include "kernels/fault_injection.h"
-#include "kernels/parratt.h"
+#include "kernels/batch/batch.h"
+#include "drivers/threads/thread_start.h"
+#include "kernels/memory/fault_injection.h"
+#include "kernels/scalar/parratt.h"
 #include "code_cases.h"
 #include "sample_models.h"
 #include "in_process_plugin.h"

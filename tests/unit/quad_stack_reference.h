@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernels/layer_model.h"
+#include "kernels/model/layer_model.h"
 
 namespace quad_reference {
 

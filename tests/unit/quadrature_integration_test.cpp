@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernels/fault_injection.h"
+#include "kernels/memory/fault_injection.h"
 #include "quadrature/gauss_legendre.h"
 #include "quadrature/gauss_tables.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernels/fault_injection.h"
+#include "kernels/memory/fault_injection.h"
 #include "quadrature/gauss_tables.h"
 #include "quadrature/gauss_weights.h"
 

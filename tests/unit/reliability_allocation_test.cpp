@@ -3,7 +3,7 @@
 // kernels' tables, the drivers' arrays, the smearing buffers and the weight cache.
 #include <gtest/gtest.h>
 
-#include "kernels/fault_injection.h"
+#include "kernels/memory/fault_injection.h"
 #include "quadrature/gauss_weights.h"
 #include "reliability_scenarios.h"
 #include "reliability_threads.h"

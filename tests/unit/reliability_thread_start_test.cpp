@@ -2,8 +2,8 @@
 // takes over their share and the results are those of a normal call, bit for bit.
 #include <gtest/gtest.h>
 
-#include "drivers/thread_start.h"
-#include "kernels/fault_injection.h"
+#include "drivers/threads/thread_start.h"
+#include "kernels/memory/fault_injection.h"
 #include "reliability_scenarios.h"
 #include "in_process_plugin.h"
 

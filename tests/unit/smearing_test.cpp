@@ -3,9 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "drivers/all_at_once.h"
-#include "drivers/smearing.h"
-#include "kernels/batch.h"
+#include "drivers/functions/all_at_once.h"
+#include "drivers/smearing/smearing.h"
+#include "kernels/batch/batch.h"
 #include "quadrature/gauss_weights.h"
 #include "sample_models.h"
 #include "in_process_plugin.h"

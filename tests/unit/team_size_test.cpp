@@ -9,11 +9,11 @@
 #include <cmath>
 #include <thread>
 
-#include "drivers/kernel_costs.h"
-#include "drivers/thread_rule.h"
-#include "drivers/thread_start.h"
+#include "drivers/threads/kernel_costs.h"
+#include "drivers/threads/thread_rule.h"
+#include "drivers/threads/thread_start.h"
 #include "in_process_plugin.h"
-#include "kernels/kernel_path.h"
+#include "kernels/batch/kernel_path.h"
 #include "sample_models.h"
 
 namespace {

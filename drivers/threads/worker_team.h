@@ -1,0 +1,40 @@
+// Running batch work in slices on worker threads.
+#ifndef TESSAN_DRIVERS_WORKER_TEAM_H
+#define TESSAN_DRIVERS_WORKER_TEAM_H
+
+#include <cstdint>
+
+#include "drivers/threads/worker_args.h"
+
+namespace tessan {
+
+// One batch computation: `whole` covers all its points.
+struct SlicedJob {
+    WorkerEntry entry;
+    WorkerArgs whole;
+};
+
+// Computes every job with a team of up to `threads` threads: the calling thread and up
+// to threads - 1 of the process-wide workers, started on first need (at most
+// NUM_CPUS - 1 of them). `nanoseconds` is the estimated work of all jobs on one thread.
+// With threads <= 1 the calling thread computes the jobs whole, one after the other.
+// Otherwise each job is cut into chunks (a few per thread, consecutive ranges) claimed
+// from an atomic counter by the calling thread and by the idle workers it offered the
+// work to; the calling thread always works along, so it never waits for a worker that
+// is slow to start. Workers that have gone to sleep are offered the work only when
+// waking them pays: for long calls, and for calls that follow another closely. Several
+// callers may run at once, each with its own workers. When no worker is idle or can be
+// started the calling thread computes everything.
+// Returns when every chunk is finished: 0 or the first nonzero kernel code.
+//
+// Kernels compute each Q independently of its neighbours, so the results do not
+// depend on the cut, the number of threads or who computed what.
+int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds);
+
+// Joins every worker thread. Called at the clean-up message, before the module can be
+// unloaded; no call may be running. Workers start again on the next need.
+void stopWorkerPool();
+
+}  // namespace tessan
+
+#endif

@@ -1,8 +1,0 @@
-#include "kernels/single_q.h"
-
-#include "kernels/coefficient_models.h"
-#include "kernels/single_q_engine.h"
-
-int Tessancalc(const double* coefs, double q, tessan::MultilayerBlock block, double* result) {
-    return tessan::singleQReflectivity<tessan::RealSldModel, true>(coefs, q, block, result);
-}
