@@ -187,6 +187,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     measurement.dq = inputs.data.dq;
     measurement.lines = inputs.data.lines;
     measurement.source = options.dataFile;
+    measurement.modelSource = options.modelFile;
     if (options.qMin) measurement.qMin = *options.qMin;
     if (options.qMax) measurement.qMax = *options.qMax;
     measurement.unweighted = options.unweighted;
@@ -197,7 +198,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     fit::Problem problem;
     std::string error;
     if (!problem.addMeasurement(measurement, &error)) {
-        return inputError(err, options.modelFile + ": " + error);
+        return inputError(err, error);
     }
     for (const VariedBound& bound : options.varied) {
         if (!problem.vary(bound.name, bound.lower, bound.upper, &error)) {

@@ -69,7 +69,8 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         std::isfinite(layerEntry) && layerEntry >= 0 ? static_cast<int64_t>(layerEntry) : -1;
     const int64_t rest = count - layout.header - 4 * layers;
     if (layers < 0 || rest < 0 || rest % 4 != 0) {
-        *error = "the model has " + std::to_string(count) + " coefficients, which do not fit " +
+        *error = (m.modelSource.empty() ? "" : m.modelSource + ": ") + "the model has " +
+                 std::to_string(count) + " coefficients, which do not fit " +
                  std::string(m.function->name) + "'s " + std::string(layout.name) +
                  " layout for its layer count: " + std::to_string(layout.header) +
                  " + 4 per layer (+ 4 per block layer)";
@@ -83,9 +84,10 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         }
         return window;
     };
+    const std::string windowText = " Q window " + number(m.qMin) + " <= Q <= " + number(m.qMax);
     std::vector<size_t> window = windowOf(m.q);
     if (window.empty()) {
-        *error = source + ": no point lies inside the Q window";
+        *error = source + ": no point lies inside the" + windowText;
         return false;
     }
     std::vector<size_t> spinDownWindow;
@@ -110,7 +112,7 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         }
         spinDownWindow = windowOf(down.q);
         if (spinDownWindow.empty()) {
-            *error = (down.source.empty() ? "data" : down.source) + ": no point lies inside the Q window";
+            *error = (down.source.empty() ? "data" : down.source) + ": no point lies inside the" + windowText;
             return false;
         }
     } else if (!m.spinDown.q.empty()) {
