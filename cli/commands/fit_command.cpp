@@ -260,13 +260,15 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     error.clear();
     std::vector<OutputFile> outputs =
         outputFiles(options, problem, summary, outcome, inputs.data, err, &error);
-    if (!error.empty() || !writeOutputFiles(outputs, &error)) {
-        err << "tessan-host fit: " << error << '\n';
-        return kExitNotWritten;
-    }
+    // The fit's result still reaches standard output when a file cannot hold it.
+    const bool written = error.empty() && writeOutputFiles(outputs, &error);
     FitReport report{&problem, &summary, options.function, options.dataFile,
                      outcome.side.resolution, {}, {}};
     out << fitReportText(report);
+    if (!written) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitNotWritten;
+    }
     return summary.stop == fit::StopReason::Converged ? kExitSuccess : kExitStoppedEarly;
 }
 

@@ -1,6 +1,6 @@
 // tessan-host fit, run as a separate program against the built module: a fit with
-// every output, read back by reflect; a fit stopped at its evaluation limit; and the
-// table of inputs refused before any work.
+// every output, read back by reflect; a fit stopped at its evaluation limit; an output
+// that cannot be written; and the table of inputs refused before any work.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -127,6 +127,14 @@ TEST_F(CliFit, StopsAtTheEvaluationLimitWithExit3AndSaysSoInEveryOutput) {
     EXPECT_NE(fit.out.find("stopped       evaluation limit"), std::string::npos) << fit.out;
     EXPECT_EQ(nlohmann::json::parse(files.read("fit.json"))["stopped"], "evaluation limit");
     EXPECT_NE(files.read("m.txt").find("(evaluation limit: best so far)"), std::string::npos);
+}
+
+TEST_F(CliFit, AnOutputThatCannotBeWrittenExits1ButTheReportStillReachesStandardOutput) {
+    ProgramRun fit = run({"--model", model, "--data", data, "--vary", "thickness1=80:160",
+                          "--report", "/dev/full"});
+    EXPECT_EQ(fit.exitCode, 1);
+    EXPECT_NE(fit.err.find("cannot write '/dev/full'"), std::string::npos) << fit.err;
+    EXPECT_NE(fit.out.find("thickness1          1"), std::string::npos) << fit.out;
 }
 
 TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
