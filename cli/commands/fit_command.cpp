@@ -195,6 +195,10 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "note: --unweighted: the dR column of " << options.dataFile << " is not used\n";
     }
 
+    if (measurement.dr.empty() && !options.unweighted) {
+        return inputError(err, options.dataFile + " has no dR column; fit it with --unweighted "
+                                                  "(every dR taken as 1) if you must");
+    }
     fit::Problem problem;
     std::string error;
     if (!problem.addMeasurement(measurement, &error)) {

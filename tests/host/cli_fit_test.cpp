@@ -168,7 +168,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"amplitude", {"--vary", vary, "--function", "parrattReflectance"},
          "returns the real part of the reflection amplitude, not a reflectivity"},
         {"spin pair", {"--vary", vary, "--function", "Tessan_bmagAll"}, "two spin states"},
-        {"no dR", {"--vary", vary, "--data", noDr}, "has no dR column"},
+        {"no dR", {"--vary", vary, "--data", noDr}, "has no dR column; fit it with --unweighted"},
         {"non-finite start", {"--vary", vary, "--model", nanModel},
          "not finite at the start: scale = 1, sldFronting = 0"},
         {"output over input", {"--vary", vary, "-o", data}, "is the same file as --data"},
