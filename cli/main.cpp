@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
         try {
             status = command.run(std::vector<std::string>(args.begin() + 1, args.end()),
                                  standardOutput, std::cerr);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "tessan-host: out of memory\n";
+            status = tessan::cli::kExitOutOfMemory;
         } catch (const std::exception& failure) {
             std::cerr << "tessan-host: " << failure.what() << '\n';
         }

@@ -67,6 +67,7 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         measurement.dq = data.dq;
         measurement.lines = data.lines;
         measurement.source = m.dataFile;
+        measurement.modelSource = d.modelFile;
         if (!m.spinDownFile.empty())
             measurement.spinDown = {down.q, down.r, down.dr, down.dq, down.lines, m.spinDownFile};
         if (m.qMin) measurement.qMin = *m.qMin;

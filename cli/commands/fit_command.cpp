@@ -187,6 +187,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     measurement.dq = inputs.data.dq;
     measurement.lines = inputs.data.lines;
     measurement.source = options.dataFile;
+    measurement.modelSource = options.modelFile;
     if (options.qMin) measurement.qMin = *options.qMin;
     if (options.qMax) measurement.qMax = *options.qMax;
     measurement.unweighted = options.unweighted;
@@ -194,10 +195,14 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "note: --unweighted: the dR column of " << options.dataFile << " is not used\n";
     }
 
+    if (measurement.dr.empty() && !options.unweighted) {
+        return inputError(err, options.dataFile + " has no dR column; fit it with --unweighted "
+                                                  "(every dR taken as 1) if you must");
+    }
     fit::Problem problem;
     std::string error;
     if (!problem.addMeasurement(measurement, &error)) {
-        return inputError(err, options.modelFile + ": " + error);
+        return inputError(err, error);
     }
     for (const VariedBound& bound : options.varied) {
         if (!problem.vary(bound.name, bound.lower, bound.upper, &error)) {
@@ -259,13 +264,15 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     error.clear();
     std::vector<OutputFile> outputs =
         outputFiles(options, problem, summary, outcome, inputs.data, err, &error);
-    if (!error.empty() || !writeOutputFiles(outputs, &error)) {
-        err << "tessan-host fit: " << error << '\n';
-        return kExitNotWritten;
-    }
+    // The fit's result still reaches standard output when a file cannot hold it.
+    const bool written = error.empty() && writeOutputFiles(outputs, &error);
     FitReport report{&problem, &summary, options.function, options.dataFile,
                      outcome.side.resolution, {}, {}};
     out << fitReportText(report);
+    if (!written) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitNotWritten;
+    }
     return summary.stop == fit::StopReason::Converged ? kExitSuccess : kExitStoppedEarly;
 }
 

@@ -82,6 +82,12 @@ void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* v
             throw CLI::ValidationError("--vary needs NAME=LO:HI, not '" + text + "'");
         }
         bound.name = text.substr(0, equals);
+        // Silently keeping the last of two bounds would fit a range nobody checked.
+        for (const VariedBound& earlier : *varied) {
+            if (earlier.name == bound.name)
+                throw CLI::ValidationError("--vary names " + bound.name +
+                                           " twice; give its bounds once");
+        }
         varied->push_back(bound);
     }
 }

@@ -413,11 +413,13 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
             return kExitFunctionFailed;
         }
     }
-    if (!writeOutputFiles(outputs, &error)) {
-        err << "tessan-host fit: " << error << '\n';
-        return kExitFunctionFailed;
-    }
+    // The fit's result still reaches standard output when a file cannot hold it.
+    const bool written = writeOutputFiles(outputs, &error);
     out << fitReportText(report);
+    if (!written) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitNotWritten;
+    }
     if (summary.stop == fit::StopReason::Failed) return kExitFunctionFailed;
     return early ? kExitStoppedEarly : kExitSuccess;
 }

@@ -42,7 +42,7 @@ std::string fitReportText(const FitReport& report) {
     text += "seconds       " + printed("%.3f", s.seconds) + "\n";
     text += "chi^2/point   " + printed("%.6g", s.chi2PerPoint()) + "\n";
     text += "chi^2/(n-p)   " + printed("%.6g", s.reducedChi2()) +
-            "   (sigma assume dR are standard errors; scale them by sqrt of this if not)\n";
+            "   (sigma assumes dR are standard errors; scale them by sqrt of this if not)\n";
     if (!problem.measurements().empty() && problem.measurements()[0].unweighted) {
         text += "weights       none: the data have no dR, every dR taken as 1\n";
     }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 #include "fit/evaluation/model_call.h"
+#include "fit/problem/number_text.h"
 
 namespace tessan::fit {
 
@@ -157,9 +157,7 @@ bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode)
         *error = "the plug-in failed at the start with code " + std::to_string(outcome.code);
         return false;
     }
-    std::ostringstream text;
-    text.precision(17);
-    text << "the model is not finite at the start:";
+    std::string text = "the model is not finite at the start:";
     const std::vector<Parameter>& parameters = evaluator.problem().parameters();
     const std::vector<double> values = evaluator.allValues(x.data());
     const char* separator = " ";
@@ -169,10 +167,10 @@ bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode)
                                       (kind == ParameterTarget::Kind::DQ ||
                                        kind == ParameterTarget::Kind::DQPercent);
         if (unusedResolution) continue;
-        text << separator << parameters[i].name << " = " << values[i];
+        text += separator + parameters[i].name + " = " + numberText(values[i]);
         separator = ", ";
     }
-    *error = text.str();
+    *error = text;
     return false;
 }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+
+#include "fit/problem/number_text.h"
 
 namespace tessan::fit {
 
@@ -13,13 +14,6 @@ std::string where(const Measurement& m, size_t i) {
     std::string source = m.source.empty() ? "data" : m.source;
     if (i < m.lines.size() && m.lines[i] > 0) return source + ":" + std::to_string(m.lines[i]);
     return source + ": point " + std::to_string(i + 1);
-}
-
-std::string number(double value) {
-    std::ostringstream text;
-    text.precision(17);
-    text << value;
-    return text.str();
 }
 
 bool checkData(const Measurement& m, std::string* error) {
@@ -40,7 +34,7 @@ bool checkData(const Measurement& m, std::string* error) {
             return false;
         }
         if (!m.unweighted && !m.dr.empty() && !(m.dr[i] > 0 && std::isfinite(m.dr[i]))) {
-            *error = where(m, i) + ": dR must be positive, not " + number(m.dr[i]);
+            *error = where(m, i) + ": dR must be positive, not " + numberText(m.dr[i]);
             return false;
         }
     }
@@ -69,7 +63,8 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         std::isfinite(layerEntry) && layerEntry >= 0 ? static_cast<int64_t>(layerEntry) : -1;
     const int64_t rest = count - layout.header - 4 * layers;
     if (layers < 0 || rest < 0 || rest % 4 != 0) {
-        *error = "the model has " + std::to_string(count) + " coefficients, which do not fit " +
+        *error = (m.modelSource.empty() ? "" : m.modelSource + ": ") + "the model has " +
+                 std::to_string(count) + " coefficients, which do not fit " +
                  std::string(m.function->name) + "'s " + std::string(layout.name) +
                  " layout for its layer count: " + std::to_string(layout.header) +
                  " + 4 per layer (+ 4 per block layer)";
@@ -83,9 +78,10 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         }
         return window;
     };
+    const std::string windowText = " Q window " + numberText(m.qMin) + " <= Q <= " + numberText(m.qMax);
     std::vector<size_t> window = windowOf(m.q);
     if (window.empty()) {
-        *error = source + ": no point lies inside the Q window";
+        *error = source + ": no point lies inside the" + windowText;
         return false;
     }
     std::vector<size_t> spinDownWindow;
@@ -110,7 +106,7 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         }
         spinDownWindow = windowOf(down.q);
         if (spinDownWindow.empty()) {
-            *error = (down.source.empty() ? "data" : down.source) + ": no point lies inside the Q window";
+            *error = (down.source.empty() ? "data" : down.source) + ": no point lies inside the" + windowText;
             return false;
         }
     } else if (!m.spinDown.q.empty()) {
@@ -306,18 +302,18 @@ bool Problem::validate(std::string* error) const {
             }
         }
         if (!std::isfinite(p.lower) || !std::isfinite(p.upper)) {
-            *error = p.name + ": bounds must be finite numbers, not " + number(p.lower) + ":" +
-                     number(p.upper);
+            *error = p.name + ": bounds must be finite numbers, not " + numberText(p.lower) + ":" +
+                     numberText(p.upper);
             return false;
         }
         if (!(p.lower < p.upper)) {
-            *error = p.name + ": the lower bound " + number(p.lower) +
-                     " must be below the upper bound " + number(p.upper);
+            *error = p.name + ": the lower bound " + numberText(p.lower) +
+                     " must be below the upper bound " + numberText(p.upper);
             return false;
         }
         if (!(p.value >= p.lower && p.value <= p.upper)) {
-            *error = p.name + ": the start " + number(p.value) + " lies outside its bounds " +
-                     number(p.lower) + ":" + number(p.upper);
+            *error = p.name + ": the start " + numberText(p.value) + " lies outside its bounds " +
+                     numberText(p.lower) + ":" + numberText(p.upper);
             return false;
         }
     }

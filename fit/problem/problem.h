@@ -37,6 +37,7 @@ struct Measurement {
     std::vector<double> dq;  // the data's resolution column as FWHM (1/Å); may be empty
     std::vector<int> lines;  // source line per point for messages; may be empty
     std::string source;      // the data's name for messages
+    std::string modelSource;  // the model's name for messages; may be empty
     // Points with qMin <= Q <= qMax (measured Q) enter the objective.
     double qMin = -std::numeric_limits<double>::infinity();
     double qMax = std::numeric_limits<double>::infinity();

@@ -145,6 +145,19 @@ TEST_F(CliCall, BadUsageAndBadInputExitWithTwoAndSayWhy) {
     }
 }
 
+// Under AddressSanitizer an allocation this large aborts the program instead of failing.
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(CliCall, DISABLED_AnOutputWaveTooLargeForMemoryIsOutOfMemoryWithExit1) {
+#else
+TEST_F(CliCall, AnOutputWaveTooLargeForMemoryIsOutOfMemoryWithExit1) {
+#endif
+    ProgramRun program =
+        run({"call", "TessanAll", "--coef", film, "--x", q, "--points", "99999999999999"});
+    EXPECT_EQ(program.exitCode, 1) << program.err;
+    EXPECT_EQ(program.err, "tessan-host: out of memory\n");
+    EXPECT_EQ(program.out, "");
+}
+
 TEST_F(CliCall, APluginNameWithoutASlashIsAFileInTheCurrentFolder) {
     std::string module = TESSAN_MODULE_PATH;
     std::string folder = module.substr(0, module.rfind('/'));

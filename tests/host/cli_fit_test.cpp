@@ -1,6 +1,6 @@
 // tessan-host fit, run as a separate program against the built module: a fit with
-// every output, read back by reflect; a fit stopped at its evaluation limit; and the
-// table of inputs refused before any work.
+// every output, read back by reflect; a fit stopped at its evaluation limit; an output
+// that cannot be written; and the table of inputs refused before any work.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -129,6 +129,14 @@ TEST_F(CliFit, StopsAtTheEvaluationLimitWithExit3AndSaysSoInEveryOutput) {
     EXPECT_NE(files.read("m.txt").find("(evaluation limit: best so far)"), std::string::npos);
 }
 
+TEST_F(CliFit, AnOutputThatCannotBeWrittenExits1ButTheReportStillReachesStandardOutput) {
+    ProgramRun fit = run({"--model", model, "--data", data, "--vary", "thickness1=80:160",
+                          "--report", "/dev/full"});
+    EXPECT_EQ(fit.exitCode, 1);
+    EXPECT_NE(fit.err.find("cannot write '/dev/full'"), std::string::npos) << fit.err;
+    EXPECT_NE(fit.out.find("thickness1          1"), std::string::npos) << fit.out;
+}
+
 TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
@@ -144,9 +152,14 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"layer count", {"--vary", "layerCount=0:3"}, "layerCount is the number of layers"},
         {"bound not finite", {"--vary", "thickness1=80:inf"}, "bounds must be finite"},
         {"lo not below hi", {"--vary", "thickness1=160:80"}, "must be below the upper bound"},
-        {"start outside", {"--vary", "thickness1=10:100"}, "the start 130 lies outside"},
+        {"start outside", {"--vary", "roughness1=4.41:12"},
+         "roughness1: the start 4.4 lies outside its bounds 4.41:12\n"},
         {"nothing varied", {}, "nothing is varied"},
         {"bad syntax", {"--vary", "thickness1=80"}, "--vary needs NAME=LO:HI"},
+        {"varied twice", {"--vary", "thickness1=80:160", "--vary", "thickness1=90:150"},
+         "--vary names thickness1 twice"},
+        {"empty window", {"--vary", vary, "--q-min", "0.5"},
+         "tessan-host fit: " + data + ": no point lies inside the Q window 0.5 <= Q <= inf\n"},
         {"points", {"--vary", vary, "--vary", "scale=0:2", "--q-max", "0.015"},
          "2 varied parameters need more than 2 points"},
         {"dq twice", {"--vary", vary, "--dq", "0.001", "--dq-percent", "3"},
@@ -155,7 +168,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"amplitude", {"--vary", vary, "--function", "parrattReflectance"},
          "returns the real part of the reflection amplitude, not a reflectivity"},
         {"spin pair", {"--vary", vary, "--function", "Tessan_bmagAll"}, "two spin states"},
-        {"no dR", {"--vary", vary, "--data", noDr}, "has no dR column"},
+        {"no dR", {"--vary", vary, "--data", noDr}, "has no dR column; fit it with --unweighted"},
         {"non-finite start", {"--vary", vary, "--model", nanModel},
          "not finite at the start: scale = 1, sldFronting = 0"},
         {"output over input", {"--vary", vary, "-o", data}, "is the same file as --data"},
