@@ -9,6 +9,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_options.h"
 #include "cli/commands/fit_progress.h"
+#include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
 #include "cli/formats/data_file.h"
@@ -22,9 +23,7 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/fit_plot.h"
-#include "fit/methods/differential_evolution.h"
 #include "fit/evaluation/evaluator.h"
-#include "fit/methods/levenberg_marquardt.h"
 #include "fit/evaluation/model_call.h"
 
 namespace tessan::cli {
@@ -67,23 +66,6 @@ int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
         return inputError(err, error);
     }
     return kExitSuccess;
-}
-
-fit::Summary solve(const FitOptions& options, const fit::Evaluator& evaluator,
-                   const fit::ProgressCallback& progress) {
-    const int64_t limit = options.maxEvaluations.value_or(100000);
-    if (options.method == "de") {
-        fit::DifferentialEvolutionOptions de;
-        de.seed = static_cast<uint64_t>(options.seed.value_or(1));
-        de.population = static_cast<int>(options.population.value_or(0));
-        de.maxEvaluations = limit;
-        de.progress = progress;
-        return fit::fitDifferentialEvolution(evaluator, de);
-    }
-    fit::LevenbergMarquardtOptions lm;
-    lm.maxEvaluations = limit;
-    lm.progress = progress;
-    return fit::fitLevenbergMarquardt(evaluator, lm);
 }
 
 // The fitted model at the window's points and the files asked for.
@@ -235,7 +217,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     {
         InterruptRequest interrupt;
         ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
-        summary = solve(options, evaluator, [&printer](const fit::Progress& p) { return printer(p); });
+        summary = fitLeastSquares(options, evaluator, [&printer](const fit::Progress& p) { return printer(p); });
         printer.finish();
     }
     if (summary.pluginCode != 0) {

@@ -13,6 +13,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_command.h"
 #include "cli/commands/fit_progress.h"
+#include "cli/commands/least_squares.h"
 #include "cli/formats/fit_description.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/igor_text.h"
@@ -27,9 +28,7 @@
 #include "cli/plots/corefinement_plot.h"
 #include "cli/plots/corner_plot.h"
 #include "cli/plots/figure_renderer.h"
-#include "fit/methods/differential_evolution.h"
 #include "fit/evaluation/evaluator.h"
-#include "fit/methods/levenberg_marquardt.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/methods/posterior_sampling.h"
 #include "fit/results/profile_band.h"
@@ -242,20 +241,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         InterruptRequest interrupt;
         ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
         const fit::ProgressCallback progress = [&printer](const fit::Progress& p) { return printer(p); };
-        const int64_t limit = options.maxEvaluations.value_or(100000);
-        if (options.method == "de") {
-            fit::DifferentialEvolutionOptions de;
-            de.seed = static_cast<uint64_t>(options.seed.value_or(1));
-            de.population = static_cast<int>(options.population.value_or(0));
-            de.maxEvaluations = limit;
-            de.progress = progress;
-            summary = fit::fitDifferentialEvolution(evaluator, de);
-        } else {
-            fit::LevenbergMarquardtOptions lm;
-            lm.maxEvaluations = limit;
-            lm.progress = progress;
-            summary = fit::fitLevenbergMarquardt(evaluator, lm);
-        }
+        summary = fitLeastSquares(options, evaluator, progress);
         if (mcmc && summary.stop == fit::StopReason::Converged && summary.pluginCode == 0) {
             sampling.progress = progress;
             sampled.sampling = fit::samplePosterior(evaluator, summary, sampling);
