@@ -40,8 +40,9 @@ void printUsage(std::ostream& out) {
             << command.summary << '\n';
     out << "\n'tessan-host COMMAND --help' describes a command and its options;\n"
            "'tessan-host --version' prints the version.\n"
-           "\nExit status: 0 success; 1 the plug-in failed, or a result could not be written;\n"
-           "2 bad usage or input; 3 a fit stopped before it converged (outputs written).\n"
+           "\nExit status: 0 success; 1 the plug-in failed, memory ran out, or a result could not\n"
+           "be written; 2 bad usage or input; 3 a fit stopped before it converged (outputs\n"
+           "written).\n"
            "\nexamples:\n"
            "  tessan-host reflect --plot reflectivity.svg\n"
            "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
