@@ -8,6 +8,7 @@
 #include "drivers/threads/worker_team.h"
 #include "host/num_cpus.h"
 #include "host/result_codes.h"
+#include "kernels/batch/batch.h"
 #include "kernels/memory/buffer.h"
 #include "kernels/model/layer_model.h"
 
@@ -17,14 +18,15 @@ struct Model {
     int64_t header;
     int backgroundIndex;
     WorkerEntry entry;
+    tessan::BatchKernelFunction function;
     tessan::BatchKernel kernel;
 };
 
 const Model kModels[2] = {
     {tessan::real_layout::kHeader, tessan::real_layout::kBackground, TessanThreadWorker,
-     tessan::BatchKernel::Real},
+     TessanCalcAll, tessan::BatchKernel::Real},
     {tessan::absorbing_layout::kHeader, tessan::absorbing_layout::kBackground,
-     TessanImagThreadWorker, tessan::BatchKernel::Absorbing},
+     TessanImagThreadWorker, TessanCalc_ImagAll, tessan::BatchKernel::Absorbing},
 };
 
 }  // namespace
@@ -57,41 +59,41 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
     int64_t layers = 0;
     MultilayerBlock block;
     if (!resolveBlock(coefs, coefCount, model.header, &layers, &block)) return kBadCoefficientCount;
-    const double background = coefs[model.backgroundIndex];
     const double storedLayerCount = coefs[0];  // the thread rule takes it untruncated
 
     const double* qValues = static_cast<const double*>(WaveData(params->xWave));
     double* output = static_cast<double*>(WaveData(params->yWave));
     SmearingPlan plan;
-    if (smearing) {
-        if (prepareSmearing(qValues, outputs, gaussPoints, coefs, coefCount,
-                            model.backgroundIndex, &plan) != 0)
-            return kOutOfMemory;
-        points = plan.nodes.size();
-        coefs = plan.coefs.data();
-        qValues = plan.nodes.data();
-    }
+    if (smearing && prepareSmearing(outputs, gaussPoints, coefs, coefCount, model.backgroundIndex,
+                                    model.function, &plan) != 0)
+        return kOutOfMemory;
+    // Kernel work in Q values: a smeared point is computed on its nodes.
+    const int64_t kernelPoints = smearing ? outputs * plan.nodesPerPoint : points;
 
-    const double work = estimatedNanoseconds(model.kernel, layers, block, points);
-    const int64_t threads = teamSize(threadCount(storedLayerCount, points, NUM_CPUS), work);
-    // A kernel writes only when it succeeds, but the chunks of a spread call finish
-    // independently: they compute into a private array, so that a failed chunk leaves
-    // the output wave as it was.
+    const double work = estimatedNanoseconds(model.kernel, layers, block, kernelPoints);
+    const int64_t threads = teamSize(threadCount(storedLayerCount, kernelPoints, NUM_CPUS), work);
+    // A kernel writes only when it succeeds, but the chunks of a spread call (and the
+    // blocks of a smeared one) finish independently: they compute into a private array,
+    // so that a failed chunk leaves the output wave as it was.
     Buffer<double> staged;
     double* results = output;
     if (smearing) {
-        results = plan.values.data();
+        results = plan.results.data();
     } else if (threads > 1) {
         if (!staged.allocate(points)) return kOutOfMemory;
         results = staged.data();
     }
 
-    SlicedJob job{model.entry, WorkerArgs{points, block.mullayers, block.appendlayer,
-                                          block.mulrep, coefs, results, qValues}};
+    const WorkerArgs whole{smearing ? outputs : points, block.mullayers, block.appendlayer,
+                           block.mulrep, coefs, results, qValues, smearing ? &plan : nullptr};
+    const SlicedJob job{smearing ? smearedThreadWorker : model.entry, whole,
+                        smearing ? plan.nodesPerPoint : 1};
     const int code = runSliced(&job, 1, threads, work);
     if (code != 0) return code;
 
-    if (smearing) foldSmearing(plan, background, output);
+    if (smearing) {
+        for (int64_t j = 0; j < outputs; ++j) output[j] = plan.results[j];
+    }
     for (int64_t i = 0; i < staged.size(); ++i) output[i] = staged[i];
     WaveHandleModified(params->yWave);
     params->result = 0;

@@ -17,10 +17,12 @@ inline int64_t threadCount(double layers, int64_t points, int32_t processors) {
     return processors;
 }
 
-// Each thread of a team gets at least this much estimated work. Handing a share to a
-// worker and collecting it costs a few microseconds, and a share much shorter than that
-// makes the call slower rather than faster.
-constexpr double kMinimumNanosecondsPerThread = 15000;
+// Each thread of a team gets at least this much estimated work. Posting a call for the
+// workers costs the calling thread under a microsecond, a worker that is watching joins
+// within about one more, and its first share runs slower while it fetches the call's
+// data from the caller's cache: a share much shorter than this makes the call slower
+// rather than faster.
+constexpr double kMinimumNanosecondsPerThread = 4000;
 
 // The team for a call that may use up to `allowed` threads (the thread rule's count)
 // and whose kernels are estimated at `nanoseconds` on one thread: as many threads as

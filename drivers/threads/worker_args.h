@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace tessan {
+struct SmearingPlan;
+}
+
 struct WorkerArgs {
     int64_t points;          // Q values in the slice
     int32_t mullayers;       // multilayer block, as the kernels take it
@@ -13,6 +17,9 @@ struct WorkerArgs {
     const double* coefs;     // coefficients, read only
     double* results;         // first output of the slice
     const double* qValues;   // first Q of the slice
+    // Smeared entries only: the slice's points are output points, each computed on
+    // the plan's nodes.
+    const tessan::SmearingPlan* smearing = nullptr;
 };
 
 using WorkerEntry = void* (*)(void*);

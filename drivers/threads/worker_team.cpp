@@ -67,40 +67,40 @@ bool watchUntil(std::chrono::microseconds spin, std::chrono::microseconds time, 
 }
 
 // One call's work. Lives on the calling thread's stack and reaches a worker only
-// through the worker's offer slot (below); the calling thread withdraws every offer not
-// taken and waits until each worker that took one has checked out, so the batch
-// outlives every worker inside it. Everything but the atomics is written before the
-// batch is offered (sleepers: before their count is published) and only read after.
+// through a seat at the call's posting (below); the calling thread closes the posting
+// and waits until each worker that took a seat has checked out, so the batch outlives
+// every worker inside it. Everything but the atomics is written before the batch is
+// posted and only read after.
 struct Batch {
     const SlicedJob* jobs = nullptr;
     int jobCount = 0;
     int64_t threads = 1;
     int64_t chunkCount = 0;
+    int wakesEach = 1;
     // On a line of its own: every claim writes it, and the fields above are read by
     // every chunk.
     alignas(64) std::atomic<int64_t> nextChunk{0};
     alignas(64) std::atomic<int> checkedOut{0};
     std::atomic<int> firstFailure{0};
-    // Workers that were asleep when they were offered the batch. Whoever works in the
-    // batch wakes `wakesEach` of them, so that they are woken in a tree rather than one
-    // by one by the calling thread.
-    int sleepers[kMaxWorkers];
-    int wakesEach = 1;
-    std::atomic<int> sleeperCount{0};
-    std::atomic<int> nextSleeper{0};
+    // Sleeping workers still to wake for the batch. Whoever works in the batch wakes
+    // `wakesEach` of them, so that they are woken in a tree rather than one by one by
+    // the calling thread.
+    std::atomic<int> sleepersToWake{0};
 };
 
-// An offer slot holds nullptr (idle), a batch offered to the worker, or kTaken while
-// the worker computes in the batch it took. Only the worker sets kTaken and nullptr
-// after kTaken; the caller sets and withdraws its own offer.
-Batch takenMark;
-Batch* const kTaken = &takenMark;
+// Where a calling thread posts its batch for the idle workers. The posting outlives
+// every batch: a worker takes a seat first, and reads the batch only with a seat,
+// which the calling thread waits for.
+constexpr int kClosed = -(1 << 30);  // far below any count of late seat-takers
+struct alignas(64) Posting {
+    std::atomic<int> seats{kClosed};  // helpers still wanted
+    std::atomic<Batch*> batch{nullptr};
+};
 
-struct alignas(64) Worker {
-    std::atomic<Batch*> offer{nullptr};
-    // Set before the worker checks its offer for the last time and goes to sleep; an
-    // offer made while it is set is followed by a wake-up.
-    std::atomic<bool> sleeping{false};
+constexpr int kPostings = 64;  // callers whose work is shared at once; more run alone
+
+struct Worker {
+    alignas(64) std::atomic<bool> sleeping{false};  // cleared by whoever wakes it
     std::atomic<bool> stopping{false};
     std::mutex sleepMutex;  // only for going to sleep and waking: never on the way of work
     std::condition_variable wakeUp;
@@ -110,7 +110,19 @@ struct alignas(64) Worker {
 struct Pool {
     std::mutex startMutex;  // starting and joining threads
     std::atomic<int> workers{0};
+    std::atomic<int> asleep{0};
     std::atomic<std::chrono::steady_clock::rep> lastSplitCallEnd{0};
+    // Threads computing in the plug-in: callers and the workers in their batches. When
+    // they are as many as the processors (several callers at once, as in a fit that
+    // evaluates many points concurrently), a worker would only take a processor from a
+    // caller: it neither joins nor spins.
+    alignas(64) std::atomic<int> computing{0};
+    std::atomic<int> processors{1};  // NUM_CPUS as the latest caller read it
+    // Idle workers watch this line alone: a posting changes it once, and the calling
+    // thread then goes on with its own share while the workers come in.
+    alignas(64) std::atomic<uint64_t> posted{0};  // a bit per posting in use
+    std::atomic<uint64_t> postings{0};            // counts every posting made
+    Posting board[kPostings];
     Worker slots[kMaxWorkers];
 
     // A host that exits without the clean-up message leaves its workers parked on
@@ -127,36 +139,40 @@ Pool& pool() {
     return instance;
 }
 
-// A job's chunk length: about a few chunks per thread, and a whole number of the
-// vector kernels' groups of Q values, which a chunk boundary would otherwise split
-// into two partly filled groups.
-int64_t chunkLength(int64_t points, int64_t threads) {
-    const int64_t wanted =
-        std::max<int64_t>(threads, std::min<int64_t>(threads * kChunksPerThread, points / kMinimumChunkPoints));
-    const int64_t length = (points + wanted - 1) / wanted;
-    return std::max<int64_t>(1, (length + kVectorGroup - 1) / kVectorGroup) * kVectorGroup;
+// A job's chunk length in points: about a few chunks per thread, and, where its points
+// are single Q values, a whole number of the vector kernels' groups of Q values, which
+// a chunk boundary would otherwise split into two partly filled groups. A smeared point
+// is a whole number of nodes: its chunks hold about as many nodes.
+int64_t chunkLength(const SlicedJob& job, int64_t threads) {
+    const int64_t each = std::max<int64_t>(1, job.kernelPointsEach);
+    const int64_t kernelPoints = job.whole.points * each;
+    const int64_t wanted = std::max<int64_t>(
+        threads, std::min<int64_t>(threads * kChunksPerThread, kernelPoints / kMinimumChunkPoints));
+    const int64_t length = (kernelPoints + wanted - 1) / wanted;
+    const int64_t grouped = std::max<int64_t>(1, (length + kVectorGroup - 1) / kVectorGroup) * kVectorGroup;
+    return each == 1 ? grouped : std::max<int64_t>(1, (length + each - 1) / each);
 }
 
-int64_t chunksFor(int64_t points, int64_t threads) {
-    const int64_t length = chunkLength(points, threads);
-    return (points + length - 1) / length;
+int64_t chunksFor(const SlicedJob& job, int64_t threads) {
+    const int64_t length = chunkLength(job, threads);
+    return (job.whole.points + length - 1) / length;
 }
 
-WorkerArgs part(const WorkerArgs& whole, int64_t index, int64_t threads) {
-    const int64_t length = chunkLength(whole.points, threads);
-    WorkerArgs slice = whole;
-    slice.points = std::min(length, whole.points - index * length);
-    slice.results = whole.results + index * length;
-    slice.qValues = whole.qValues + index * length;
+WorkerArgs part(const SlicedJob& job, int64_t index, int64_t threads) {
+    const int64_t length = chunkLength(job, threads);
+    WorkerArgs slice = job.whole;
+    slice.points = std::min(length, job.whole.points - index * length);
+    slice.results = job.whole.results + index * length;
+    slice.qValues = job.whole.qValues + index * length;
     return slice;
 }
 
 // Computes chunk `index` of the batch: the jobs' chunks follow each other in order.
 int runChunk(const Batch& batch, int64_t index) {
     for (int job = 0; job < batch.jobCount; ++job) {
-        const int64_t count = chunksFor(batch.jobs[job].whole.points, batch.threads);
+        const int64_t count = chunksFor(batch.jobs[job], batch.threads);
         if (index < count) {
-            WorkerArgs args = part(batch.jobs[job].whole, index, batch.threads);
+            WorkerArgs args = part(batch.jobs[job], index, batch.threads);
             return workerStatus(batch.jobs[job].entry(&args));
         }
         index -= count;
@@ -164,70 +180,98 @@ int runChunk(const Batch& batch, int64_t index) {
     return 0;
 }
 
-void wake(Worker& w) {
+// Wakes `w` if it sleeps; false when it was awake.
+bool wake(Worker& w) {
+    if (!w.sleeping.exchange(false)) return false;
     { std::lock_guard<std::mutex> lock(w.sleepMutex); }
     w.wakeUp.notify_one();
+    return true;
 }
 
-// Wakes up to `most` of the batch's sleepers that nobody has woken yet.
-void wakeSleepers(Batch& batch, int most) {
-    const int count = batch.sleeperCount.load(std::memory_order_acquire);
-    for (int woken = 0; woken < most; ++woken) {
-        int next = batch.nextSleeper.load(std::memory_order_relaxed);
-        do {
-            if (next >= count) return;
-        } while (!batch.nextSleeper.compare_exchange_weak(next, next + 1, std::memory_order_relaxed));
-        wake(pool().slots[batch.sleepers[next]]);
+// Wakes up to `most` of the sleepers still to wake for the batch.
+void wakeSleepers(Pool& p, Batch& batch, int most) {
+    const int workers = p.workers.load(std::memory_order_acquire);
+    for (int i = 0; i < workers && most > 0; ++i) {
+        if (!p.slots[i].sleeping.load(std::memory_order_relaxed)) continue;
+        if (batch.sleepersToWake.fetch_sub(1, std::memory_order_relaxed) <= 0) return;
+        if (wake(p.slots[i])) {
+            --most;
+        } else {
+            batch.sleepersToWake.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 }
 
 // Computes chunks until none is left; a worker that finds work wakes its share of the
 // sleepers on its way in.
-void drain(Batch& batch, bool wakeOthers) {
+void drain(Pool& p, Batch& batch, bool wakeOthers) {
     for (bool first = true;; first = false) {
         const int64_t index = batch.nextChunk.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.chunkCount) return;
-        if (first && wakeOthers) wakeSleepers(batch, batch.wakesEach);
+        if (first && wakeOthers && batch.sleepersToWake.load(std::memory_order_relaxed) > 0)
+            wakeSleepers(p, batch, batch.wakesEach);
         const int code = runChunk(batch, index);
         int none = 0;
         if (code != 0) batch.firstFailure.compare_exchange_strong(none, code, std::memory_order_relaxed);
     }
 }
 
-// The batch offered to `w`, now taken, or nullptr: the caller may withdraw an offer.
-Batch* take(Worker& w) {
-    Batch* offered = w.offer.load(std::memory_order_acquire);
-    if (offered == nullptr || offered == kTaken) return nullptr;
-    return w.offer.compare_exchange_strong(offered, kTaken, std::memory_order_acquire) ? offered : nullptr;
+bool machineBusy(const Pool& p) {
+    return p.computing.load(std::memory_order_relaxed) >= p.processors.load(std::memory_order_relaxed);
 }
 
-// Waits for a batch and takes it; nullptr when the pool stops.
-Batch* nextBatch(Worker& w) {
-    for (;;) {
-        Batch* batch = nullptr;
-        const auto takenOrStopping = [&] {
-            return (batch = take(w)) != nullptr || w.stopping.load(std::memory_order_acquire);
-        };
-        if (watchUntil(kSpinBeforeYielding, kWatchBeforeSleeping, takenOrStopping)) return batch;
-        std::unique_lock<std::mutex> lock(w.sleepMutex);
-        w.sleeping.store(true);
-        w.wakeUp.wait(lock, [&] {
-            const Batch* offered = w.offer.load();
-            return w.stopping.load() || (offered != nullptr && offered != kTaken);
-        });
-        w.sleeping.store(false);
+// Works in every posted batch that still wants a helper, while the machine has a
+// processor to spare; true when it worked in any.
+bool helpWherePosted(Pool& p) {
+    bool helped = false;
+    for (uint64_t posted = p.posted.load(std::memory_order_acquire); posted != 0; posted &= posted - 1) {
+        Posting& posting = p.board[__builtin_ctzll(posted)];
+        if (posting.seats.load(std::memory_order_relaxed) <= 0) continue;
+        if (machineBusy(p)) break;
+        if (posting.seats.fetch_sub(1, std::memory_order_acquire) <= 0) continue;
+        Batch* batch = posting.batch.load(std::memory_order_relaxed);
+        p.computing.fetch_add(1, std::memory_order_relaxed);
+        drain(p, *batch, true);
+        p.computing.fetch_sub(1, std::memory_order_relaxed);
+        // The last access to the batch: the calling thread may return after it.
+        batch->checkedOut.fetch_add(1, std::memory_order_release);
+        helped = true;
     }
+    return helped;
+}
+
+// Waits until something is posted after `seen` or the pool stops: watching for a
+// while, then asleep until woken. False when the pool stops.
+bool awaitPosting(Pool& p, Worker& w, uint64_t seen) {
+    const auto postedOrStopping = [&] {
+        return p.postings.load(std::memory_order_acquire) != seen || w.stopping.load(std::memory_order_acquire);
+    };
+    const auto spin = machineBusy(p) ? std::chrono::microseconds{0} : kSpinBeforeYielding;
+    if (!watchUntil(spin, kWatchBeforeSleeping, postedOrStopping)) {
+        std::unique_lock<std::mutex> lock(w.sleepMutex);
+        p.asleep.fetch_add(1);
+        w.sleeping.store(true);
+        // After the flag: a posting made from now on sees it and may wake the worker.
+        if (postedOrStopping()) {
+            w.sleeping.store(false);
+        } else {
+            w.wakeUp.wait(lock, [&] { return !w.sleeping.load() || w.stopping.load(); });
+            w.sleeping.store(false);
+        }
+        p.asleep.fetch_sub(1);
+    }
+    return !w.stopping.load(std::memory_order_acquire);
 }
 
 void* workerLoop(void* slot) {
     Worker& w = *static_cast<Worker*>(slot);
-    while (Batch* batch = nextBatch(w)) {
-        drain(*batch, true);
-        w.offer.store(nullptr, std::memory_order_release);
-        // The last access to the batch: the calling thread may return after it.
-        batch->checkedOut.fetch_add(1, std::memory_order_release);
+    Pool& p = pool();
+    for (;;) {
+        const uint64_t seen = p.postings.load(std::memory_order_acquire);
+        while (helpWherePosted(p)) {
+        }
+        if (!awaitPosting(p, w, seen)) return nullptr;
     }
-    return nullptr;
 }
 
 // Starts workers up to `wanted`; a thread that cannot be started is simply not there.
@@ -246,58 +290,19 @@ bool ensureWorkers(Pool& p, int wanted) {
     return started;
 }
 
-// Whether any worker is idle and could take an offer: a guess, since workers change
-// state all the time.
-bool anyIdleWorker(const Pool& p, bool withSleepers) {
-    const int available = p.workers.load(std::memory_order_acquire);
-    for (int i = 0; i < available; ++i) {
-        const Worker& w = p.slots[i];
-        if (w.offer.load(std::memory_order_relaxed) != nullptr) continue;
-        if (withSleepers || !w.sleeping.load(std::memory_order_relaxed)) return true;
+// A free posting, now the caller's, or -1 when every one is in use.
+int claimPosting(Pool& p) {
+    uint64_t posted = p.posted.load(std::memory_order_relaxed);
+    for (;;) {
+        if (~posted == 0) return -1;
+        const int free = __builtin_ctzll(~posted);
+        if (p.posted.compare_exchange_weak(posted, posted | (uint64_t{1} << free), std::memory_order_acquire))
+            return free;
     }
-    return false;
 }
 
-// Offers the batch to up to `wanted` idle workers, those awake first, and notes which
-// took the offer in `offered`; returns their number. Sleepers are noted in the batch.
-int offerToWorkers(Pool& p, Batch& batch, int wanted, bool withSleepers, int* offered) {
-    const int available = p.workers.load(std::memory_order_acquire);
-    int count = 0, sleepers = 0;
-    for (const bool asleep : {false, true}) {
-        if (asleep && !withSleepers) break;
-        for (int i = 0; i < available && count < wanted; ++i) {
-            Worker& w = p.slots[i];
-            if (w.sleeping.load(std::memory_order_relaxed) != asleep) continue;
-            Batch* idle = nullptr;
-            if (!w.offer.compare_exchange_strong(idle, &batch)) continue;
-            offered[count++] = i;
-            // After the offer: a worker not yet asleep now is sure to see the offer.
-            if (w.sleeping.load()) {
-                if (!withSleepers) {
-                    // It fell asleep just now: take the offer back, or it was taken.
-                    Batch* mine = &batch;
-                    if (w.offer.compare_exchange_strong(mine, nullptr)) --count;
-                    continue;
-                }
-                batch.sleepers[sleepers++] = i;
-            }
-        }
-    }
-    batch.sleeperCount.store(sleepers, std::memory_order_release);
-    return count;
-}
-
-// Withdraws the offers nobody took and waits until every worker that took one has
-// checked out of the batch.
-void collectWorkers(Pool& p, Batch& batch, const int* offered, int count) {
-    int taken = 0;
-    for (int k = 0; k < count; ++k) {
-        Batch* mine = &batch;
-        if (!p.slots[offered[k]].offer.compare_exchange_strong(mine, nullptr)) ++taken;
-    }
-    const auto allOut = [&] { return batch.checkedOut.load(std::memory_order_acquire) == taken; };
-    if (watchUntil(kWatchBeforeSleeping, kWatchBeforeSleeping, allOut)) return;
-    while (!allOut()) std::this_thread::sleep_for(kCallerPollInterval);
+void releasePosting(Pool& p, int index) {
+    p.posted.fetch_and(~(uint64_t{1} << index), std::memory_order_release);
 }
 
 // The calling thread alone, each job whole.
@@ -319,22 +324,38 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
     const bool started = ensureWorkers(p, helpers);
     const bool longCall = nanoseconds >= kLongCallNanoseconds;
     const bool withSleepers = longCall || soonAfterTheLastSplitCall(p, std::chrono::steady_clock::now());
-    // Cut in chunks only when somebody is likely to share them. The cut depends on the
-    // team size alone, so that a call makes the same kernel calls whoever helps.
-    if (!started && !anyIdleWorker(p, withSleepers)) return runAlone(jobs, jobCount);
+    // Workers awake (a guess: they fall asleep and wake all the time). Cut in chunks
+    // only when somebody is likely to share them. The cut depends on the team size
+    // alone, so that a call makes the same kernel calls whoever helps.
+    const int awake = p.workers.load(std::memory_order_acquire) - p.asleep.load(std::memory_order_relaxed);
+    if (!started && !withSleepers && awake <= 0) return runAlone(jobs, jobCount);
+    if (machineBusy(p)) return runAlone(jobs, jobCount);
+    const int index = claimPosting(p);
+    if (index < 0) return runAlone(jobs, jobCount);
 
     Batch batch;
     batch.jobs = jobs;
     batch.jobCount = jobCount;
     batch.threads = threads;
     batch.wakesEach = longCall ? kWakesEachInALongCall : 1;
-    for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job].whole.points, batch.threads);
-    int offered[kMaxWorkers];
-    const int count = offerToWorkers(p, batch, helpers, withSleepers, offered);
-    wakeSleepers(batch, batch.wakesEach);
+    batch.sleepersToWake.store(withSleepers ? std::max(0, helpers - awake) : 0, std::memory_order_relaxed);
+    for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job], batch.threads);
+    Posting& posting = p.board[index];
+    posting.batch.store(&batch, std::memory_order_relaxed);
+    posting.seats.store(helpers, std::memory_order_release);
+    // After the seats: a worker that sees the new count finds them.
+    p.postings.fetch_add(1);
+    if (batch.sleepersToWake.load(std::memory_order_relaxed) > 0) wakeSleepers(p, batch, batch.wakesEach);
     // The calling thread takes chunks like any worker until none is left.
-    drain(batch, false);
-    collectWorkers(p, batch, offered, count);
+    drain(p, batch, false);
+
+    const int unused = posting.seats.exchange(kClosed, std::memory_order_relaxed);
+    const int taken = helpers - std::clamp(unused, 0, helpers);
+    const auto allOut = [&] { return batch.checkedOut.load(std::memory_order_acquire) == taken; };
+    if (!watchUntil(kWatchBeforeSleeping, kWatchBeforeSleeping, allOut)) {
+        while (!allOut()) std::this_thread::sleep_for(kCallerPollInterval);
+    }
+    releasePosting(p, index);
     return batch.firstFailure.load(std::memory_order_relaxed);
 }
 
@@ -355,9 +376,16 @@ void stopWorkers(Pool& p) {
 }  // namespace
 
 int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
-    if (threads <= 1) return runAlone(jobs, jobCount);
     Pool& p = pool();
+    p.processors.store(NUM_CPUS, std::memory_order_relaxed);
+    p.computing.fetch_add(1, std::memory_order_relaxed);
+    if (threads <= 1) {
+        const int code = runAlone(jobs, jobCount);
+        p.computing.fetch_sub(1, std::memory_order_relaxed);
+        return code;
+    }
     const int code = runTeam(p, jobs, jobCount, threads, nanoseconds);
+    p.computing.fetch_sub(1, std::memory_order_relaxed);
     p.lastSplitCallEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(),
                              std::memory_order_relaxed);
     return code;

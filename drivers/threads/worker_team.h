@@ -8,10 +8,12 @@
 
 namespace tessan {
 
-// One batch computation: `whole` covers all its points.
+// One batch computation: `whole` covers all its points, each worth `kernelPointsEach`
+// Q values of kernel work (the nodes of a smeared point), by which the job is cut.
 struct SlicedJob {
     WorkerEntry entry;
     WorkerArgs whole;
+    int64_t kernelPointsEach = 1;
 };
 
 // Computes every job with a team of up to `threads` threads: the calling thread and up

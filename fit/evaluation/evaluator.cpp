@@ -1,5 +1,6 @@
 #include "fit/evaluation/evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,7 +66,9 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
     }
 }
 
-Evaluator::~Evaluator() = default;
+Evaluator::~Evaluator() {
+    for (ShelfSlot& slot : shelf_) delete slot.workspace.load();
+}
 
 std::vector<double> Evaluator::start() const {
     std::vector<double> x;
@@ -79,14 +82,24 @@ std::vector<double> Evaluator::allValues(const double* x) const {
     return values;
 }
 
+namespace {
+
+// Where the calling thread starts its search of a workspace shelf.
+size_t shelfPlace(size_t slots) {
+    static std::atomic<size_t> threadsSeen{0};
+    thread_local const size_t place = threadsSeen.fetch_add(1, std::memory_order_relaxed);
+    return place % slots;
+}
+
+}  // namespace
+
 std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
-    {
-        std::lock_guard<std::mutex> lock(poolMutex_);
-        if (!free_.empty()) {
-            std::unique_ptr<Workspace> workspace = std::move(free_.back());
-            free_.pop_back();
-            return workspace;
-        }
+    const size_t place = shelfPlace(kShelfSlots);
+    for (size_t i = 0; i < kShelfSlots; ++i) {
+        std::atomic<Workspace*>& slot = shelf_[(place + i) % kShelfSlots].workspace;
+        if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+        if (Workspace* taken = slot.exchange(nullptr, std::memory_order_acquire))
+            return std::unique_ptr<Workspace>(taken);
     }
     auto workspace = std::make_unique<Workspace>();
     workspace->values = baseValues_;
@@ -104,9 +117,17 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
     return workspace;
 }
 
+// A full shelf (more callers at once than slots) lets the workspace go.
 void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    free_.push_back(std::move(workspace));
+    const size_t place = shelfPlace(kShelfSlots);
+    for (size_t i = 0; i < kShelfSlots; ++i) {
+        Workspace* empty = nullptr;
+        if (shelf_[(place + i) % kShelfSlots].workspace.compare_exchange_strong(
+                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed)) {
+            workspace.release();
+            return;
+        }
+    }
 }
 
 Evaluation Evaluator::residuals(const double* x, double* residuals) const {

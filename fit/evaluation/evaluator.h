@@ -5,12 +5,12 @@
 #ifndef TESSAN_FIT_EVALUATOR_H
 #define TESSAN_FIT_EVALUATOR_H
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,8 +104,15 @@ private:
     std::vector<Block> blocks_;
     std::vector<Dataset> datasets_;
 
-    mutable std::mutex poolMutex_;
-    mutable std::vector<std::unique_ptr<Workspace>> free_;
+    // Workspaces not in use, on a shelf each thread searches from a place of its own, so
+    // that a thread mostly gets back the workspace it used last (its waves still in its
+    // cache) and concurrent callers do not queue for a lock. A workspace is made only
+    // when the shelf holds none, so there are never more than callers at once.
+    struct alignas(64) ShelfSlot {
+        std::atomic<Workspace*> workspace{nullptr};
+    };
+    static constexpr size_t kShelfSlots = 64;
+    mutable std::array<ShelfSlot, kShelfSlots> shelf_;
     mutable std::atomic<int64_t> evaluations_{0};
     mutable TaskPool pool_;
 };

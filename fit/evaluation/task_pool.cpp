@@ -11,13 +11,26 @@ namespace {
 // first watches for work (yielding the processor) for this long before it sleeps.
 constexpr std::chrono::microseconds kWatchBeforeSleeping{500};
 
+// True as soon as `done()` holds, false after watching for kWatchBeforeSleeping.
 template <class Done>
-void watchUntil(Done done) {
+bool watchUntil(Done done) {
     const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
-    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
 }
 
 }  // namespace
+
+// One run's tasks. Lives on the calling thread's stack; see current_.
+struct TaskPool::Round {
+    const std::function<void(size_t)>* task = nullptr;
+    size_t count = 0;
+    alignas(64) std::atomic<size_t> next{0};  // the next task to hand out
+    alignas(64) std::atomic<size_t> finished{0};
+};
 
 TaskPool::TaskPool(int threads) {
     if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -27,42 +40,46 @@ TaskPool::TaskPool(int threads) {
 
 TaskPool::~TaskPool() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        stopping_flag_.store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(sleepMutex_);
+        stopping_.store(true);
     }
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
-// Takes tasks of the current round while there are any. Called and returns with the
-// lock held; the round cannot change while a task of it is unfinished.
-void TaskPool::takeTasks(std::unique_lock<std::mutex>& lock) {
-    const std::function<void(size_t)>& task = *task_;
-    while (next_ < count_) {
-        const size_t index = next_++;
-        lock.unlock();
-        task(index);
-        lock.lock();
-        if (++finished_ == count_) {
-            allFinished_.store(true, std::memory_order_release);
-            done_.notify_all();
+// Takes tasks of the round posted now, if any, until none is left.
+void TaskPool::joinRound() {
+    visitors_.fetch_add(1);
+    if (Round* round = current_.load()) {
+        for (;;) {
+            const size_t index = round->next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= round->count) break;
+            (*round->task)(index);
+            if (round->finished.fetch_add(1) + 1 == round->count &&
+                callerAsleep_.load()) {
+                { std::lock_guard<std::mutex> lock(sleepMutex_); }
+                done_.notify_one();
+            }
         }
     }
+    // The last access to the round: the caller may return after it.
+    visitors_.fetch_sub(1, std::memory_order_release);
 }
 
 void TaskPool::work() {
     unsigned long seen = 0;
     for (;;) {
-        watchUntil([&] {
-            return round_.load(std::memory_order_acquire) != seen ||
-                   stopping_flag_.load(std::memory_order_acquire);
-        });
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || round_.load() != seen; });
-        if (stopping_) return;
-        seen = round_.load();
-        if (task_ != nullptr) takeTasks(lock);
+        const auto posted = [&] { return rounds_.load() != seen || stopping_.load(); };
+        if (!watchUntil(posted)) {
+            std::unique_lock<std::mutex> lock(sleepMutex_);
+            sleepers_.fetch_add(1);
+            // After the count: a round posted from now on wakes the sleepers.
+            wake_.wait(lock, posted);
+            sleepers_.fetch_sub(1);
+        }
+        if (stopping_.load()) return;
+        seen = rounds_.load();
+        joinRound();
     }
 }
 
@@ -72,25 +89,28 @@ void TaskPool::run(size_t count, const std::function<void(size_t)>& task) {
         for (size_t i = 0; i < count; ++i) task(i);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        task_ = &task;
-        count_ = count;
-        next_ = 0;
-        finished_ = 0;
-        allFinished_.store(false, std::memory_order_relaxed);
-        round_.fetch_add(1, std::memory_order_release);
+    Round round;
+    round.task = &task;
+    round.count = count;
+    current_.store(&round);
+    rounds_.fetch_add(1);
+    if (sleepers_.load() > 0) {
+        { std::lock_guard<std::mutex> lock(sleepMutex_); }
+        wake_.notify_all();
     }
-    wake_.notify_all();
-    std::unique_lock<std::mutex> lock(mutex_);
-    takeTasks(lock);
+    joinRound();
+
     // The last tasks run on other threads and end within one evaluation: watch first.
-    lock.unlock();
-    watchUntil([&] { return allFinished_.load(std::memory_order_acquire); });
-    lock.lock();
-    done_.wait(lock, [&] { return finished_ == count_; });
-    task_ = nullptr;
-    count_ = 0;
+    const auto finished = [&] { return round.finished.load() == count; };
+    if (!watchUntil(finished)) {
+        std::unique_lock<std::mutex> lock(sleepMutex_);
+        callerAsleep_.store(true);
+        // After the flag: the thread that finishes the last task sees it and wakes us.
+        done_.wait(lock, finished);
+        callerAsleep_.store(false);
+    }
+    current_.store(nullptr);
+    while (visitors_.load() != 0) std::this_thread::yield();
 }
 
 }  // namespace tessan::fit

@@ -1,8 +1,9 @@
 // A fixed team of threads that runs numbered tasks, for the model evaluations of one
 // Jacobian or one generation, which are independent of each other. The calling thread
-// takes part, so a pool of one thread starts none. Idle threads watch for the next
-// round for half a millisecond before they sleep, as the rounds of a fit follow each
-// other closely.
+// takes part, so a pool of one thread starts none. Tasks are claimed from an atomic
+// counter, with no lock on the way of work. Idle threads watch for the next round for
+// half a millisecond before they sleep, as the rounds of a fit follow each other
+// closely.
 #ifndef TESSAN_FIT_TASK_POOL_H
 #define TESSAN_FIT_TASK_POOL_H
 
@@ -32,22 +33,24 @@ public:
     void run(size_t count, const std::function<void(size_t)>& task);
 
 private:
+    struct Round;
     void work();
-    void takeTasks(std::unique_lock<std::mutex>& lock);
+    void joinRound();
 
     std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void(size_t)>* task_ = nullptr;
-    size_t count_ = 0;
-    size_t next_ = 0;      // the next task to hand out
-    size_t finished_ = 0;  // tasks finished of the current run
-    // Changed under the lock; read without it by threads watching for work.
-    std::atomic<unsigned long> round_{0};
-    std::atomic<bool> allFinished_{true};
-    std::atomic<bool> stopping_flag_{false};
-    bool stopping_ = false;
+    // The round being run, or nullptr. A thread counts itself in `visitors_` before it
+    // reads the pointer and out after its last access to the round, and run() returns
+    // only when the round is withdrawn and nobody is in it.
+    alignas(64) std::atomic<Round*> current_{nullptr};
+    std::atomic<unsigned long> rounds_{0};  // counts every round posted; idle threads watch it
+    alignas(64) std::atomic<int> visitors_{0};
+    // Sleeping: only there, never on the way of work.
+    std::mutex sleepMutex_;
+    std::condition_variable wake_;  // workers: a new round, or stopping
+    std::condition_variable done_;  // the caller: its round finished
+    std::atomic<int> sleepers_{0};
+    std::atomic<bool> callerAsleep_{false};
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace tessan::fit

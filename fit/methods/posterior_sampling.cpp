@@ -72,7 +72,8 @@ PosteriorSampling samplePosterior(const Evaluator& evaluator, const Summary& opt
     }
     std::vector<std::string> names;
     for (size_t i : evaluator.varied()) names.push_back(evaluator.problem().parameters()[i].name);
-    result.posterior = summarisePosterior(result.run.chain, options.ensemble.burn, options.ensemble.thin, names);
+    result.posterior = summarisePosterior(result.run.chain, options.ensemble.burn, options.ensemble.thin, names,
+                                           parallel);
     result.message = result.run.stop == EnsembleStop::Interrupted
                          ? "interrupted after " + std::to_string(result.run.chain.steps) + " of " +
                                std::to_string(options.ensemble.steps) + " steps"

@@ -5,6 +5,26 @@
 
 namespace tessan::fit {
 
+namespace {
+
+// sum of x[t] x[t + lag] over t. Four running sums side by side: one alone would wait
+// for each addition in turn.
+double laggedProduct(const double* x, int64_t length, int64_t lag) {
+    const int64_t terms = length - lag;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int64_t t = 0;
+    for (; t + 4 <= terms; t += 4) {
+        s0 += x[t] * x[t + lag];
+        s1 += x[t + 1] * x[t + 1 + lag];
+        s2 += x[t + 2] * x[t + 2 + lag];
+        s3 += x[t + 3] * x[t + 3 + lag];
+    }
+    for (; t < terms; ++t) s0 += x[t] * x[t + lag];
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 AutocorrelationTime integratedAutocorrelationTime(const std::vector<double>& series, int walkers,
                                                   int64_t length) {
     AutocorrelationTime result;
@@ -37,9 +57,7 @@ AutocorrelationTime integratedAutocorrelationTime(const std::vector<double>& ser
         for (int w = 0; w < walkers; ++w) {
             if (!(variance[static_cast<size_t>(w)] > 0)) continue;
             const double* x = centred.data() + w * length;
-            double c = 0;
-            for (int64_t t = 0; t + lag < length; ++t) c += x[t] * x[t + lag];
-            rho += c / variance[static_cast<size_t>(w)];
+            rho += laggedProduct(x, length, lag) / variance[static_cast<size_t>(w)];
         }
         tau += 2 * rho / usable;
         if (static_cast<double>(lag) >= kAutocorrelationWindowFactor * tau) {

@@ -22,7 +22,7 @@ double percentileOfSorted(const std::vector<double>& sorted, double fraction) {
 }
 
 PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, int64_t thin,
-                                    const std::vector<std::string>& names) {
+                                    const std::vector<std::string>& names, const ParallelFor& parallel) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const int n = chain.parameters;
     const int walkers = chain.walkers;
@@ -43,10 +43,9 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
             for (int64_t step : steps) s.push_back(chain.position(step, w)[p]);
     }
 
-    std::vector<std::string> tooShort;
-    for (int p = 0; p < n; ++p) {
-        const std::vector<double>& s = series[static_cast<size_t>(p)];
-        ParameterPosterior& post = summary.parameters[static_cast<size_t>(p)];
+    const auto summariseParameter = [&](size_t p) {
+        const std::vector<double>& s = series[p];
+        ParameterPosterior& post = summary.parameters[p];
         std::vector<double> sorted = s;
         std::sort(sorted.begin(), sorted.end());
         post.median = percentileOfSorted(sorted, 0.5);
@@ -59,7 +58,15 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
         post.autocorrelation = integratedAutocorrelationTime(s, walkers, length);
         post.autocorrelation.steps *= static_cast<double>(std::max<int64_t>(thin, 1));
         post.autocorrelation.window *= std::max<int64_t>(thin, 1);
-        if (!post.autocorrelation.reliable)
+    };
+    if (parallel) {
+        parallel(static_cast<size_t>(n), summariseParameter);
+    } else {
+        for (int p = 0; p < n; ++p) summariseParameter(static_cast<size_t>(p));
+    }
+    std::vector<std::string> tooShort;
+    for (int p = 0; p < n; ++p) {
+        if (!summary.parameters[static_cast<size_t>(p)].autocorrelation.reliable)
             tooShort.push_back(p < static_cast<int>(names.size()) ? names[static_cast<size_t>(p)]
                                                                   : std::to_string(p));
     }

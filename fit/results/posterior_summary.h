@@ -44,9 +44,11 @@ std::vector<int64_t> keptSteps(const EnsembleChain& chain, int64_t burn, int64_t
 // (fraction in [0, 1]); NaN for no values.
 double percentileOfSorted(const std::vector<double>& sorted, double fraction);
 
-// `names` label the parameters in the warning.
+// `names` label the parameters in the warning. The parameters are summarised through
+// `parallel` (null: one after another); the summary does not depend on it.
 PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, int64_t thin,
-                                    const std::vector<std::string>& names);
+                                    const std::vector<std::string>& names,
+                                    const ParallelFor& parallel = {});
 
 }  // namespace tessan::fit
 

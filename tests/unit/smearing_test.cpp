@@ -160,11 +160,73 @@ TEST_F(Smearing, UnlistedSmearedEntryBehavesLikeTessanAll) {
 }
 
 TEST(SmearingPlan, SizesThatOverflowAreRefused) {
-    const double q[2] = {0.01, 0.001};
     const Coefs film = samples::realFilm(1);
     tessan::SmearingPlan plan;
-    EXPECT_EQ(1, tessan::prepareSmearing(q, std::numeric_limits<int64_t>::max() / 4, 17, film.data(),
-                                         int64_t(film.size()), 4, &plan));
+    EXPECT_EQ(1, tessan::prepareSmearing(std::numeric_limits<int64_t>::max() / 4, 17, film.data(),
+                                         int64_t(film.size()), 4, TessanCalcAll, &plan));
+}
+
+// The plain computation: every node of every point in one kernel call, then each
+// point's sum in node order.
+std::vector<double> smearedReference(const Coefs& coefs, const std::vector<double>& x, int g,
+                                     decltype(&TessanCalcAll) kernel, int backgroundIndex) {
+    const size_t outputs = x.size() / 2;
+    std::vector<double> abscissae, weights;
+    GaussWeights rules;
+    rules.getGaussWeight(g, abscissae, weights);
+    std::vector<double> nodes;
+    for (size_t j = 0; j < outputs; ++j) {
+        const double sigma = x[outputs + j] / 2.3548200450309493;
+        const double lo = sigma * -3.5 + x[j], hi = sigma * 3.5 + x[j];
+        for (int k = 0; k < g; ++k) nodes.push_back(((hi - lo) * abscissae[k] + hi + lo) * 0.5);
+    }
+    Coefs bare = coefs;
+    bare[backgroundIndex] = 0;
+    std::vector<double> values(nodes.size());
+    EXPECT_EQ(0, kernel(bare.data(), values.data(), nodes.data(), int64_t(nodes.size()), -1, 0, 0));
+    std::vector<double> out(outputs);
+    for (size_t j = 0; j < outputs; ++j) {
+        double sum = 0;
+        for (int k = 0; k < g; ++k) {
+            const double t = abscissae[k] * 3.5;
+            sum += values[j * g + k] * (std::exp(t * t * -0.5) * weights[k] / 2.5066282746310002);
+        }
+        out[j] = sum * 3.5 + coefs[backgroundIndex];
+    }
+    return out;
+}
+
+TEST_F(Smearing, SlicesGiveTheBitsOfThePlainComputation) {
+    // Node counts below, at and above one block of nodes, points whose nodes straddle
+    // blocks, and both kernels, on one thread and spread.
+    struct Case {
+        const char* function;
+        Coefs film;
+        int backgroundIndex;
+        decltype(&TessanCalcAll) kernel;
+        int g;
+        int64_t points;
+    };
+    const Case cases[] = {
+        {"TessanAll", samples::realFilm(10, 1e-7), 4, TessanCalcAll, 17, 200},
+        {"TessanAll", samples::realFilm(3, 1e-7), 4, TessanCalcAll, 1, 37},
+        {"TessanAll", samples::realFilm(3, 1e-7), 4, TessanCalcAll, 700, 9},
+        {"TessanAll", samples::realFilm(2, 1e-7), 4, TessanCalcAll, 1024, 3},
+        {"TessanAll", samples::realFilm(2, 1e-7), 4, TessanCalcAll, 3000, 2},
+        {"Tessan_imagAll", samples::absorbingFilm(4), 6, TessanCalc_ImagAll, 33, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.function << ", G = " << c.g << ", " << c.points << " points");
+        host.setGlobal("V_gausspoints", c.g);
+        const std::vector<double> x = withResolution(samples::qRange(c.points), 0.05);
+        const std::vector<double> expected = smearedReference(c.film, x, c.g, c.kernel, c.backgroundIndex);
+        for (int32_t cpus : {1, 7}) {
+            NUM_CPUS = cpus;
+            const std::vector<double> out = smeared(c.film, x, c.function);
+            ASSERT_EQ(expected.size(), out.size());
+            EXPECT_EQ(0, std::memcmp(expected.data(), out.data(), out.size() * sizeof(double))) << cpus << " processors";
+        }
+    }
 }
 
 }  // namespace
