@@ -42,6 +42,9 @@ constexpr std::chrono::microseconds kCallerPollInterval{50};
 constexpr double kLongCallNanoseconds = 1e6;
 constexpr std::chrono::milliseconds kCallsInSuccession{5};
 constexpr int kWakesEachInALongCall = 4;
+// The host's threads are those that called within this long: a thread of a fit calls
+// every few tens of microseconds.
+constexpr std::chrono::milliseconds kCallerWindow{1};
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -112,11 +115,15 @@ struct Pool {
     std::atomic<int> workers{0};
     std::atomic<int> asleep{0};
     std::atomic<std::chrono::steady_clock::rep> lastSplitCallEnd{0};
-    // Threads computing in the plug-in: callers and the workers in their batches. When
-    // they are as many as the processors (several callers at once, as in a fit that
-    // evaluates many points concurrently), a worker would only take a processor from a
-    // caller: it neither joins nor spins.
-    alignas(64) std::atomic<int> computing{0};
+    // How busy the processors are. A host that calls from many threads at once (a fit
+    // evaluating many points concurrently) keeps its threads busy between calls too,
+    // on its own work: the host's threads are counted as those that called within the
+    // last window, by a bit each, with the workers inside batches. When they are as
+    // many as the processors, a worker would only take a processor from a caller: it
+    // neither joins nor spins.
+    alignas(64) std::atomic<uint64_t> recentCallers{0};
+    std::atomic<std::chrono::steady_clock::rep> windowStart{0};
+    std::atomic<int> helping{0};
     std::atomic<int> processors{1};  // NUM_CPUS as the latest caller read it
     // Idle workers watch this line alone: a posting changes it once, and the calling
     // thread then goes on with its own share while the workers come in.
@@ -217,7 +224,29 @@ void drain(Pool& p, Batch& batch, bool wakeOthers) {
 }
 
 bool machineBusy(const Pool& p) {
-    return p.computing.load(std::memory_order_relaxed) >= p.processors.load(std::memory_order_relaxed);
+    const int callers = __builtin_popcountll(p.recentCallers.load(std::memory_order_relaxed));
+    return callers + p.helping.load(std::memory_order_relaxed) >= p.processors.load(std::memory_order_relaxed);
+}
+
+// A bit of its own for the calling thread (threads beyond 64 share them).
+uint64_t callerBit() {
+    static std::atomic<unsigned> threadsSeen{0};
+    thread_local const uint64_t bit = uint64_t{1} << (threadsSeen.fetch_add(1, std::memory_order_relaxed) % 64);
+    return bit;
+}
+
+// Counts the calling thread among the recent callers, starting a new window when the
+// last one has passed.
+void noteCaller(Pool& p) {
+    const uint64_t bit = callerBit();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto start = p.windowStart.load(std::memory_order_relaxed);
+    if (now - start > std::chrono::steady_clock::duration(kCallerWindow).count()) {
+        p.windowStart.store(now, std::memory_order_relaxed);
+        p.recentCallers.store(bit, std::memory_order_relaxed);
+    } else if ((p.recentCallers.load(std::memory_order_relaxed) & bit) == 0) {
+        p.recentCallers.fetch_or(bit, std::memory_order_relaxed);
+    }
 }
 
 // Works in every posted batch that still wants a helper, while the machine has a
@@ -230,9 +259,9 @@ bool helpWherePosted(Pool& p) {
         if (machineBusy(p)) break;
         if (posting.seats.fetch_sub(1, std::memory_order_acquire) <= 0) continue;
         Batch* batch = posting.batch.load(std::memory_order_relaxed);
-        p.computing.fetch_add(1, std::memory_order_relaxed);
+        p.helping.fetch_add(1, std::memory_order_relaxed);
         drain(p, *batch, true);
-        p.computing.fetch_sub(1, std::memory_order_relaxed);
+        p.helping.fetch_sub(1, std::memory_order_relaxed);
         // The last access to the batch: the calling thread may return after it.
         batch->checkedOut.fetch_add(1, std::memory_order_release);
         helped = true;
@@ -377,17 +406,17 @@ void stopWorkers(Pool& p) {
 
 int runSliced(const SlicedJob* jobs, int jobCount, int64_t threads, double nanoseconds) {
     Pool& p = pool();
-    p.processors.store(NUM_CPUS, std::memory_order_relaxed);
-    p.computing.fetch_add(1, std::memory_order_relaxed);
-    if (threads <= 1) {
-        const int code = runAlone(jobs, jobCount);
-        p.computing.fetch_sub(1, std::memory_order_relaxed);
-        return code;
-    }
+    // Both written only when they change (much), so that many callers at once do not
+    // take the line from each other at every call.
+    if (p.processors.load(std::memory_order_relaxed) != NUM_CPUS)
+        p.processors.store(NUM_CPUS, std::memory_order_relaxed);
+    noteCaller(p);
+    if (threads <= 1) return runAlone(jobs, jobCount);
     const int code = runTeam(p, jobs, jobCount, threads, nanoseconds);
-    p.computing.fetch_sub(1, std::memory_order_relaxed);
-    p.lastSplitCallEnd.store(std::chrono::steady_clock::now().time_since_epoch().count(),
-                             std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (now - p.lastSplitCallEnd.load(std::memory_order_relaxed) >
+        std::chrono::steady_clock::duration(kCallsInSuccession).count() / 16)
+        p.lastSplitCallEnd.store(now, std::memory_order_relaxed);
     return code;
 }
 

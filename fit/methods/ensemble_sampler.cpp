@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 #include "fit/methods/keyed_random.h"
 
@@ -18,6 +20,10 @@ namespace {
 // Start draws use step keys counted down from the top, apart from the steps' own keys.
 constexpr uint64_t kStartKey = ~uint64_t{0};
 constexpr int kStartAttempts = 1000;
+// Moves handed to the threads at once: several steps of a typical ensemble, so that the
+// threads wait for each other once per block rather than once per half step; progress
+// and Ctrl-C are seen when a block ends.
+constexpr int64_t kTasksPerBlock = 512;
 
 // Box-Muller: one standard normal value from two uniforms.
 double standardNormal(KeyedRandom& random) {
@@ -142,46 +148,125 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
                                  std::to_string(kStartAttempts) +
                                  " draws of the start ball; the model may fail near the start");
 
+    // Walker k's move at step t reads its own position after step t - 1 and its
+    // partner's: after step t - 1 for the first half, after step t for the second. Each
+    // move is one task of a block of steps, in step order and within a step the first
+    // half first; a task waits only for the moves it reads, which come earlier in that
+    // order, so the halves and steps of a block overlap instead of waiting for each
+    // other at every half step. The moves and draws are those of moving half by half.
+    chain.positions.resize(static_cast<size_t>(options.steps) * walkers * un);
+    chain.logProbability.resize(static_cast<size_t>(options.steps) * walkers);
     const double a = options.stretch;
-    std::atomic<int64_t> accepted{0};
     double best = *std::max_element(currentLogP.begin(), currentLogP.end());
-    for (int64_t step = 0; step < options.steps; ++step) {
-        for (int moving = 0; moving < 2; ++moving) {
-            const size_t first = static_cast<size_t>(moving * half);
-            const size_t partners = static_cast<size_t>((1 - moving) * half);
-            forEach(static_cast<size_t>(half), [&](size_t i) {
-                const size_t k = first + i;
-                KeyedRandom random(options.seed, static_cast<uint64_t>(step), k);
-                const double u = random.uniform();
-                const double z = ((a - 1) * u + 1) * ((a - 1) * u + 1) / a;
-                const size_t j = partners + random.below(static_cast<uint64_t>(half));
-                const double acceptDraw = random.uniform();
-                double* x = current.data() + k * un;
-                const double* xj = current.data() + j * un;
-                std::vector<double> y(un);
-                for (size_t p = 0; p < un; ++p) y[p] = xj[p] + z * (x[p] - xj[p]);
-                if (!inside(bounds, y.data())) return;
-                const double logP = evaluate(y.data());
-                const double logAccept = (n - 1) * std::log(z) + logP - currentLogP[k];
-                if (std::log(acceptDraw) < logAccept) {
-                    std::copy(y.begin(), y.end(), x);
-                    currentLogP[k] = logP;
-                    accepted.fetch_add(1, std::memory_order_relaxed);
+    // Where the position and log-probability of walker k after step t are kept: the
+    // start for t = -1.
+    const auto positionAfter = [&](int64_t t, size_t k) -> double* {
+        return t < 0 ? current.data() + k * un : chain.positions.data() + (static_cast<size_t>(t) * walkers + k) * un;
+    };
+    const auto logPAfter = [&](int64_t t, size_t k) -> double& {
+        return t < 0 ? currentLogP[k] : chain.logProbability[static_cast<size_t>(t) * walkers + k];
+    };
+    const int64_t blockSteps = std::max<int64_t>(1, kTasksPerBlock / walkers);
+    const size_t blockTasks = static_cast<size_t>(blockSteps) * walkers;
+    std::unique_ptr<std::atomic<bool>[]> moved(new std::atomic<bool>[blockTasks]);
+    std::vector<char> acceptedMove(blockTasks);
+    // A move's slot in the block is (step - first) walkers + k. The moves are handed
+    // out in `order`: within each half, those whose partner was handed out earliest
+    // come first, so that a move seldom waits for its partner's.
+    std::vector<size_t> order(blockTasks), handedOutAt(blockTasks), byPartner;
+    const auto partnerOf = [&](int64_t step, size_t k) {
+        KeyedRandom random(options.seed, static_cast<uint64_t>(step), k);
+        random.uniform();
+        return (k >= static_cast<size_t>(half) ? 0 : static_cast<size_t>(half)) +
+               random.below(static_cast<uint64_t>(half));
+    };
+    int64_t acceptedSoFar = 0;
+    for (int64_t first = 0; first < options.steps;) {
+        const int64_t steps = std::min(blockSteps, options.steps - first);
+        for (int64_t i = 0; i < steps * walkers; ++i) moved[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
+        size_t handedOut = 0;
+        for (int64_t t = 0; t < steps; ++t) {
+            for (int moving = 0; moving < 2; ++moving) {
+                // When the partner's move is handed out; 0 for moves of earlier blocks.
+                const auto partnerTurn = [&](size_t k) -> size_t {
+                    const int64_t partnerStep = moving == 1 ? t : t - 1;
+                    if (partnerStep < 0) return 0;
+                    return 1 + handedOutAt[static_cast<size_t>(partnerStep * walkers) + partnerOf(first + t, k)];
+                };
+                byPartner.clear();
+                for (size_t k = static_cast<size_t>(moving * half); k < static_cast<size_t>((moving + 1) * half); ++k)
+                    byPartner.push_back(k);
+                std::stable_sort(byPartner.begin(), byPartner.end(),
+                                 [&](size_t x, size_t y) { return partnerTurn(x) < partnerTurn(y); });
+                for (size_t k : byPartner) {
+                    const size_t slot = static_cast<size_t>(t * walkers) + k;
+                    order[handedOut] = slot;
+                    handedOutAt[slot] = handedOut++;
                 }
-            });
+            }
         }
-        chain.positions.insert(chain.positions.end(), current.begin(), current.end());
-        chain.logProbability.insert(chain.logProbability.end(), currentLogP.begin(),
-                                    currentLogP.end());
-        chain.steps = step + 1;
-        best = std::max(best, *std::max_element(currentLogP.begin(), currentLogP.end()));
-        run.acceptanceFraction =
-            static_cast<double>(accepted.load()) / (static_cast<double>(chain.steps) * walkers);
-        if (progress && !progress({chain.steps, options.steps, run.acceptanceFraction, best, elapsed()})) {
-            if (chain.steps < options.steps) run.stop = EnsembleStop::Interrupted;
-            break;
+        // Moved in this block and not yet finished: wait. Earlier blocks are complete.
+        const auto awaitMove = [&](int64_t t, size_t k) {
+            if (t < first) return;
+            const std::atomic<bool>& flag = moved[static_cast<size_t>((t - first) * walkers) + k];
+            while (!flag.load(std::memory_order_acquire)) std::this_thread::yield();
+        };
+        forEach(static_cast<size_t>(steps * walkers), [&](size_t task) {
+            const size_t slot = order[task];
+            const int64_t step = first + static_cast<int64_t>(slot) / walkers;
+            const size_t k = slot % static_cast<size_t>(walkers);
+            const bool secondHalf = k >= static_cast<size_t>(half);
+            // Marks the move done however the task ends, so that no later task waits
+            // for it for ever when the log-probability throws.
+            struct Done {
+                std::atomic<bool>& flag;
+                ~Done() { flag.store(true, std::memory_order_release); }
+            } done{moved[slot]};
+            KeyedRandom random(options.seed, static_cast<uint64_t>(step), k);
+            const double u = random.uniform();
+            const double z = ((a - 1) * u + 1) * ((a - 1) * u + 1) / a;
+            const size_t j = (secondHalf ? 0 : half) + random.below(static_cast<uint64_t>(half));
+            const double acceptDraw = random.uniform();
+            awaitMove(step - 1, k);
+            const int64_t partnerStep = secondHalf ? step : step - 1;
+            awaitMove(partnerStep, j);
+            const double* x = positionAfter(step - 1, k);
+            const double* xj = positionAfter(partnerStep, j);
+            const double logPx = logPAfter(step - 1, k);
+            double* next = positionAfter(step, k);
+            double& nextLogP = logPAfter(step, k);
+            std::copy(x, x + un, next);
+            nextLogP = logPx;
+            acceptedMove[slot] = 0;
+            std::vector<double> y(un);
+            for (size_t p = 0; p < un; ++p) y[p] = xj[p] + z * (x[p] - xj[p]);
+            if (!inside(bounds, y.data())) return;
+            const double logP = evaluate(y.data());
+            const double logAccept = (n - 1) * std::log(z) + logP - logPx;
+            if (std::log(acceptDraw) < logAccept) {
+                std::copy(y.begin(), y.end(), next);
+                nextLogP = logP;
+                acceptedMove[slot] = 1;
+            }
+        });
+        bool stopped = false;
+        for (int64_t step = first; step < first + steps && !stopped; ++step) {
+            const size_t row = static_cast<size_t>(step - first) * walkers;
+            acceptedSoFar += std::count(acceptedMove.begin() + row, acceptedMove.begin() + row + walkers, 1);
+            chain.steps = step + 1;
+            const double* logP = &logPAfter(step, 0);
+            best = std::max(best, *std::max_element(logP, logP + walkers));
+            run.acceptanceFraction = static_cast<double>(acceptedSoFar) / (static_cast<double>(chain.steps) * walkers);
+            if (progress && !progress({chain.steps, options.steps, run.acceptanceFraction, best, elapsed()})) {
+                if (chain.steps < options.steps) run.stop = EnsembleStop::Interrupted;
+                stopped = true;
+            }
         }
+        if (stopped) break;
+        first += steps;
     }
+    chain.positions.resize(static_cast<size_t>(chain.steps) * walkers * un);
+    chain.logProbability.resize(static_cast<size_t>(chain.steps) * walkers);
     run.evaluations = evaluations.load();
     run.seconds = elapsed();
     return run;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "fit/methods/keyed_random.h"
 #include "fit/results/posterior_summary.h"
 #include "fit/evaluation/task_pool.h"
 
@@ -117,6 +119,73 @@ TEST(EnsembleSamplerConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {
     options.seed = 43;
     const EnsembleRun other = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
     EXPECT_NE(one.chain.positions, other.chain.positions);
+}
+
+// The stretch move as written down, one walker after another: the start ball, then at
+// every step the first half against the second and the second against the moved first,
+// with the sampler's keyed draws. Positions after every step, as the chain keeps them.
+std::vector<double> halfByHalf(const Normal3& f, const std::vector<ParameterBounds>& bounds,
+                               const EnsembleStart& start, const EnsembleOptions& o) {
+    const size_t n = bounds.size(), walkers = static_cast<size_t>(o.walkers), half = walkers / 2;
+    const auto inside = [&](const double* x) {
+        for (size_t i = 0; i < n; ++i)
+            if (!(x[i] >= bounds[i].lower && x[i] <= bounds[i].upper)) return false;
+        return true;
+    };
+    std::vector<double> x(walkers * n), logP(walkers), chain;
+    for (size_t k = 0; k < walkers; ++k) {
+        for (uint64_t attempt = 0;; ++attempt) {
+            tessan::fit::KeyedRandom random(o.seed, ~uint64_t{0} - attempt, k);
+            for (size_t i = 0; i < n; ++i) {
+                const double u = 1.0 - random.uniform(), v = random.uniform();
+                const double normal = std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+                x[k * n + i] = start.centre[i] + start.spread[i] * normal;
+            }
+            if (inside(&x[k * n])) break;
+        }
+        logP[k] = f(&x[k * n]);
+    }
+    const double a = o.stretch;
+    for (int64_t step = 0; step < o.steps; ++step) {
+        for (size_t moving = 0; moving < 2; ++moving) {
+            for (size_t k = moving * half; k < (moving + 1) * half; ++k) {
+                tessan::fit::KeyedRandom random(o.seed, static_cast<uint64_t>(step), k);
+                const double u = random.uniform();
+                const double z = ((a - 1) * u + 1) * ((a - 1) * u + 1) / a;
+                const size_t j = (1 - moving) * half + random.below(half);
+                const double draw = random.uniform();
+                std::vector<double> y(n);
+                for (size_t p = 0; p < n; ++p) y[p] = x[j * n + p] + z * (x[k * n + p] - x[j * n + p]);
+                if (!inside(y.data())) continue;
+                const double logPy = f(y.data());
+                if (std::log(draw) < (static_cast<double>(n) - 1) * std::log(z) + logPy - logP[k]) {
+                    std::copy(y.begin(), y.end(), x.begin() + static_cast<ptrdiff_t>(k * n));
+                    logP[k] = logPy;
+                }
+            }
+        }
+        chain.insert(chain.end(), x.begin(), x.end());
+    }
+    return chain;
+}
+
+TEST(EnsembleSamplerConcurrent, OverlappedMovesGiveTheChainOfMovingHalfByHalf) {
+    const Normal3 f;
+    EnsembleOptions options;
+    options.walkers = 10;  // blocks of several steps, the last one short
+    options.steps = 157;
+    options.burn = 0;
+    options.seed = 7;
+    // A narrow box, so that some proposals fall outside and are rejected unevaluated.
+    const std::vector<ParameterBounds> bounds = {{0, 2}, {-3, -1}, {0, 1}};
+    const EnsembleStart start{{1, -2, 0.5}, {0.3, 0.3, 0.3}};
+    const std::vector<double> expected = halfByHalf(f, bounds, start, options);
+    tessan::fit::TaskPool pool(8);
+    for (const bool threads : {false, true}) {
+        const EnsembleRun run = tessan::fit::sampleEnsemble(f, bounds, start, options,
+                                                            threads ? runOn(pool) : tessan::fit::ParallelFor{});
+        EXPECT_EQ(expected, run.chain.positions) << (threads ? "8 threads" : "one thread");
+    }
 }
 
 // A flat density on a box: the uniform prior alone. The log-probability is never
