@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,9 @@ constexpr int kMaxWorkers = 256;
 // enough to amortise their claim.
 constexpr int64_t kChunksPerThread = 4;
 constexpr int64_t kMinimumChunkPoints = 32;
+// A long call is cut finer, so that the last chunks, which some threads finish while
+// others wait, are short against the call.
+constexpr double kLongestChunkNanoseconds = 100e3;
 constexpr int64_t kVectorGroup = 16;  // Q values; a multiple of every vector path's group
 
 // Waking a sleeping thread takes from tens of microseconds to milliseconds on virtual
@@ -69,6 +73,13 @@ bool watchUntil(std::chrono::microseconds spin, std::chrono::microseconds time, 
     }
 }
 
+// How the jobs of a batch are cut: by the team's size and the estimated cost of a
+// kernel point, the same for every chunk of the batch.
+struct Cut {
+    int64_t threads;
+    double nanosecondsEach;  // per Q value of kernel work
+};
+
 // One call's work. Lives on the calling thread's stack and reaches a worker only
 // through a seat at the call's posting (below); the calling thread closes the posting
 // and waits until each worker that took a seat has checked out, so the batch outlives
@@ -77,7 +88,7 @@ bool watchUntil(std::chrono::microseconds spin, std::chrono::microseconds time, 
 struct Batch {
     const SlicedJob* jobs = nullptr;
     int jobCount = 0;
-    int64_t threads = 1;
+    Cut cut{1, 0};
     int64_t chunkCount = 0;
     int wakesEach = 1;
     // On a line of its own: every claim writes it, and the fields above are read by
@@ -146,27 +157,32 @@ Pool& pool() {
     return instance;
 }
 
-// A job's chunk length in points: about a few chunks per thread, and, where its points
+// A job's chunk length in points: a few chunks per thread, and more in a long call, so
+// that no chunk is much longer than kLongestChunkNanoseconds; where the job's points
 // are single Q values, a whole number of the vector kernels' groups of Q values, which
 // a chunk boundary would otherwise split into two partly filled groups. A smeared point
 // is a whole number of nodes: its chunks hold about as many nodes.
-int64_t chunkLength(const SlicedJob& job, int64_t threads) {
+int64_t chunkLength(const SlicedJob& job, const Cut& cut) {
     const int64_t each = std::max<int64_t>(1, job.kernelPointsEach);
     const int64_t kernelPoints = job.whole.points * each;
-    const int64_t wanted = std::max<int64_t>(
-        threads, std::min<int64_t>(threads * kChunksPerThread, kernelPoints / kMinimumChunkPoints));
+    int64_t wanted = std::max<int64_t>(
+        cut.threads, std::min<int64_t>(cut.threads * kChunksPerThread, kernelPoints / kMinimumChunkPoints));
+    const double forLength = std::ceil(static_cast<double>(kernelPoints) * cut.nanosecondsEach / kLongestChunkNanoseconds);
+    if (forLength > static_cast<double>(wanted))
+        wanted = std::min<int64_t>(kernelPoints / kMinimumChunkPoints, static_cast<int64_t>(forLength));
+    wanted = std::max<int64_t>(1, wanted);
     const int64_t length = (kernelPoints + wanted - 1) / wanted;
     const int64_t grouped = std::max<int64_t>(1, (length + kVectorGroup - 1) / kVectorGroup) * kVectorGroup;
     return each == 1 ? grouped : std::max<int64_t>(1, (length + each - 1) / each);
 }
 
-int64_t chunksFor(const SlicedJob& job, int64_t threads) {
-    const int64_t length = chunkLength(job, threads);
+int64_t chunksFor(const SlicedJob& job, const Cut& cut) {
+    const int64_t length = chunkLength(job, cut);
     return (job.whole.points + length - 1) / length;
 }
 
-WorkerArgs part(const SlicedJob& job, int64_t index, int64_t threads) {
-    const int64_t length = chunkLength(job, threads);
+WorkerArgs part(const SlicedJob& job, int64_t index, const Cut& cut) {
+    const int64_t length = chunkLength(job, cut);
     WorkerArgs slice = job.whole;
     slice.points = std::min(length, job.whole.points - index * length);
     slice.results = job.whole.results + index * length;
@@ -177,9 +193,9 @@ WorkerArgs part(const SlicedJob& job, int64_t index, int64_t threads) {
 // Computes chunk `index` of the batch: the jobs' chunks follow each other in order.
 int runChunk(const Batch& batch, int64_t index) {
     for (int job = 0; job < batch.jobCount; ++job) {
-        const int64_t count = chunksFor(batch.jobs[job], batch.threads);
+        const int64_t count = chunksFor(batch.jobs[job], batch.cut);
         if (index < count) {
-            WorkerArgs args = part(batch.jobs[job], index, batch.threads);
+            WorkerArgs args = part(batch.jobs[job], index, batch.cut);
             return workerStatus(batch.jobs[job].entry(&args));
         }
         index -= count;
@@ -365,10 +381,13 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
     Batch batch;
     batch.jobs = jobs;
     batch.jobCount = jobCount;
-    batch.threads = threads;
+    int64_t kernelPoints = 0;
+    for (int job = 0; job < jobCount; ++job)
+        kernelPoints += jobs[job].whole.points * std::max<int64_t>(1, jobs[job].kernelPointsEach);
+    batch.cut = {threads, kernelPoints > 0 ? nanoseconds / static_cast<double>(kernelPoints) : 0.0};
     batch.wakesEach = longCall ? kWakesEachInALongCall : 1;
     batch.sleepersToWake.store(withSleepers ? std::max(0, helpers - awake) : 0, std::memory_order_relaxed);
-    for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job], batch.threads);
+    for (int job = 0; job < jobCount; ++job) batch.chunkCount += chunksFor(jobs[job], batch.cut);
     Posting& posting = p.board[index];
     posting.batch.store(&batch, std::memory_order_relaxed);
     posting.seats.store(helpers, std::memory_order_release);

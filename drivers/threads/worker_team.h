@@ -20,13 +20,14 @@ struct SlicedJob {
 // to threads - 1 of the process-wide workers, started on first need (at most
 // NUM_CPUS - 1 of them). `nanoseconds` is the estimated work of all jobs on one thread.
 // With threads <= 1 the calling thread computes the jobs whole, one after the other.
-// Otherwise each job is cut into chunks (a few per thread, consecutive ranges) claimed
-// from an atomic counter by the calling thread and by the idle workers it offered the
-// work to; the calling thread always works along, so it never waits for a worker that
-// is slow to start. Workers that have gone to sleep are offered the work only when
-// waking them pays: for long calls, and for calls that follow another closely. Several
-// callers may run at once, each with its own workers. When no worker is idle or can be
-// started the calling thread computes everything.
+// Otherwise the call is posted with threads - 1 seats, and each job is cut into chunks
+// (a few per thread, consecutive ranges) claimed from an atomic counter by the calling
+// thread and by the idle workers that take a seat; the calling thread always works
+// along, so it never waits for a worker that is slow to start. Workers that have gone to
+// sleep are woken only when that pays: for long calls, and for calls that follow
+// another closely. Several callers may run at once; a worker helps wherever a seat is
+// free. When no worker is awake, or the host's own threads that call keep the
+// processors busy, the calling thread computes everything.
 // Returns when every chunk is finished: 0 or the first nonzero kernel code.
 //
 // Kernels compute each Q independently of its neighbours, so the results do not
