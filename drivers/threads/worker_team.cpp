@@ -18,11 +18,13 @@ namespace tessan {
 namespace {
 
 constexpr int kMaxWorkers = 256;
-// Slices below a critical edge cost several times more than the rest, workers join
-// late when they have to wake first, and virtual processors run unevenly: cut the work
-// into a few chunks per thread, claimed from a shared counter, but keep chunks long
-// enough to amortise their claim.
-constexpr int64_t kChunksPerThread = 4;
+// Slices below a critical edge cost more than the rest, workers join late when they
+// have to wake first, and virtual processors run unevenly: cut the work into more
+// chunks than threads, claimed from a shared counter. But a worker's first chunk runs
+// two to three times slower than its next while it fetches the call's data from the
+// caller's cache, and short chunks pay that more often: two per thread do best for a
+// fit call (4.9 times one thread's speed on 15 processors, against 4.2 with four).
+constexpr int64_t kChunksPerThread = 2;
 constexpr int64_t kMinimumChunkPoints = 32;
 // A long call is cut finer, so that the last chunks, which some threads finish while
 // others wait, are short against the call.
