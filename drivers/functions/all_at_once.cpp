@@ -72,29 +72,22 @@ int TessanAllWrapper(FitParamsAll* params, int mode) {
 
     const double work = estimatedNanoseconds(model.kernel, layers, block, kernelPoints);
     const int64_t threads = teamSize(threadCount(storedLayerCount, kernelPoints, NUM_CPUS), work);
-    // A kernel writes only when it succeeds, but the chunks of a spread call (and the
-    // blocks of a smeared one) finish independently: they compute into a private array,
-    // so that a failed chunk leaves the output wave as it was.
-    Buffer<double> staged;
-    double* results = output;
-    if (smearing) {
-        results = plan.results.data();
-    } else if (threads > 1) {
-        if (!staged.allocate(points)) return kOutOfMemory;
-        results = staged.data();
-    }
+    // A kernel writes only when it succeeds, but the blocks of a smeared call finish
+    // independently: they compute into the plan's private array, so that a failed
+    // block leaves the output wave as it was. An unsmeared call cut into chunks is
+    // staged the same way by the team.
+    double* results = smearing ? plan.results.data() : output;
 
     const WorkerArgs whole{smearing ? outputs : points, block.mullayers, block.appendlayer,
                            block.mulrep, coefs, results, qValues, smearing ? &plan : nullptr};
     const SlicedJob job{smearing ? smearedThreadWorker : model.entry, whole,
-                        smearing ? plan.nodesPerPoint : 1};
+                        smearing ? plan.nodesPerPoint : 1, !smearing};
     const int code = runSliced(&job, 1, threads, work);
     if (code != 0) return code;
 
     if (smearing) {
         for (int64_t j = 0; j < outputs; ++j) output[j] = plan.results[j];
     }
-    for (int64_t i = 0; i < staged.size(); ++i) output[i] = staged[i];
     WaveHandleModified(params->yWave);
     params->result = 0;
     return 0;

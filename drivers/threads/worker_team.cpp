@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "drivers/threads/thread_start.h"
+#include "kernels/memory/buffer.h"
 #include "host/num_cpus.h"
 
 namespace tessan {
@@ -18,6 +19,7 @@ namespace tessan {
 namespace {
 
 constexpr int kMaxWorkers = 256;
+constexpr int kOutOfMemoryCode = 1;  // as a kernel reports a table it cannot obtain
 // Slices below a critical edge cost more than the rest, workers join late when they
 // have to wake first, and virtual processors run unevenly: cut the work into more
 // chunks than threads, claimed from a shared counter. But a worker's first chunk runs
@@ -379,6 +381,23 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
     if (machineBusy(p)) return runAlone(jobs, jobCount);
     const int index = claimPosting(p);
     if (index < 0) return runAlone(jobs, jobCount);
+    // The chunks of a cut call finish independently; a job that writes into its final
+    // place computes into a private array first, so that a failed chunk leaves that
+    // place as it was. A call computed in one piece needs none: a kernel writes only
+    // when it succeeds.
+    SlicedJob staged;
+    Buffer<double> privateResults;
+    double* finalResults = nullptr;
+    if (jobCount == 1 && jobs[0].stageWhenCut) {
+        if (!privateResults.allocate(jobs[0].whole.points)) {
+            releasePosting(p, index);
+            return kOutOfMemoryCode;
+        }
+        staged = jobs[0];
+        finalResults = staged.whole.results;
+        staged.whole.results = privateResults.data();
+        jobs = &staged;
+    }
 
     Batch batch;
     batch.jobs = jobs;
@@ -406,7 +425,11 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
         while (!allOut()) std::this_thread::sleep_for(kCallerPollInterval);
     }
     releasePosting(p, index);
-    return batch.firstFailure.load(std::memory_order_relaxed);
+    const int code = batch.firstFailure.load(std::memory_order_relaxed);
+    if (code == 0 && finalResults != nullptr) {
+        for (int64_t i = 0; i < privateResults.size(); ++i) finalResults[i] = privateResults[i];
+    }
+    return code;
 }
 
 void stopWorkers(Pool& p) {

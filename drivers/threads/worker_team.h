@@ -10,10 +10,14 @@ namespace tessan {
 
 // One batch computation: `whole` covers all its points, each worth `kernelPointsEach`
 // Q values of kernel work (the nodes of a smeared point), by which the job is cut.
+// `stageWhenCut`: `whole.results` is the caller's final output, which a failed call
+// must leave as it was; a call with this one job that is cut then computes into a
+// private array and copies it there once every chunk has succeeded.
 struct SlicedJob {
     WorkerEntry entry;
     WorkerArgs whole;
     int64_t kernelPointsEach = 1;
+    bool stageWhenCut = false;
 };
 
 // Computes every job with a team of up to `threads` threads: the calling thread and up
@@ -28,7 +32,8 @@ struct SlicedJob {
 // another closely. Several callers may run at once; a worker helps wherever a seat is
 // free. When no worker is awake, or the host's own threads that call keep the
 // processors busy, the calling thread computes everything.
-// Returns when every chunk is finished: 0 or the first nonzero kernel code.
+// Returns when every chunk is finished: 0 or the first nonzero kernel code (1 also when
+// the private array of a staged job cannot be obtained).
 //
 // Kernels compute each Q independently of its neighbours, so the results do not
 // depend on the cut, the number of threads or who computed what.
