@@ -13,13 +13,13 @@
 #include "drivers/threads/thread_start.h"
 #include "kernels/memory/buffer.h"
 #include "host/num_cpus.h"
+#include "host/result_codes.h"
 
 namespace tessan {
 
 namespace {
 
 constexpr int kMaxWorkers = 256;
-constexpr int kOutOfMemoryCode = 1;  // as a kernel reports a table it cannot obtain
 // Slices below a critical edge cost more than the rest, workers join late when they
 // have to wake first, and virtual processors run unevenly: cut the work into more
 // chunks than threads, claimed from a shared counter. But a worker's first chunk runs
@@ -391,7 +391,7 @@ int runTeam(Pool& p, const SlicedJob* jobs, int jobCount, int64_t threads, doubl
     if (jobCount == 1 && jobs[0].stageWhenCut) {
         if (!privateResults.allocate(jobs[0].whole.points)) {
             releasePosting(p, index);
-            return kOutOfMemoryCode;
+            return kOutOfMemory;
         }
         staged = jobs[0];
         finalResults = staged.whole.results;

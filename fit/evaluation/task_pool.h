@@ -28,8 +28,9 @@ public:
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
     // Runs task(0) ... task(count - 1), each once, on the pool's threads and the calling
-    // thread, and returns when all have finished. Tasks must not throw. [one caller at
-    // a time]
+    // thread, and returns when all have finished. Tasks start in index order, each
+    // thread taking the next index as it becomes free, so a task may wait for one of
+    // lower index. Tasks must not throw. [one caller at a time]
     void run(size_t count, const std::function<void(size_t)>& task);
 
 private:

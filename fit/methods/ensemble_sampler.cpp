@@ -150,10 +150,11 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
 
     // Walker k's move at step t reads its own position after step t - 1 and its
     // partner's: after step t - 1 for the first half, after step t for the second. Each
-    // move is one task of a block of steps, in step order and within a step the first
-    // half first; a task waits only for the moves it reads, which come earlier in that
-    // order, so the halves and steps of a block overlap instead of waiting for each
-    // other at every half step. The moves and draws are those of moving half by half.
+    // move is one task of a block of steps, handed out step by step and within a step
+    // the first half before the second; a task waits only for the moves it reads, which
+    // are handed out before it, so the halves and steps of a block overlap instead of
+    // waiting for each other at every half step. The moves and draws are those of
+    // moving half by half.
     chain.positions.resize(static_cast<size_t>(options.steps) * walkers * un);
     chain.logProbability.resize(static_cast<size_t>(options.steps) * walkers);
     const double a = options.stretch;

@@ -5,9 +5,10 @@
 // X_k proposes Y = X_j + z (X_k - X_j) towards a partner X_j drawn from the other half
 // of the ensemble, with z drawn from g(z) ~ 1/sqrt(z) on [1/a, a], and accepts it with
 // probability min(1, z^(n-1) p(Y)/p(X_k)). The two halves move in turn, so each walker
-// of a half moves against fixed partners and the W/2 proposals of a half are evaluated
-// concurrently. The prior is uniform inside the bounds: a proposal outside them is
-// rejected without evaluating the log-probability.
+// of a half moves against fixed partners. The proposals are evaluated concurrently, a
+// block of steps at a time: a move waits only for the two positions it reads, not for
+// the whole other half. The prior is uniform inside the bounds: a proposal outside
+// them is rejected without evaluating the log-probability.
 //
 // Walker k's draws at step t come from the stream keyed by (seed, t, k), and its start
 // from streams keyed by (seed, attempt, k), so a run depends on the seed, never on the
@@ -29,7 +30,8 @@ struct ParameterBounds {
 
 // log p(x) up to a constant, for x with one value per parameter, inside the bounds.
 // -inf (or NaN) rejects the point.
-// Threads: [any thread, concurrently] with W/2 calls at once; x is valid for the call.
+// Threads: [any thread, concurrently] with as many calls at once as the runner has
+// threads; x is valid for the call.
 using LogProbability = std::function<double(const double* x)>;
 
 struct EnsembleOptions {
@@ -58,7 +60,8 @@ struct EnsembleProgress {
     double bestLogProbability = 0;  // highest in the chain so far
     double seconds = 0;
 };
-// Called on the calling thread after every step; returning false stops the run.
+// Called on the calling thread for every step, in order, as each block of steps ends;
+// returning false stops the run after that step.
 using EnsembleProgressCallback = std::function<bool(const EnsembleProgress&)>;
 
 // Every walker's position after every completed step.
@@ -80,8 +83,11 @@ struct EnsembleChain {
 enum class EnsembleStop { Completed, Interrupted };
 
 // Runs task(0) ... task(count - 1), each once, possibly concurrently, and returns when
-// all have finished; the sampler hands it the W/2 walkers of a half at a time (and the
-// W walkers of the start). Null runs the tasks one after another on the calling thread.
+// all have finished; the sampler hands it the moves of a block of steps (and the W
+// walkers of the start). A task may wait for a task of lower index, so a runner starts
+// tasks in index order and never holds one back until a later one has finished (as a
+// shared counter that the threads take indices from does). Null runs the tasks one
+// after another on the calling thread.
 using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
 
 struct EnsembleRun {
