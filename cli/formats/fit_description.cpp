@@ -224,9 +224,12 @@ bool parseFitDescription(const std::string& text, const std::string& source,
         d.modelFile = existingFile(root["model"], "the model file", directory);
         d.modelLine = lineOf(root["model"]);
         if (root["set"]) {
-            for (const auto& entry : mapAt(root["set"], "set"))
-                d.globals.push_back({tessan::cli::text(entry.first, "a global's name"),
-                                     number(entry.second, "a global's value")});
+            for (const auto& entry : mapAt(root["set"], "set")) {
+                const GlobalSetting global{tessan::cli::text(entry.first, "a global's name"),
+                                           number(entry.second, "a global's value")};
+                if (std::string why = globalsProblem({global}, "set:"); !why.empty()) refuse(entry.first, why);
+                d.globals.push_back(global);
+            }
         }
         const YAML::Node list = root["measurements"];
         if (!list || !list.IsSequence() || list.size() == 0)

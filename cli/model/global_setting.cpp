@@ -27,13 +27,13 @@ bool parseGlobalSetting(const std::string& text, GlobalSetting* global, std::str
     return true;
 }
 
-std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals) {
+std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals, const char* origin) {
     for (const GlobalSetting& global : globals) {
         if (global.first != "V_gausspoints") continue;
         if (!(global.second >= 1))
-            return "--set V_gausspoints: the smearing needs at least 1 point per Q";
+            return std::string(origin) + " V_gausspoints: the smearing needs at least 1 point per Q";
         if (global.second > kMaxGaussPoints) {
-            return "--set V_gausspoints=" + formatNumber(global.second) + ": at most " +
+            return std::string(origin) + " V_gausspoints=" + formatNumber(global.second) + ": at most " +
                    formatNumber(kMaxGaussPoints) +
                    " points per Q (a rule's cost grows with the square of its order; 17 to 51 "
                    "are usual)";
@@ -42,16 +42,16 @@ std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals) {
     return "";
 }
 
-std::string globalsProblem(const std::vector<GlobalSetting>& globals) {
+std::string globalsProblem(const std::vector<GlobalSetting>& globals, const char* origin) {
     for (const GlobalSetting& global : globals) {
         bool known = false;
         for (const char* name : kKnownGlobals) known = known || global.first == name;
         if (!known) {
-            return "--set " + global.first + ": the plug-in reads no global '" + global.first +
+            return std::string(origin) + " " + global.first + ": the plug-in reads no global '" + global.first +
                    "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
         }
     }
-    return gaussPointsProblem(globals);
+    return gaussPointsProblem(globals, origin);
 }
 
 }  // namespace tessan::cli

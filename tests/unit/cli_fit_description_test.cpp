@@ -110,6 +110,10 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
         {"empty file", "", "fit.yaml:1: a fit description is a map"},
         {"a measurement that is no map", "model: film.txt\nmeasurements: [3]\n",
          "fit.yaml:2: a measurement must be a map"},
+        {"a global the plug-in does not read", "model: film.txt\nset:\n  Vmullayer: 2\n",
+         "fit.yaml:3: set: Vmullayer: the plug-in reads no global 'Vmullayer'"},
+        {"too many points per Q", "model: film.txt\nset: {Vmulrep: 3, V_gausspoints: 5000}\n",
+         "fit.yaml:2: set: V_gausspoints=5000: at most 1024 points per Q"},
     };
     for (const Case& c : cases) {
         FitDescription d;
