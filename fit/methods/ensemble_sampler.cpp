@@ -174,31 +174,35 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
     // A move's slot in the block is (step - first) walkers + k. The moves are handed
     // out in `order`: within each half, those whose partner was handed out earliest
     // come first, so that a move seldom waits for its partner's.
-    std::vector<size_t> order(blockTasks), handedOutAt(blockTasks), byPartner;
-    const auto partnerOf = [&](int64_t step, size_t k) {
-        KeyedRandom random(options.seed, static_cast<uint64_t>(step), k);
-        random.uniform();
-        return (k >= static_cast<size_t>(half) ? 0 : static_cast<size_t>(half)) +
-               random.below(static_cast<uint64_t>(half));
-    };
+    std::vector<size_t> order(blockTasks), handedOutAt(blockTasks), partnerOf(blockTasks), byPartner;
+    std::vector<size_t> partnerTurn(static_cast<size_t>(walkers));
     int64_t acceptedSoFar = 0;
     for (int64_t first = 0; first < options.steps;) {
         const int64_t steps = std::min(blockSteps, options.steps - first);
         for (int64_t i = 0; i < steps * walkers; ++i) moved[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
+        // Each move's partner, from the move's own draws (the second of its stream).
+        for (int64_t t = 0; t < steps; ++t) {
+            for (size_t k = 0; k < static_cast<size_t>(walkers); ++k) {
+                KeyedRandom random(options.seed, static_cast<uint64_t>(first + t), k);
+                random.uniform();
+                partnerOf[static_cast<size_t>(t * walkers) + k] =
+                    (k >= static_cast<size_t>(half) ? 0 : static_cast<size_t>(half)) +
+                    random.below(static_cast<uint64_t>(half));
+            }
+        }
         size_t handedOut = 0;
         for (int64_t t = 0; t < steps; ++t) {
             for (int moving = 0; moving < 2; ++moving) {
-                // When the partner's move is handed out; 0 for moves of earlier blocks.
-                const auto partnerTurn = [&](size_t k) -> size_t {
-                    const int64_t partnerStep = moving == 1 ? t : t - 1;
-                    if (partnerStep < 0) return 0;
-                    return 1 + handedOutAt[static_cast<size_t>(partnerStep * walkers) + partnerOf(first + t, k)];
-                };
+                // When each move's partner is handed out: 0 for moves of earlier blocks.
+                const int64_t partnerStep = moving == 1 ? t : t - 1;
                 byPartner.clear();
-                for (size_t k = static_cast<size_t>(moving * half); k < static_cast<size_t>((moving + 1) * half); ++k)
+                for (size_t k = static_cast<size_t>(moving * half); k < static_cast<size_t>((moving + 1) * half); ++k) {
+                    const size_t j = partnerOf[static_cast<size_t>(t * walkers) + k];
+                    partnerTurn[k] = partnerStep < 0 ? 0 : 1 + handedOutAt[static_cast<size_t>(partnerStep * walkers) + j];
                     byPartner.push_back(k);
+                }
                 std::stable_sort(byPartner.begin(), byPartner.end(),
-                                 [&](size_t x, size_t y) { return partnerTurn(x) < partnerTurn(y); });
+                                 [&](size_t x, size_t y) { return partnerTurn[x] < partnerTurn[y]; });
                 for (size_t k : byPartner) {
                     const size_t slot = static_cast<size_t>(t * walkers) + k;
                     order[handedOut] = slot;
