@@ -38,11 +38,6 @@ void EnsembleSampling(benchmark::State& state) {
     }
     std::unique_ptr<tessan::standin::Plugin> plugin = tessan::standin::Plugin::attach(host, XOPMain, declarations);
     const bool all = state.range(0) != 0;
-    // The plug-in's processors as they were, again when the run ends however it ends.
-    const struct Restore {
-        int32_t processors;
-        ~Restore() { NUM_CPUS = processors; }
-    } restore{NUM_CPUS};
     if (!all) NUM_CPUS = 1;
 
     const tessan::fit::FitFunction* function = tessan::fit::findFitFunction("TessanAll", &error);
