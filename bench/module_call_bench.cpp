@@ -26,16 +26,20 @@ std::vector<double> qValues(int64_t points) {
     return q;
 }
 
-// args: layers, points
-void ModuleCallHostWaves(benchmark::State& state) {
-    tessan::standin::Host host;
+// The built module loaded into `host`, or null with the benchmark skipped.
+std::unique_ptr<tessan::standin::Plugin> loadModule(benchmark::State& state, tessan::standin::Host& host) {
     std::string error;
     std::unique_ptr<tessan::standin::Plugin> plugin =
         tessan::standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
-    if (!plugin) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!plugin) state.SkipWithError(error.c_str());
+    return plugin;
+}
+
+// args: layers, points
+void ModuleCallHostWaves(benchmark::State& state) {
+    tessan::standin::Host host;
+    const std::unique_ptr<tessan::standin::Plugin> plugin = loadModule(state, host);
+    if (!plugin) return;
     const int64_t points = state.range(1);
     const std::vector<Arg> args = {Arg::wave(host.makeWave(realFilm(int(state.range(0))))),
                                    Arg::wave(host.makeWave(TESSAN_WAVE_FLOAT64, points)),
@@ -58,13 +62,8 @@ void ModuleCallHostWaves(benchmark::State& state) {
 
 void ModuleCallBorrowed(benchmark::State& state) {
     tessan::standin::Host host;
-    std::string error;
-    std::unique_ptr<tessan::standin::Plugin> plugin =
-        tessan::standin::Plugin::load(host, TESSAN_MODULE_PATH, &error);
-    if (!plugin) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const std::unique_ptr<tessan::standin::Plugin> plugin = loadModule(state, host);
+    if (!plugin) return;
     const int64_t points = state.range(1);
     const std::vector<double> coefs = realFilm(int(state.range(0))), q = qValues(points);
     std::vector<double> out(points);
