@@ -35,7 +35,6 @@ struct RealSldModel {
                                              c[real_layout::kSldFronting]);
     }
     static MyComplex waveVector(double h, Potential v) { return realWaveVector(h, v); }
-    static MyComplex backingWaveVector(double h, Potential v) { return realWaveVector(h, v); }
 };
 
 // Complex SLDs: real parts in 1e-6/Angstrom^2, imaginary parts in 1/Angstrom^2 as
@@ -63,15 +62,6 @@ struct AbsorbingModel {
         return potential(c[absorbing_layout::kSldBacking], c[absorbing_layout::kIsldBacking], c);
     }
     static MyComplex waveVector(double h, Potential v) { return absorbingWaveVector(h, v); }
-    // In this layout a wave decays into an absorbing medium with Im k < 0. A backing
-    // medium below its critical edge with no absorption contrast must decay the same
-    // way, -i sqrt(V - h): the limit of the absorbing root as Im V -> 0+. The +i root
-    // would be the growing wave, and would make the reflectivity below the edge jump
-    // as the backing's absorption reaches the fronting's.
-    static MyComplex backingWaveVector(double h, Potential v) {
-        if (v.im == 0.0 && v.re > h) return {0.0, -std::sqrt(v.re - h)};
-        return absorbingWaveVector(h, v);
-    }
 };
 
 // Number of media N + 2 for a layer count N read from entry 0. Layer counts below -1

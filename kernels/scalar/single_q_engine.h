@@ -47,8 +47,7 @@ int singleQReflectivity(const double* coefs, double q, MultilayerBlock block, do
     }
 
     const double h = q * q * 0.25;
-    for (int64_t i = 0; i + 1 < media; ++i) k[i] = Model::waveVector(h, potential[i]);
-    k[media - 1] = Model::backingWaveVector(h, potential[media - 1]);
+    for (int64_t i = 0; i < media; ++i) k[i] = Model::waveVector(h, potential[i]);
 
     CharMatrix unit = identityMatrix();
     if (requested) blockK[0] = Model::waveVector(h, blockPotential[0]);

@@ -89,8 +89,7 @@ double stackReflectivity(const StackTables<typename Model::Potential>& t, double
 
     MyComplex ka = Model::waveVector(h, medium[0].potential);
     for (int64_t m = 0; m <= t.layers; ++m) {
-        const MyComplex kb = m == t.layers ? Model::backingWaveVector(h, medium[m + 1].potential)
-                                           : Model::waveVector(h, medium[m + 1].potential);
+        const MyComplex kb = Model::waveVector(h, medium[m + 1].potential);
         terms[m].phase = m == 0 ? kNoPhase : boundedPhaseFactor(ka, medium[m].thickness);
         if (m == t.blockAt) {
             terms[m].factor = interfaceFactor(ka, block[0].k, t.block[t.blockLayers - 1].exponent);

@@ -88,16 +88,12 @@ struct RealWaves {
         const typename L::Mask evanescent = L::greater(v, h);
         return {L::select(evanescent, zero, root), L::select(evanescent, root, zero)};
     }
-    template <class L>
-    TESSAN_LANE_INLINE static LaneComplex<L> backingWave(typename L::V h, double potential) {
-        return wave<L>(h, potential);
-    }
 };
 
 // Complex potential: the principal root of z = (h - Re V) + i (0 - Im V), formed as in
 // kernels/model/wave_vector.h (the larger component t from (|z| + |x|)/2, the other as
-// |y|/(2t)); on the real axis the real rule. In a backing medium without absorption
-// contrast the evanescent root is -i sqrt(V - h), as the scalar model has it.
+// |y|/(2t)). On the real axis (no absorption contrast) sqrt(x) above the critical edge
+// and the decaying -i sqrt(-x) below it, in every medium, as the scalar model has it.
 struct AbsorbingWaves {
     using Potential = MyComplexNumber::MyComplex;
     static double re(const Potential& v) { return v.re; }
@@ -141,16 +137,7 @@ struct AbsorbingWaves {
         const typename L::V zero = L::broadcast(0.0);
         const typename L::V root = L::sqrt(L::abs(x));
         const typename L::Mask below = L::less(x, zero);
-        return {L::select(below, zero, root), L::select(below, root, zero)};
-    }
-
-    template <class L>
-    TESSAN_LANE_INLINE static LaneComplex<L> backingWave(typename L::V h, const Potential& potential) {
-        if (potential.im != 0.0) return wave<L>(h, potential);
-        const typename L::V v = L::broadcast(potential.re), zero = L::broadcast(0.0);
-        const typename L::V root = L::sqrt(L::abs(L::sub(h, v)));
-        const typename L::Mask evanescent = L::greater(v, h);
-        return {L::select(evanescent, zero, root), L::select(evanescent, L::neg(root), zero)};
+        return {L::select(below, zero, root), L::select(below, L::neg(root), zero)};
     }
 };
 
@@ -456,7 +443,7 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     const int64_t n = s.layers;
     for (int64_t j = 0; s.blockAt >= 0 && j < s.blockLayers; ++j)
         waves.put(n + 2 + j, W::template wave<L>(h, s.block[j].potential));
-    waves.put(n + 1, W::template backingWave<L>(h, medium[n + 1].potential));
+    waves.put(n + 1, W::template wave<L>(h, medium[n + 1].potential));
     if (n >= 0) waves.put(n, W::template wave<L>(h, medium[n].potential));
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
     // Media m .. stop, then the range check, down to the fronting medium.

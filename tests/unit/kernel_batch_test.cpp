@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel_every_path.h"
 #include "kernel_fixtures.h"
 #include "kernels/batch/batch.h"
 #include "kernels/batch/batch_paths.h"
@@ -122,18 +123,31 @@ TEST_P(Batch, NoPointsWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Layouts, Batch, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Absorbing" : "Real"; });
 
-// With no imaginary contrast anywhere the absorbing kernel is the real one without
-// solvent, even though its imaginary SLDs are nonzero.
+// With no imaginary contrast anywhere every absorbing kernel is the real one without
+// solvent, even though its imaginary SLDs are nonzero; also where the deepest slices of
+// a sliced interface have the backing's potential below its edge.
 TEST(BatchAbsorbing, EqualImaginaryPartsReduceToTheRealKernel) {
-    for (Film film : {fixtures::roughFilm(), fixtures::filmWithBlock("block", 2, 4)}) {
+    // The rounding of two kernels; the sliced interface sums that of 2 000 interfaces.
+    const struct {
+        Film film;
+        double tolerance;
+    } cases[] = {{fixtures::roughFilm(), 2e-13},
+                 {fixtures::filmWithBlock("block", 2, 4), 2e-13},
+                 {fixtures::slicedInterface(), 1e-12}};
+    for (const auto& c : cases) {
+        Film film = c.film;
         film.isldFronting = film.isldBacking = 3e-6;
         for (auto* group : {&film.layers, &film.block})
             for (fixtures::Layer& l : *group) l.isld = 3e-6, l.solvent = 0.0;
         const Values q = fixtures::qGrid();
         const Values real = batchValues(false, film.realCoefs(), q, film.blockParameters());
-        const Values absorbing = batchValues(true, film.absorbingCoefs(), q, film.blockParameters());
-        for (size_t i = 0; i < q.size(); ++i)
-            EXPECT_NEAR(absorbing[i], real[i], 1e-13 * real[i]) << film.name << " at q = " << q[i];
+        for (const every_path::Kernel& kernel : every_path::everyKernel()) {
+            if (!kernel.absorbing) continue;
+            const Values absorbing = kernel.at(film, q);
+            for (size_t i = 0; i < q.size(); ++i)
+                EXPECT_NEAR(absorbing[i], real[i], c.tolerance * real[i])
+                    << kernel.name << ", " << film.name << " at q = " << q[i];
+        }
     }
 }
 

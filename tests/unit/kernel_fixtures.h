@@ -2,6 +2,7 @@
 #ifndef TESSAN_TESTS_UNIT_KERNEL_FIXTURES_H
 #define TESSAN_TESTS_UNIT_KERNEL_FIXTURES_H
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,6 +88,20 @@ inline std::vector<Film> modelTable() {
             filmWithBlock("block outside the stack", 4, 3),
             filmWithBlock("one copy", 2, 1),
             single};
+}
+
+// An interface from vacuum to SLD 6.36 written as 2 000 unroughened slices of an error
+// function (width sigma 3 A, sliced over +-10 sigma): the deepest slices have exactly
+// the backing's SLD, the top ones a trace of it.
+inline Film slicedInterface() {
+    Film f{"sliced interface", 1.0, 0.0, 0.0, 6.36, 0.0, 0.0, 0.0, {}, {}, {}};
+    const int slices = 2000;
+    const double sigma = 3.0, slice = 20.0 * sigma / slices;
+    for (int i = 0; i < slices; ++i) {
+        const double z = -10.0 * sigma + (i + 0.5) * slice;
+        f.layers.push_back({slice, 6.36 * 0.5 * std::erfc(-z / (std::sqrt(2.0) * sigma)), 0.0, 0.0, 0.0});
+    }
+    return f;
 }
 
 // Q from 0 to 0.3 1/A, dense below 0.05 where the critical edges lie.

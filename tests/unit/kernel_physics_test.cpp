@@ -8,6 +8,7 @@
 #include <complex>
 #include <vector>
 
+#include "kernel_every_path.h"
 #include "kernel_fixtures.h"
 #include "kernels/batch/batch.h"
 #include "kernels/scalar/single_q.h"
@@ -95,19 +96,25 @@ TEST(Physics, SmoothFilmIsTheAirySum) {
 }
 
 // Below the backing's critical edge every probe is reflected, whatever the roughness
-// (the damping factor then has modulus 1).
+// (the damping factor then has modulus 1), and with a layer of the backing's own
+// potential above it, which meets the backing with a factor 0: in every kernel, as the
+// backing alone reflects.
 TEST(Physics, TotalReflectionBelowTheCriticalEdge) {
-    Film film = smooth(6.36, 0.0);
-    film.roughnessBacking = 7.0;
-    film.scale = 0.9;
-    film.background = -1e-6;
-    for (double q : {0.001, 0.01, 0.0175}) {
-        const std::vector<double> real = film.realCoefs(), absorbing = film.absorbingCoefs();
-        double value = 0.0;
-        ASSERT_EQ(0, Tessancalc(real.data(), q, tessan::kNoBlock, &value));
-        EXPECT_NEAR(value, 0.9 + 1e-6, 1e-15) << q;
-        ASSERT_EQ(0, TessanCalc_ImagAll(absorbing.data(), &value, &q, 1, -1, 0, 0));
-        EXPECT_NEAR(value, 0.9 + 1e-6, 1e-15) << q;
+    Film rough = smooth(6.36, 0.0);
+    rough.name = "rough backing";
+    rough.roughnessBacking = 7.0;
+    rough.scale = 0.9;
+    rough.background = -1e-6;
+    Film likeBacking = smooth(6.36, 0.0, {{10.0, 6.36, 0.0, 0.0, 0.0}});
+    likeBacking.name = "a layer like the backing";
+    const std::vector<double> q = {0.001, 0.005, 0.01, 0.0175};
+    for (const Film& film : {rough, likeBacking}) {
+        for (const every_path::Kernel& kernel : every_path::everyKernel()) {
+            const std::vector<double> r = kernel.at(film, q);
+            for (size_t i = 0; i < q.size(); ++i)
+                EXPECT_NEAR(r[i], film.scale + std::fabs(film.background), 1e-15)
+                    << kernel.name << ", " << film.name << " at q = " << q[i];
+        }
     }
 }
 

@@ -78,7 +78,8 @@ Film smoothFilm(std::string name, double thickness, double sld, double isld) {
 // and strongly absorbing layers whose products reach far outside the double range
 // unscaled, an absorbing backing without contrast, a layer that differs from the
 // fronting medium only by a trace of absorption (tiny wave vectors at Q = 0), and a
-// fronting medium with an SLD of its own.
+// fronting medium with an SLD of its own, and a finely sliced interface whose deepest
+// slices have the backing's potential.
 std::vector<Film> vectorModels() {
     std::vector<Film> films = fixtures::modelTable();
     films.push_back(smoothFilm("deep fringes", 800.0, 3.5, 1e-8));
@@ -91,6 +92,7 @@ std::vector<Film> vectorModels() {
     fronting.sldFronting = 1.2;
     fronting.isldFronting = 1e-7;
     films.push_back(fronting);
+    films.push_back(fixtures::slicedInterface());
     return films;
 }
 
