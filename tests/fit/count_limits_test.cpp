@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tessan::fit {
 namespace {
 
@@ -12,6 +14,9 @@ struct CountCase {
     bool accepted;
     uint64_t value;
 };
+
+// The parameter as test lists and failures show it: its label, not its bytes.
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.label; }
 
 const CountCase kCases[] = {
     {"plain", "20", kPopulationRange, true, 20},

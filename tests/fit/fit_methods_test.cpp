@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct StopCase {
     int stopAtStep;  // the progress callback asks to stop here; 0: never
     tessan::fit::StopReason expected;
 };
+
+// The parameter as test lists and failures show it: its label, not its bytes.
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.label; }
 
 const StopCase kStops[] = {
     {"lmInterrupted", "lm", 100000, 2, tessan::fit::StopReason::Interrupted},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ HostSide make(double qOffset, double dQ, double dQPercent, Resolution resolution
 }
 
 const double kNan = std::nan("");
+// The parameter as test lists and failures show it: its label, not its bytes.
+void PrintTo(const HostSideCase& c, std::ostream* out) { *out << c.label; }
+
 const HostSideCase kCases[] = {
     {"columnOnly", make(0, kNan, kNan, Resolution::Fwhm), true,
      [](double, double c) { return c; }},

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ struct Refusal {
 bool varyThickness(tessan::fit::Problem& p, std::string* e) {
     return p.vary("thickness1", 50, 200, e);
 }
+
+// The parameter as test lists and failures show it: its label, not its bytes.
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.label; }
 
 const Refusal kRefusals[] = {
     {"unknownName", nullptr,

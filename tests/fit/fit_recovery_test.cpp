@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ const double kNoDQ = std::nan("");
 
 // The thick film: a 380 Å layer whose fringes are 0.017 1/Å apart; from 250 Å the
 // fringe pattern is matched to the wrong order, a local minimum.
+// The parameter as test lists and failures show it: its label, not its bytes.
+void PrintTo(const RecoveryCase& c, std::ostream* out) { *out << c.label; }
+
 const RecoveryCase kCases[] = {
     {"lmNearbyStart",
      fit_fixture::oneLayerFilm(120.0, 4.2, 4.0, 3.0, 1.0),

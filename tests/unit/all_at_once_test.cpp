@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "kernels/batch/batch.h"
@@ -22,6 +23,9 @@ struct Model {
     int (*kernel)(const double*, double*, const double*, int64_t, int32_t, int32_t, int32_t);
     int header;
 };
+
+// The parameter as test lists and failures show it: its function, not its bytes.
+void PrintTo(const Model& c, std::ostream* out) { *out << c.function; }
 
 const Model kModels[] = {
     {"TessanAll", samples::realFilm, TessanCalcAll, 6},
