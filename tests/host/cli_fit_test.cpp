@@ -142,6 +142,9 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
     const std::string badHost = files.write("host.txt", std::string(kStart) + "# host qOffst = 1\n");
     const std::string vary = "thickness1=80:160";
+    // The sixth measured Q as the data file holds it: a window from it to it keeps it.
+    char sixthQ[32];
+    std::snprintf(sixthQ, sizeof sixthQ, "%.17g", 0.01 + 0.24 * 5 / 59.0);
     const struct {
         const char* label;
         std::vector<std::string> args;
@@ -162,6 +165,8 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
          "tessan-host fit: " + data + ": no point lies inside the Q window 0.5 <= Q <= inf\n"},
         {"points", {"--vary", vary, "--vary", "scale=0:2", "--q-max", "0.015"},
          "2 varied parameters need more than 2 points"},
+        {"window of one point", {"--vary", vary, "--q-min", sixthQ, "--q-max", sixthQ},
+         "1 varied parameters need more than 1 points"},
         {"dq twice", {"--vary", vary, "--dq", "0.001", "--dq-percent", "3"},
          "either --dq or --dq-percent"},
         {"dQ without start", {"--vary", "dQ=0.001:0.01"}, "dQ is varied but has no start"},

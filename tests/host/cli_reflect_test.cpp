@@ -22,6 +22,9 @@ namespace {
 
 const char kFilmText[] = "# oxide and polymer\n2 1 2.07 6.36 2e-7 5\n15 3.47 0 3\n120 1.41 10 4\n";
 const char kMagneticText[] = "1 1 0 0 2.07 0 1e-7 3\n200 8.02 5.12 4\n";
+const char kAbsorbingText[] = "1 1 0 0 2.07 1e-7 2e-7 3\n120 4.5 3e-6 4\n";
+// Q offset of the rows that shift Q (1/A): fringes move by far more than rounding.
+const double kQOffset = 0.004;
 const double kFwhmPerSigma = 2.3548200450309493;
 
 std::string g17(double value) {
@@ -185,7 +188,12 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
     std::string qdq = files.write("qdq.txt", linesOf(qAndResolution));
     std::string plain = files.write("plain.dat", sample.columns(false));
     std::string smeared = files.write("smeared.dat", sample.columns(true));
-    // "TABLE_Q" stands for the Q column of reflect's table, as a wave file.
+    // The points of the data from the third to the tenth: a Q window with a point on
+    // each of its ends, which it keeps.
+    const std::vector<double> inWindow(sample.q.begin() + 2, sample.q.begin() + 10);
+    std::string windowQ = files.write("window_q.txt", linesOf(inWindow));
+    // "TABLE_Q" stands for the Q column of reflect's table, as a wave file, and
+    // "SHIFTED_Q" for that column plus kQOffset.
     const struct {
         std::vector<std::string> reflect;
         std::vector<std::string> call;
@@ -201,6 +209,14 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
         {{"--model", film, "--q-range", "0.01", "0.23", "12", "--function", "parrattReflectance"},
          {"parrattReflectance", "--coef", film, "--x", "TABLE_Q"},
          {"Re_r"}},
+        {{"--model", film, "--q-range", "0.01", "0.23", "12", "--function", "parrattReflectance",
+          "--q-offset", g17(kQOffset)},
+         {"parrattReflectance", "--coef", film, "--x", "SHIFTED_Q"},
+         {"Re_r"}},
+        {{"--model", film, "--data", plain, "--q-min", g17(inWindow.front()), "--q-max",
+          g17(inWindow.back())},
+         {"TessanAll", "--coef", film, "--x", windowQ},
+         {"R_model"}},
         {{"--model", magnetic, "--q-range", "0.01", "0.2", "9", "--log", "--function",
           "Tessan_bmagAll"},
          {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
@@ -213,8 +229,12 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
         ASSERT_EQ(reflected.exitCode, 0) << reflected.err;
         Table table = parseTable(files.read("t.txt"));
         std::string tableQ = files.write("table_q.txt", linesOf(table["Q"]));
+        std::vector<double> shifted = table["Q"];
+        for (double& q : shifted) q += kQOffset;
+        std::string shiftedQ = files.write("shifted_q.txt", linesOf(shifted));
         std::vector<std::string> callArgs = {"call"};
-        for (const std::string& arg : c.call) callArgs.push_back(arg == "TABLE_Q" ? tableQ : arg);
+        for (const std::string& arg : c.call)
+            callArgs.push_back(arg == "TABLE_Q" ? tableQ : arg == "SHIFTED_Q" ? shiftedQ : arg);
         ProgramRun called = run(callArgs);
         ASSERT_EQ(called.exitCode, 0) << called.err;
         std::vector<double> got;
@@ -224,14 +244,29 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
         EXPECT_EQ(got, numbers(called.out)) << c.call[0];
     }
 
-    // A point function is called once per Q.
-    ProgramRun reflected =
-        run({"reflect", "--function", "Tessan", "--model", film, "--data", plain});
-    ASSERT_EQ(reflected.exitCode, 0) << reflected.err;
-    Table table = parseTable(reflected.out);
-    for (size_t i : {size_t{0}, size_t{11}}) {
-        ProgramRun called = run({"call", "Tessan", "--coef", film, "--q", g17(sample.q[i])});
-        EXPECT_EQ(numbers(called.out), std::vector<double>{table["R_model"][i]});
+    // A point function is called once per Q, at the measured Q plus the offset.
+    std::string absorbing = files.write("absorbing.txt", kAbsorbingText);
+    const struct {
+        const char* function;
+        std::string model;
+        double offset;
+    } points[] = {{"Tessan", film, 0.0},
+                  {"Tessan", film, kQOffset},
+                  {"Tessan_imag", absorbing, kQOffset}};
+    for (const auto& p : points) {
+        std::vector<std::string> args = {"reflect", "--function", p.function, "--model", p.model,
+                                         "--data", plain};
+        if (p.offset != 0.0) args.insert(args.end(), {"--q-offset", g17(p.offset)});
+        ProgramRun reflected = run(args);
+        ASSERT_EQ(reflected.exitCode, 0) << reflected.err;
+        Table table = parseTable(reflected.out);
+        EXPECT_EQ(table["Q"], sample.q) << "the table shows the measured Q";
+        for (size_t i : {size_t{0}, size_t{11}}) {
+            ProgramRun called =
+                run({"call", p.function, "--coef", p.model, "--q", g17(sample.q[i] + p.offset)});
+            EXPECT_EQ(numbers(called.out), std::vector<double>{table["R_model"][i]})
+                << p.function << " with offset " << p.offset << " at Q " << sample.q[i];
+        }
     }
 }
 

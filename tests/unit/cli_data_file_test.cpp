@@ -65,6 +65,13 @@ TEST(CliDataFile, OrsoColumnsComeFromTheHeaderAndSigmaBecomesFwhm) {
     // The override wins over the header.
     data = parsed(kOrsoHeader + rows, DataFormat::Orso, ResolutionKind::Fwhm);
     EXPECT_EQ(data.dq, (std::vector<double>{0.0004, 0.0008}));
+    // A resolution column that does not say what its values are holds sigma.
+    std::string unsaid = kOrsoHeader;
+    const std::string sigmaItem = "# - {error_of: Qz, error_type: resolution, value_is: sigma}\n";
+    unsaid.replace(unsaid.find(sigmaItem), sigmaItem.size(),
+                   "# - {error_of: Qz, error_type: resolution}\n");
+    data = parsed(unsaid + rows, DataFormat::Orso);
+    EXPECT_EQ(data.dq, (std::vector<double>{0.0004 * kFwhmPerSigma, 0.0008 * kFwhmPerSigma}));
 
     // Block-style items, Q in 1/nm, a FWHM resolution, columns in another order, and a
     // second data set that is not read.

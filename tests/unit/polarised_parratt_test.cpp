@@ -62,6 +62,21 @@ TEST_F(Polarised, SpinStatesAreTheRealKernelOnSldPlusAndMinusMsld) {
     }
 }
 
+// Magnetic fronting and backing media: each state sees SLD +- magnetic SLD in them too.
+// The films each state sees are written out as numbers (all exact in binary), so the
+// signs are checked apart from the translation above.
+TEST_F(Polarised, MagneticFrontingAndBackingShiftEachState) {
+    // layers scale SLD msld (fronting)  SLD msld (backing)  background roughness, then
+    // thickness SLD msld roughness
+    const Coefs film = {1, 1.0, 0.5, 0.25, 2.0, 1.5, 1e-7, 3.0, 60.0, 8.0, 2.0, 4.0};
+    const Coefs up = {1, 1.0, 0.75, 3.5, 1e-7, 3.0, 60.0, 10.0, 0.0, 4.0};
+    const Coefs down = {1, 1.0, 0.25, 0.5, 1e-7, 3.0, 60.0, 6.0, 0.0, 4.0};
+    const std::vector<double> q = samples::qRange(120);
+    TessanWaveHandle y = complexOutput(q.size());
+    ASSERT_EQ(0, callAll("Tessan_bmagAll", wave(film), y, wave(q)).code);
+    expectStates(y, realKernel(up, q), realKernel(down, q));
+}
+
 TEST_F(Polarised, WithoutMagnetismBothStatesEqualTessanAll) {
     Coefs film = samples::magneticFilm(4);
     film[2] = 0.5;  // a fronting SLD, so that the fronting medium matters
