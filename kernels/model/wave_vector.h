@@ -51,13 +51,14 @@ inline MyComplex principalSquareRoot(double x, double y) {
     return detail::principalSquareRootInRange(x, y);
 }
 
-// Complex potential (absorbing media): the principal root of z = (h - Re V) + i (0 - Im V).
-// A wave decays into an absorbing medium (Im V > 0) with Im k < 0. A medium without
-// absorption contrast below its critical edge (Im V = 0, Re V > h) takes the same
-// decaying root, -i sqrt(V - h): the limit of the principal root as Im V -> 0+. Every
-// medium follows one rule, so two neighbours with the same potential always get the
-// same k and their interface factor is 0, never 0/0; and the reflectivity below an
-// edge does not jump as a medium's absorption reaches the fronting's.
+// Complex potential (absorbing media), k^2 = z = (h - Re V) + i (0 - Im V). Off the real
+// axis k is the principal root: a wave decays into an absorbing medium (Im V > 0) with
+// Im k < 0. A medium without absorption contrast below its critical edge (Im V = 0,
+// Re V > h) takes the same decaying root, -i sqrt(V - h), the limit of the principal
+// root as Im V -> 0+ (the principal root of the negative real z itself lies on +i).
+// Every medium follows this one rule, so two neighbours with the same potential always
+// get the same k and their interface factor is 0, never 0/0; and the reflectivity
+// below an edge does not jump as a medium's absorption reaches the fronting's.
 inline MyComplex absorbingWaveVector(double h, MyComplex potential) {
     const double x = h - potential.re, y = 0.0 - potential.im;
     if (y == 0.0 && x < 0.0) return {0.0, -std::sqrt(-x)};
