@@ -16,7 +16,7 @@
 #include "tests/host/host_fixture.h"
 #include "tests/host/run_program.h"
 #include "tests/host/scratch_directory.h"
-#include "tests/unit/cli_xml.h"
+#include "tests/unit/cli/cli_xml.h"
 
 namespace {
 

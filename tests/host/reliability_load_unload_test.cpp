@@ -10,8 +10,8 @@
 
 #include "standin/standin_host.h"
 #include "tests/host/scratch_directory.h"
-#include "tests/unit/reliability_scenarios.h"
-#include "tests/unit/reliability_threads.h"
+#include "tests/unit/reliability/reliability_scenarios.h"
+#include "tests/unit/reliability/reliability_threads.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel_every_path.h"
-#include "kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_every_path.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
 #include "kernels/batch/batch.h"
 #include "kernels/batch/batch_paths.h"
 #include "kernels/scalar/single_q.h"

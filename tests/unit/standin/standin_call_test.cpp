@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "in_process_plugin.h"
-#include "sample_models.h"
+#include "tests/unit/support/in_process_plugin.h"
+#include "tests/unit/support/sample_models.h"
 #include "standin/call.h"
 #include "standin/host_state.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_every_path.h"
-#include "kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_every_path.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "drivers/threads/kernel_costs.h"
 #include "drivers/threads/thread_rule.h"
 #include "drivers/threads/thread_start.h"
-#include "in_process_plugin.h"
+#include "tests/unit/support/in_process_plugin.h"
 #include "kernels/batch/kernel_path.h"
-#include "sample_models.h"
+#include "tests/unit/support/sample_models.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "quadrature/gauss_legendre.h"
 #include "quadrature/gauss_tables.h"
-#include "tests/unit/quadrature_reference.h"
+#include "tests/unit/quadrature/quadrature_reference.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../host/scratch_directory.h"
+#include "tests/host/scratch_directory.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel_every_path.h"
-#include "kernel_fixtures.h"
-#include "kernel_reference.h"
-#include "quad_stack_reference.h"
+#include "tests/unit/kernels/kernel_every_path.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_reference.h"
+#include "tests/unit/kernels/quad_stack_reference.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "kernel_fixtures.h"
-#include "kernel_reference.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_reference.h"
 #include "kernels/scalar/single_q.h"
 
 namespace {

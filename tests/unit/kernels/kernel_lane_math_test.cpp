@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "kernel_scalar_lanes.h"
+#include "tests/unit/kernels/kernel_scalar_lanes.h"
 #include "kernels/vector/lane_math.h"
 
 namespace {

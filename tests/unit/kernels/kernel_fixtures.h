@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel_reference.h"
+#include "tests/unit/kernels/kernel_reference.h"
 #include "kernels/model/layer_model.h"
 
 namespace fixtures {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "quadrature/gauss_tables.h"
-#include "tests/unit/quadrature_reference.h"
+#include "tests/unit/quadrature/quadrature_reference.h"
 
 namespace {
 

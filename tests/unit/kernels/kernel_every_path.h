@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
 #include "kernels/batch/batch.h"
 #include "kernels/batch/batch_paths.h"
 #include "kernels/scalar/single_q.h"

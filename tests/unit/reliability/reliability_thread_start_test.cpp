@@ -4,8 +4,8 @@
 
 #include "drivers/threads/thread_start.h"
 #include "kernels/memory/fault_injection.h"
-#include "reliability_scenarios.h"
-#include "in_process_plugin.h"
+#include "tests/unit/reliability/reliability_scenarios.h"
+#include "tests/unit/support/in_process_plugin.h"
 
 namespace {
 

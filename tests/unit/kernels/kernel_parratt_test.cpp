@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel_fixtures.h"
-#include "kernel_reference.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_reference.h"
 #include "kernels/batch/batch.h"
 #include "kernels/scalar/parratt.h"
 

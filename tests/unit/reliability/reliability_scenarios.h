@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_models.h"
+#include "tests/unit/support/sample_models.h"
 #include "standin/standin_host.h"
 
 namespace reliability {

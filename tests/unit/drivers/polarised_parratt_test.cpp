@@ -7,9 +7,9 @@
 #include "drivers/threads/thread_start.h"
 #include "kernels/memory/fault_injection.h"
 #include "kernels/scalar/parratt.h"
-#include "code_cases.h"
-#include "sample_models.h"
-#include "in_process_plugin.h"
+#include "tests/unit/drivers/code_cases.h"
+#include "tests/unit/support/sample_models.h"
+#include "tests/unit/support/in_process_plugin.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "kernel_fixtures.h"
+#include "tests/unit/kernels/kernel_fixtures.h"
 #include "kernels/batch/batch.h"
 #include "kernels/batch/batch_paths.h"
 #include "kernels/memory/fault_injection.h"

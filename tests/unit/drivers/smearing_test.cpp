@@ -7,8 +7,8 @@
 #include "drivers/smearing/smearing.h"
 #include "kernels/batch/batch.h"
 #include "quadrature/gauss_weights.h"
-#include "sample_models.h"
-#include "in_process_plugin.h"
+#include "tests/unit/support/sample_models.h"
+#include "tests/unit/support/in_process_plugin.h"
 
 namespace {
 

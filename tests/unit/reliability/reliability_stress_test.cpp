@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "reliability_scenarios.h"
-#include "in_process_plugin.h"
+#include "tests/unit/reliability/reliability_scenarios.h"
+#include "tests/unit/support/in_process_plugin.h"
 
 namespace {
 

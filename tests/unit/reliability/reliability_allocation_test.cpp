@@ -5,9 +5,9 @@
 
 #include "kernels/memory/fault_injection.h"
 #include "quadrature/gauss_weights.h"
-#include "reliability_scenarios.h"
-#include "reliability_threads.h"
-#include "in_process_plugin.h"
+#include "tests/unit/reliability/reliability_scenarios.h"
+#include "tests/unit/reliability/reliability_threads.h"
+#include "tests/unit/support/in_process_plugin.h"
 
 namespace {
 
