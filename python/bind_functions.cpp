@@ -18,7 +18,6 @@
 #include "python/host_side_arguments.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
-#include "python/reflectivity.h"
 #include "standin/call.h"
 
 namespace py = pybind11;
@@ -95,8 +94,6 @@ bool smears(const std::string& function) {
     return known != nullptr && known->smears && !known->spinPair;
 }
 
-}  // namespace
-
 py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
                                  const std::string& function, const std::string& resolution,
                                  double qOffset, py::handle dqPercent, py::handle globals) {
@@ -153,8 +150,6 @@ py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
     throwOnFailure(plugin, function, code);
     return result;
 }
-
-namespace {
 
 using FunctionRow = std::tuple<std::string, int, std::vector<std::tuple<std::string, std::string>>,
                                bool, py::object>;
