@@ -299,7 +299,7 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
       and 0 or more, an offset finite.
     q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
     unweighted: every dR taken as 1 (for data without uncertainties).
-    """ + _COUNT_DOC + """
+    {counts}
     Raises ValueError for a problem that cannot be fitted (an unknown name, bounds
     that are not finite or not increasing, a start outside its bounds, nothing
     varied, too few points, dq for a function that does not smear, a start where the
@@ -346,12 +346,17 @@ def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
       FILE}) and the parameters, shared by every measurement or as label.name one
       measurement's own; see the README. It is read and checked by the command line's
       own code: the same file gives the same problem, refusals and numbers.
-    method: "lm", "de" or "mcmc", as for tessan.fit.
-    globals: added to the file's `set`, replacing a global it sets.
-    """ + _COUNT_DOC + """
+    method: "lm", "de" or "mcmc", as for tessan.fit. The globals given here are added
+      to the file's `set` and replace a global it sets.
+    {counts}
     Raises ValueError naming the file and line for a description that cannot be
     fitted, tessan.PluginError for a result code of the plug-in.
     """
     report = _tessan._fit_problem(_os.fspath(path), method, seed, population, max_evaluations,
                                   threads, walkers, steps, burn, thin, globals)
     return FitResult(report)
+
+
+# The counts and the sampling, described once for both.
+fit.__doc__ = fit.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
+fit_problem.__doc__ = fit_problem.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
