@@ -206,6 +206,8 @@ q: momentum transfer in the fronting medium, Å⁻¹, one-dimensional.
 dq: the Gaussian resolution for the smearing functions TessanAll and
   Tessan_imagAll, Å⁻¹: an array (one per Q) or a number (the same for every Q).
 dq_percent: instead of dq, a resolution of dq_percent / 100 × Q at each Q.
+  Resolutions must be finite and 0 or more (the plug-in would smear a negative
+  width as its absolute value), q_offset finite.
 resolution: "fwhm" (default) when dq or dq_percent is a full width at half maximum,
   "sigma" when it is a standard deviation.
 q_offset: Å⁻¹ added to every Q before the call (the host's qOffset parameter).
@@ -214,7 +216,8 @@ function: one of tessan.functions(). The point functions Tessan and Tessan_imag
   are called once per Q.
 globals: the host's global variables for this call only, e.g.
   {"Vmullayers": 2, "Vappendlayer": 1, "Vmulrep": 20}; other calls, also on other
-  threads at the same time, never see them.
+  threads at the same time, never see them. Only the globals the plug-in reads are
+  taken, and V_gausspoints from 1 to 1024, as tessan-host --set takes them.
 
 Returns an array of len(q) reflectivities; for Tessan_bmagAll an array of shape
 (len(q), 2) holding spin up and spin down; for parrattReflectance Re r, the real part
