@@ -208,16 +208,19 @@ def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method
     assert np.array(report["correlation"]).tobytes() == ours.correlation.tobytes()
 
 
-def test_ctrl_c_stops_a_fit_with_keyboard_interrupt(data):
-    # A long search on one thread, and Ctrl-C (simulated) a moment after it starts.
-    wide = {"thickness1": (10, 3000), "sld1": (-2, 8), "roughness1": (1, 30),
-            "background": (0, 1e-5)}
+@pytest.mark.parametrize("vary,kwargs", [
+    ({"thickness1": (10, 3000), "sld1": (-2, 8), "roughness1": (1, 30), "background": (0, 1e-5)},
+     dict(method="de", population=400)),
+    (VARY, dict(method="mcmc", walkers=8, steps=50000)),  # interrupted while sampling
+], ids=["de", "mcmc"])
+def test_ctrl_c_stops_a_fit_with_keyboard_interrupt(data, vary, kwargs):
+    # A long run on one thread, and Ctrl-C (simulated) a moment after it starts.
     finished = []
     timer = threading.Timer(0.1, _thread.interrupt_main)
     with pytest.raises(KeyboardInterrupt):
         timer.start()
         try:
-            tessan.fit(start(), data, wide, method="de", population=400, threads=1, seed=2)
+            tessan.fit(start(), data, vary, threads=1, seed=2, **kwargs)
             finished.append(True)
         finally:
             timer.join()
