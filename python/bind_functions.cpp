@@ -13,6 +13,7 @@
 #include "fit/problem/fit_function.h"
 #include "kernels/model/coefficient_layouts.h"
 #include "python/bindings.h"
+#include "python/count_argument.h"
 #include "python/double_array.h"
 #include "python/globals_argument.h"
 #include "python/host_side_arguments.h"
@@ -169,9 +170,10 @@ std::vector<FunctionRow> declaredFunctions() {
 }
 
 std::vector<std::tuple<std::string, std::string>> layoutEntries(const std::string& function,
-                                                                int64_t layers, int64_t block) {
-    if (layers < 0) throw py::value_error("layers must be 0 or more, not " + std::to_string(layers));
-    if (block < 0) throw py::value_error("block must be 0 or more, not " + std::to_string(block));
+                                                                py::handle layerCount,
+                                                                py::handle blockCount) {
+    const auto layers = static_cast<int64_t>(toCount(layerCount, "layers", fit::kLayoutLayerRange));
+    const auto block = static_cast<int64_t>(toCount(blockCount, "block", fit::kLayoutLayerRange));
     std::vector<std::tuple<std::string, std::string>> entries;
     for (const LayoutEntry& entry : expandLayout(layoutOf(function), layers, block)) {
         entries.emplace_back(entry.name, std::string(entry.unit));
@@ -241,12 +243,13 @@ void bindFunctions(py::module_& module) {
         "Cleans up and unloads the plug-in; registered to run at exit.");
     module.def("_functions", &declaredFunctions,
                "The declared functions as (name, index, parameters, thread_safe, layout).");
-    module.def("layout", &layoutEntries, py::arg("function"), py::arg("layers") = 1,
-               py::arg("block") = 0,
+    module.def("layout", &layoutEntries, py::arg("function"), py::arg("layers") = py::int_(1),
+               py::arg("block") = py::int_(0),
                R"(layout(function: str, layers: int = 1, block: int = 0) -> list[tuple[str, str]]
 
 The coefficient wave `function` reads, as (name, unit) pairs in wave order, for
-`layers` layers and a multilayer block of `block` layers: layerCount, scale, ...,
+`layers` layers and a multilayer block of `block` layers (each 0 to 10000):
+layerCount, scale, ...,
 thickness1, sld1, ..., blockThickness1, ...; then the host's own parameters, which
 are no entries of the wave: qOffset (Å⁻¹, added to every Q), dQ (a constant
 resolution, Å⁻¹) and dQPercent (a resolution proportional to Q, %). These are the

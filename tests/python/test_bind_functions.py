@@ -177,8 +177,9 @@ def test_inputs_in_any_numeric_form_give_the_same_result():
      "dq_percent must be a finite width of 0 or more, not -5"),
     (lambda: tessan.reflectivity(real_film(1), Q, q_offset=np.nan), "q_offset must be a finite number, not nan"),
     (lambda: tessan.layout("Nope"), "no coefficient layout is known for 'Nope'"),
-    (lambda: tessan.layout("TessanAll", layers=-1), "layers must be 0 or more"),
-    (lambda: tessan.layout("TessanAll", block=-2), "block must be 0 or more"),
+    (lambda: tessan.layout("TessanAll", layers=-1), "layers must be a whole number from 0 to 10000, not -1"),
+    (lambda: tessan.layout("TessanAll", block=-2), "block must be a whole number from 0 to 10000, not -2"),
+    (lambda: tessan.layout("TessanAll", layers=10**9), "layers must be .*, not 1000000000$"),
 ])
 def test_wrong_arguments_raise_value_error_naming_them(call, message):
     with pytest.raises(ValueError, match=message):
