@@ -13,12 +13,12 @@
 #include "fit/problem/fit_function.h"
 #include "kernels/model/coefficient_layouts.h"
 #include "python/bindings.h"
+#include "python/count_argument.h"
 #include "python/double_array.h"
 #include "python/globals_argument.h"
 #include "python/host_side_arguments.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
-#include "python/reflectivity.h"
 #include "standin/call.h"
 
 namespace py = pybind11;
@@ -95,8 +95,6 @@ bool smears(const std::string& function) {
     return known != nullptr && known->smears && !known->spinPair;
 }
 
-}  // namespace
-
 py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
                                  const std::string& function, const std::string& resolution,
                                  double qOffset, py::handle dqPercent, py::handle globals) {
@@ -154,8 +152,6 @@ py::array_t<double> reflectivity(py::handle coefs, py::handle q, py::handle dq,
     return result;
 }
 
-namespace {
-
 using FunctionRow = std::tuple<std::string, int, std::vector<std::tuple<std::string, std::string>>,
                                bool, py::object>;
 
@@ -174,9 +170,10 @@ std::vector<FunctionRow> declaredFunctions() {
 }
 
 std::vector<std::tuple<std::string, std::string>> layoutEntries(const std::string& function,
-                                                                int64_t layers, int64_t block) {
-    if (layers < 0) throw py::value_error("layers must be 0 or more, not " + std::to_string(layers));
-    if (block < 0) throw py::value_error("block must be 0 or more, not " + std::to_string(block));
+                                                                py::handle layerCount,
+                                                                py::handle blockCount) {
+    const auto layers = static_cast<int64_t>(toCount(layerCount, "layers", fit::kLayoutLayerRange));
+    const auto block = static_cast<int64_t>(toCount(blockCount, "block", fit::kLayoutLayerRange));
     std::vector<std::tuple<std::string, std::string>> entries;
     for (const LayoutEntry& entry : expandLayout(layoutOf(function), layers, block)) {
         entries.emplace_back(entry.name, std::string(entry.unit));
@@ -211,6 +208,8 @@ q: momentum transfer in the fronting medium, Å⁻¹, one-dimensional.
 dq: the Gaussian resolution for the smearing functions TessanAll and
   Tessan_imagAll, Å⁻¹: an array (one per Q) or a number (the same for every Q).
 dq_percent: instead of dq, a resolution of dq_percent / 100 × Q at each Q.
+  Resolutions must be finite and 0 or more (the plug-in would smear a negative
+  width as its absolute value), q_offset finite.
 resolution: "fwhm" (default) when dq or dq_percent is a full width at half maximum,
   "sigma" when it is a standard deviation.
 q_offset: Å⁻¹ added to every Q before the call (the host's qOffset parameter).
@@ -219,7 +218,8 @@ function: one of tessan.functions(). The point functions Tessan and Tessan_imag
   are called once per Q.
 globals: the host's global variables for this call only, e.g.
   {"Vmullayers": 2, "Vappendlayer": 1, "Vmulrep": 20}; other calls, also on other
-  threads at the same time, never see them.
+  threads at the same time, never see them. Only the globals the plug-in reads are
+  taken, and V_gausspoints from 1 to 1024, as tessan-host --set takes them.
 
 Returns an array of len(q) reflectivities; for Tessan_bmagAll an array of shape
 (len(q), 2) holding spin up and spin down; for parrattReflectance Re r, the real part
@@ -243,12 +243,13 @@ void bindFunctions(py::module_& module) {
         "Cleans up and unloads the plug-in; registered to run at exit.");
     module.def("_functions", &declaredFunctions,
                "The declared functions as (name, index, parameters, thread_safe, layout).");
-    module.def("layout", &layoutEntries, py::arg("function"), py::arg("layers") = 1,
-               py::arg("block") = 0,
+    module.def("layout", &layoutEntries, py::arg("function"), py::arg("layers") = py::int_(1),
+               py::arg("block") = py::int_(0),
                R"(layout(function: str, layers: int = 1, block: int = 0) -> list[tuple[str, str]]
 
 The coefficient wave `function` reads, as (name, unit) pairs in wave order, for
-`layers` layers and a multilayer block of `block` layers: layerCount, scale, ...,
+`layers` layers and a multilayer block of `block` layers (each 0 to 10000):
+layerCount, scale, ...,
 thickness1, sld1, ..., blockThickness1, ...; then the host's own parameters, which
 are no entries of the wave: qOffset (Å⁻¹, added to every Q), dQ (a constant
 resolution, Å⁻¹) and dQPercent (a resolution proportional to Q, %). These are the

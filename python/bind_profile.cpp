@@ -13,6 +13,7 @@
 #include "kernels/model/layer_model.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
+#include "python/count_argument.h"
 #include "python/globals_argument.h"
 
 namespace py = pybind11;
@@ -34,13 +35,13 @@ MultilayerBlock blockOf(const std::map<std::string, double>& globals, int64_t bl
     return MultilayerBlock{value("Vmullayers"), value("Vappendlayer"), value("Vmulrep")};
 }
 
-py::tuple sldProfile(py::handle coefs, const std::string& function, int points,
+py::tuple sldProfile(py::handle coefs, const std::string& function, py::handle pointCount,
                      py::handle globals) {
     CoefficientLayout layout;
     if (!layoutOfFunction(function, &layout)) {
         throw py::value_error("function: no coefficient layout is known for '" + function + "'");
     }
-    if (points < 2) throw py::value_error("points must be 2 or more");
+    const auto points = static_cast<int>(toCount(pointCount, "points", fit::kProfilePointRange));
     py::array_t<double> array = toDoubleArray(coefs, "coefs");
     const std::vector<double> c(array.data(), array.data() + array.size());
     const int64_t header = layoutDescription(layout).header;
@@ -62,7 +63,7 @@ py::tuple sldProfile(py::handle coefs, const std::string& function, int points,
 
 void bindProfile(py::module_& module) {
     module.def("sld_profile", &sldProfile, py::arg("coefs"), py::kw_only(),
-               py::arg("function") = "TessanAll", py::arg("points") = 400,
+               py::arg("function") = "TessanAll", py::arg("points") = py::int_(400),
                py::arg("globals") = py::none(),
                R"(sld_profile(coefs: ArrayLike, *, function: str = "TessanAll", points: int = 400, globals: dict[str, float] | None = None) -> tuple[numpy.ndarray, numpy.ndarray]
 

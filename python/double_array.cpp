@@ -42,7 +42,9 @@ py::array_t<double> toDoubleArray(py::handle value, const char* argument) {
         throw py::value_error(std::string(argument) + " must be one-dimensional, not of shape " +
                               shapeText(array));
     }
-    return Contiguous::ensure(array);
+    // Forced: numpy refuses a cast that may lose precision, as from longdouble, which is
+    // rounded to the nearest double here (the plug-in computes in doubles anyway).
+    return py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
 }
 
 }  // namespace tessan::python

@@ -1,6 +1,9 @@
 #include "python/globals_argument.h"
 
 #include <string>
+#include <vector>
+
+#include "cli/model/global_setting.h"
 
 namespace py = pybind11;
 
@@ -26,6 +29,12 @@ std::map<std::string, double> toGlobals(const py::handle& globals) {
             throw py::value_error("globals['" + name + "'] must be a number");
         }
         values[name] = value;
+    }
+    // The command line's rules: only the globals the plug-in reads, and a smearing rule
+    // of 1 to 1024 points (its cost grows with the square of its order).
+    const std::vector<cli::GlobalSetting> settings(values.begin(), values.end());
+    if (std::string why = cli::globalsProblem(settings, "globals"); !why.empty()) {
+        throw py::value_error(why);
     }
     return values;
 }

@@ -9,8 +9,9 @@
 
 namespace tessan::python {
 
-// None gives no globals; otherwise a dict of str names to real numbers (not bools),
-// else ValueError.
+// None gives no globals; otherwise a dict of str names to real numbers (not bools) that
+// the plug-in reads, with V_gausspoints from 1 to 1024 (as tessan-host --set takes
+// them), else ValueError.
 std::map<std::string, double> toGlobals(const pybind11::handle& globals);
 
 }  // namespace tessan::python

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fit/problem/host_side_check.h"
 #include "python/double_array.h"
 
 namespace py = pybind11;
@@ -29,11 +30,24 @@ bool toScalar(py::handle value, const char* argument, double* number) {
     return true;
 }
 
+void throwIfProblem(const std::string& why) {
+    if (!why.empty()) throw py::value_error(why);
+}
+
 }  // namespace
+
+void checkResolutionColumn(const double* dq, int64_t points, const char* argument) {
+    for (int64_t i = 0; i < points; ++i) {
+        throwIfProblem(fit::resolutionProblem(std::string(argument) + "[" + std::to_string(i) + "]", dq[i]));
+    }
+}
 
 HostSideArguments toHostSide(py::handle dq, double qOffset, py::handle dqPercent,
                              const std::string& resolution, int64_t points) {
     HostSideArguments host;
+    if (std::string why = fit::qOffsetProblem("q_offset", qOffset); !why.empty()) {
+        throw py::value_error(why);
+    }
     host.side.qOffset = qOffset;
     host.side.resolution = toResolution(resolution);
     if (!dqPercent.is_none()) {
@@ -48,7 +62,11 @@ HostSideArguments toHostSide(py::handle dq, double qOffset, py::handle dqPercent
                                   " values; q has " + std::to_string(points));
         }
         host.hasColumn = true;
+        checkResolutionColumn(host.dqColumn.data(), points, "dq");
     }
+    // A NaN would read as "no resolution" and smear nothing.
+    if (!dqPercent.is_none()) throwIfProblem(fit::resolutionProblem("dq_percent", host.side.dQPercent));
+    if (!dq.is_none() && !host.hasColumn) throwIfProblem(fit::resolutionProblem("dq", host.side.dQ));
     return host;
 }
 

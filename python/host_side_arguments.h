@@ -22,10 +22,15 @@ struct HostSideArguments {
 // resolution="fwhm" or "sigma", else ValueError.
 fit::Resolution toResolution(const std::string& resolution);
 
-// ValueError for dq together with dq_percent, a value that is not a real number, or a
-// dq array whose length is not `points`.
+// ValueError for dq together with dq_percent, a value that is not a real number, a
+// resolution that is negative or not finite, a q_offset that is not finite, or a dq
+// array whose length is not `points`.
 HostSideArguments toHostSide(pybind11::handle dq, double qOffset, pybind11::handle dqPercent,
                              const std::string& resolution, int64_t points);
+
+// ValueError naming argument[i] for the first resolution of a column that is negative
+// or not finite (fit::resolutionProblem's message).
+void checkResolutionColumn(const double* dq, int64_t points, const char* argument);
 
 // The Q wave of an all-at-once call: Q + q_offset, then for a smeared call one FWHM
 // resolution per point by the fitting library's rule (a dq array in sigma converted).

@@ -3,6 +3,7 @@
 #include "cli/commands/command_line.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
+#include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {
 
@@ -125,6 +126,10 @@ std::string combinationProblem(const FitOptions& options) {
                ": the name's extension chooses the format: .svg, .pdf or .png";
     if (options.dq && options.dqPercent)
         return "--dq and --dq-percent are two ways to give one resolution; use one of them";
+    if (std::string why = fit::hostSideProblem(options.qOffset, options.dq, options.dqPercent,
+                                               {"--q-offset", "--dq", "--dq-percent"});
+        !why.empty())
+        return why;
     if (options.method == "lm" && (options.seed || options.population))
         return std::string(options.seed ? "--seed" : "--population") +
                " belongs to --method de; lm draws no random numbers";

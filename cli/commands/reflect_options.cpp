@@ -4,6 +4,7 @@
 #include "cli/model/reflect_functions.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
+#include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {
 
@@ -72,6 +73,10 @@ std::string layoutHelp(const std::string& functions, CoefficientLayout layout) {
 
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const ReflectOptions& options) {
+    if (std::string why = fit::hostSideProblem(options.qOffset, options.dq, options.dqPercent,
+                                               {"--q-offset", "--dq", "--dq-percent"});
+        !why.empty())
+        return why;
     if (!options.dataFile.empty() && options.qRange.logSpacing)
         return "--log spaces the computed Q values; with --data the Q values come from the file";
     if (options.resolution && options.dataFile.empty() && !options.dq && !options.dqPercent)

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/formats/text_file.h"
+#include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {
 
@@ -155,6 +156,9 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     if (node["dq"]) m.dq = number(node["dq"], "dq");
     if (node["dq-percent"]) m.dqPercent = number(node["dq-percent"], "dq-percent");
     if (m.dq && m.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (std::string why = m.dq ? fit::resolutionProblem("dq", *m.dq) : ""; !why.empty()) refuse(node["dq"], why);
+    if (std::string why = m.dqPercent ? fit::resolutionProblem("dq-percent", *m.dqPercent) : ""; !why.empty())
+        refuse(node["dq-percent"], why);
     if (node["resolution"]) {
         const std::string kind = text(node["resolution"], "resolution");
         if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");

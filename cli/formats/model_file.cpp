@@ -6,6 +6,7 @@
 #include "cli/formats/text_file.h"
 #include "cli/formats/wave_file.h"
 #include "cli/output/number_text.h"
+#include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {
 
@@ -25,6 +26,8 @@ bool parseHostComment(const std::string& comment, const std::string& where, Mode
         *error = where + ": a host comment reads '# host NAME = NUMBER', not '#" + comment + "'";
         return true;
     }
+    const std::string why = name == "qOffset" ? fit::qOffsetProblem("host qOffset", number)
+                                              : fit::resolutionProblem("host " + name, number);
     if (name == "qOffset") {
         side->qOffset = number;
     } else if (name == "dQ" || name == "dQPercent") {
@@ -33,7 +36,9 @@ bool parseHostComment(const std::string& comment, const std::string& where, Mode
         if (convention == "sigma") side->resolution = fit::Resolution::Sigma;
     } else {
         *error = where + ": unknown host setting '" + name + "'; they are qOffset, dQ, dQPercent";
+        return true;
     }
+    if (!why.empty()) *error = where + ": " + why;
     return true;
 }
 

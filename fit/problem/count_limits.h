@@ -36,6 +36,10 @@ constexpr CountRange kEvaluationRange{1, 1000000000};
 constexpr CountRange kGenerationRange{1, 10000000};
 // Seeds of the random draws: every 64-bit value.
 constexpr CountRange kSeedRange{0, UINT64_MAX};
+// Layers and block layers of a layout listed by name (tessan-host functions --layout
+// prints at most as many), and points of an SLD profile drawn (16 bytes each).
+constexpr CountRange kLayoutLayerRange{0, 10000};
+constexpr CountRange kProfilePointRange{2, 1000000};
 
 // "NAME must be a whole number from LO to HI, not TYPED"; `name` as the front end spells
 // it (--population, population).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fit/problem/host_side_check.h"
 #include "fit/problem/number_text.h"
 
 namespace tessan::fit {
@@ -314,6 +315,19 @@ bool Problem::validate(std::string* error) const {
         if (!(p.value >= p.lower && p.value <= p.upper)) {
             *error = p.name + ": the start " + numberText(p.value) + " lies outside its bounds " +
                      numberText(p.lower) + ":" + numberText(p.upper);
+            return false;
+        }
+    }
+    // A resolution set or varied here is a width too, as where it is first given: the
+    // plug-in would smear a negative one as its absolute value.
+    for (const Parameter& p : parameters_) {
+        if (p.targets.empty()) continue;
+        const ParameterTarget::Kind kind = p.targets.front().kind;
+        if (kind != ParameterTarget::Kind::DQ && kind != ParameterTarget::Kind::DQPercent) continue;
+        std::string why = std::isnan(p.value) ? "" : resolutionProblem(p.name, p.value);
+        if (why.empty() && p.varied) why = resolutionProblem(p.name + "'s lower bound", p.lower);
+        if (!why.empty()) {
+            *error = why;
             return false;
         }
     }

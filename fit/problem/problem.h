@@ -116,7 +116,8 @@ public:
     // Everything that makes a problem unsolvable, checked before any work: nothing
     // varied, bounds not finite or lo >= hi, a start outside its bounds, as many
     // varied parameters as points or more, a constant resolution for a function that
-    // does not smear, dQ varied without a start, and dQ together with dQPercent.
+    // does not smear, dQ varied without a start, a dQ or dQPercent (value or lower
+    // bound) below 0, and dQ together with dQPercent.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's

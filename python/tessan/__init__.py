@@ -12,7 +12,9 @@ layout(name)     the names and units of a function's coefficients
 reflectivity()   a function evaluated at every Q
 sld_profile()    a film's SLD against depth
 read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
-fit()            a model fitted to measured data: Levenberg-Marquardt or differential evolution
+fit()            a model fitted to measured data: Levenberg-Marquardt, differential
+                 evolution, or posterior sampling around the optimum
+fit_problem()    the fit a description file (YAML) describes, as tessan-host fit --problem
 PluginError      a nonzero result code of the plug-in
 
 Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
@@ -28,8 +30,8 @@ import numpy as _np
 from . import _tessan
 from ._tessan import PluginError, layout, reflectivity, sld_profile
 
-__all__ = ["Data", "FitResult", "Function", "PluginError", "fit", "functions", "layout",
-           "read_data", "reflectivity", "sld_profile"]
+__all__ = ["Data", "Dataset", "FitResult", "Function", "PluginError", "Posterior", "fit",
+           "fit_problem", "functions", "layout", "read_data", "reflectivity", "sld_profile"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
@@ -105,19 +107,71 @@ def read_data(path, *, resolution: _Optional[str] = None) -> Data:
     return Data(q, r, dr, dq, format=format_name)
 
 
+class Dataset(_NamedTuple):
+    """One measured curve of a fit (a spin pair has two, labelled up and down)."""
+
+    label: str            # "" for the one measurement of tessan.fit; "d2o", "fe.up", ...
+    data: str             # where its data came from
+    points: int           # inside the Q window
+    chi2_per_point: float
+    measurement: int      # index of its measurement (of FitResult.coefficients_of)
+    q: _np.ndarray        # every measured Q, Å⁻¹
+    model_curve: _np.ndarray  # the fitted model at q
+
+
+class Posterior:
+    """The posterior sampled by method="mcmc", as ``tessan-host fit --report`` gives it.
+
+    median, interval68, interval95  by varied name: the median and the central 68 %
+                    and 95 % intervals (lower, upper) of the kept samples
+    autocorrelation_time  by varied name: the integrated autocorrelation time τ in
+                    steps; autocorrelation_reliable says whether the chain is 50 τ long
+    chain           the kept samples, shape (kept steps, walkers, varied parameters), in
+                    the order of FitResult.varied_names; kept_steps holds their steps
+    log_probability their log-probabilities, shape (kept steps, walkers)
+    also: walkers, steps, burn, thin, seed, acceptance_fraction, samples and warning
+    (empty, or why the chain is not to be trusted).
+    """
+
+    def __init__(self, report: dict, names: "list[str]"):
+        self.median: _Dict[str, _Optional[float]] = dict(zip(names, report["median"]))
+        self.interval68: _Dict[str, _Tuple[float, float]] = dict(zip(names, report["interval68"]))
+        self.interval95: _Dict[str, _Tuple[float, float]] = dict(zip(names, report["interval95"]))
+        self.autocorrelation_time: _Dict[str, _Optional[float]] = dict(
+            zip(names, report["autocorrelation_time"]))
+        self.autocorrelation_reliable: _Dict[str, bool] = dict(
+            zip(names, report["autocorrelation_reliable"]))
+        self.chain: _np.ndarray = _np.asarray(report["chain"])
+        self.log_probability: _np.ndarray = _np.asarray(report["log_probability"])
+        self.kept_steps: _np.ndarray = _np.asarray(report["kept_steps"], dtype=_np.int64)
+        for key in ("walkers", "steps", "burn", "thin", "seed", "acceptance_fraction",
+                    "samples", "warning"):
+            setattr(self, key, report[key])
+
+    def __repr__(self) -> str:
+        return (f"<tessan.Posterior {self.samples} samples of {len(self.median)} parameters, "
+                f"acceptance {self.acceptance_fraction:.2f}>")
+
+
 class FitResult:
-    """What tessan.fit found: the same numbers as ``tessan-host fit --report``.
+    """What tessan.fit or tessan.fit_problem found: the numbers of
+    ``tessan-host fit --report``.
 
     values          every parameter by name (the layout's and the host's qOffset, dQ,
-                    dQPercent; NaN for a resolution that is not used)
+                    dQPercent, as label.name for a measurement's own; NaN for a
+                    resolution that is not used)
     sigma           1σ of every parameter by name: None when held or at a bound
     varied_names    the varied parameters, the order of covariance and correlation
     covariance      (JᵀWJ)⁻¹ of the varied parameters; NaN rows at a bound
     correlation     the covariance scaled to unit diagonal
-    chi2_per_point  Σ((R − model)/dR)² / n over the points inside the Q window
+    chi2_per_point  Σ((R − model)/dR)² / n over the points inside the Q windows
     reduced_chi2    χ² / (n − p): near 1 when dR are true standard errors
-    model_curve     the fitted model at every Q of the data
-    coefficients    the fitted coefficient wave, ready for tessan.reflectivity
+    model_curve     the fitted model at every Q of the data; a pair (up, down) for a
+                    spin pair (of the first measurement in a description)
+    coefficients    the fitted coefficient wave, ready for tessan.reflectivity (of the
+                    first measurement); coefficients_of[label] for each measurement
+    datasets        one Dataset per measured curve: label, χ²/point, Q and model curve
+    posterior       a Posterior after method="mcmc", else None
     stopped         "converged" or "evaluation limit"
     also: function, method, points, evaluations, seconds, threads, message, units,
     lower and upper (bounds by name, None when held), at_bound (by varied name).
@@ -146,13 +200,68 @@ class FitResult:
         self.at_bound: _Dict[str, bool] = dict(zip(self.varied_names, report["at_bound"]))
         self.covariance: _np.ndarray = report["covariance"]
         self.correlation: _np.ndarray = report["correlation"]
-        self.coefficients: _np.ndarray = report["coefficients"]
-        self.model_curve: _np.ndarray = report["model_curve"]
+        self.coefficients_of: _Dict[str, _np.ndarray] = dict(zip(report["labels"],
+                                                               report["coefficients"]))
+        self.coefficients: _np.ndarray = report["coefficients"][0]
+        self.datasets: "list[Dataset]" = [Dataset(**d) for d in report["datasets"]]
+        first = [d.model_curve for d in self.datasets if d.measurement == 0]
+        self.model_curve = first[0] if len(first) == 1 else tuple(first)
+        self.posterior: _Optional[Posterior] = (
+            None if report["posterior"] is None else Posterior(report["posterior"], self.varied_names))
 
     def __repr__(self) -> str:
         varied = ", ".join(f"{name}={self.values[name]:.6g}" for name in self.varied_names)
         return (f"<tessan.FitResult {self.method} {self.stopped}: {varied}; "
                 f"chi2/point {self.chi2_per_point:.4g}>")
+
+
+def _as_data(data, resolution):
+    """A tessan.Data and its source name, from a Data or a file."""
+    if isinstance(data, (str, bytes, _os.PathLike)):
+        return read_data(data, resolution=resolution), _os.fsdecode(data)
+    if isinstance(data, Data):
+        return data, "data"
+    raise ValueError("data must be a tessan.Data or the path of a data file")
+
+
+def _spin_pair(data):
+    """(up, down) of a spin pair given as {"up": ..., "down": ...} or a pair; else None."""
+    if isinstance(data, _Mapping):
+        if set(data) != {"up", "down"}:
+            raise ValueError("a spin pair's data is {'up': DATA, 'down': DATA}, not keys "
+                             f"{sorted(map(str, data))}")
+        return data["up"], data["down"]
+    if isinstance(data, tuple) and len(data) == 2 and not isinstance(data[0], _np.ndarray):
+        return data
+    return None
+
+
+_COUNT_DOC = """
+    seed: the random draws of de and mcmc (0 to 2**64 - 1, default 1); the result for a
+      seed is the same on any number of threads.
+    population: de's members (5 to 100000; default 15 per varied parameter).
+    max_evaluations: a limit on model evaluations (default 100000); the result then
+      says stopped == "evaluation limit".
+    threads: how many threads evaluate the model at once (default one per processor,
+      at most 4 per processor); the result does not depend on it.
+    walkers, steps, burn, thin: method="mcmc" only: walkers of the ensemble (even, at
+      least twice the varied parameters; default 32), moves of every walker (5000),
+      first steps left out (1000, at most a quarter of the steps) and every thin-th
+      step kept after them (1).
+    globals: the host's globals for the fit, such as {"Vmullayers": 2, ...} or
+      {"V_gausspoints": 31} (1 to 1024); names the plug-in does not read are refused.
+      A fit with globals runs alone: other calls wait for it.
+
+    method="mcmc" runs lm first, then samples the posterior around its optimum with an
+    affine-invariant ensemble sampler (stretch move), a uniform prior inside the bounds
+    and the likelihood exp(-χ²/2); the result's posterior holds the median, the 68 % and
+    95 % intervals, τ and the chain. The uncertainties assume that dR are true standard
+    errors: compare reduced_chi2 with 1. Runs without the GIL, on every processor;
+    Ctrl-C stops it with KeyboardInterrupt.
+
+    Counts outside their ranges, settings of another method and globals the plug-in
+    does not read raise ValueError in the words of tessan-host fit.
+"""
 
 
 def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str = "TessanAll",
@@ -161,7 +270,8 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
         q_min: _Optional[float] = None, q_max: _Optional[float] = None,
         unweighted: bool = False, seed: _Optional[int] = None,
         population: _Optional[int] = None, max_evaluations: _Optional[int] = None,
-        threads: _Optional[int] = None,
+        threads: _Optional[int] = None, walkers: _Optional[int] = None,
+        steps: _Optional[int] = None, burn: _Optional[int] = None, thin: _Optional[int] = None,
         globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
@@ -171,34 +281,25 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
       the starts of q_offset, dq, dq_percent and resolution not given here).
     data: a tessan.Data, or the path of a data file (read as tessan.read_data reads
       it, with `resolution` when given; its dQ column, if any, smears the model unless
-      dq or dq_percent is given).
+      dq or dq_percent is given). For function="Tessan_bmagAll" a spin pair,
+      {"up": DATA, "down": DATA} or (up, down), fitted against both curves of one call.
     vary: {name: (lower, upper)} for the parameters to vary between finite bounds,
       e.g. {"thickness1": (300, 700), "roughness1": (1, 10), "qOffset": (-1e-3, 1e-3)};
       every other parameter is held at its start. Names are those of
       tessan.layout(function) (layerCount excepted).
-    function: "TessanAll" (real SLDs) or "Tessan_imagAll" (absorbing).
-    method: "lm" (Levenberg-Marquardt with bounds) or "de" (differential evolution
-      over the bounds, then Levenberg-Marquardt; `seed` makes it repeatable, with the
-      same result on any number of threads; `population` members, default 15 per
-      varied parameter).
+    function: "TessanAll" (real SLDs), "Tessan_imagAll" (absorbing) or
+      "Tessan_bmagAll" (polarised neutrons, a spin pair smeared on the host side).
+    method: "lm" (Levenberg-Marquardt with bounds), "de" (differential evolution over
+      the bounds, then Levenberg-Marquardt) or "mcmc" (lm, then posterior sampling).
     q_offset, dq, dq_percent, resolution: the host-side parameters qOffset (Å⁻¹,
       added to every Q; default 0), dQ (a constant resolution, Å⁻¹) and dQPercent (a
       resolution of dQPercent % of Q) with their starts; resolution says whether dq,
       dq_percent and a data file's dQ column are a FWHM ("fwhm", the default for dq
-      and dq_percent) or a standard deviation ("sigma").
+      and dq_percent) or a standard deviation ("sigma"). A resolution must be finite
+      and 0 or more, an offset finite.
     q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
     unweighted: every dR taken as 1 (for data without uncertainties).
-    max_evaluations: a limit on model evaluations; the result then says
-      stopped == "evaluation limit".
-    threads: how many threads evaluate the model at once (default: one per
-      processor); the result does not depend on it.
-    globals: the host's globals for the fit, such as {"Vmullayers": 2, ...} or
-      {"V_gausspoints": 31}. A fit with globals runs alone: other calls wait for it.
-
-    The uncertainties assume that dR are true standard errors: compare reduced_chi2
-    with 1. Runs without the GIL, on every processor; Ctrl-C stops it with
-    KeyboardInterrupt.
-
+    {counts}
     Raises ValueError for a problem that cannot be fitted (an unknown name, bounds
     that are not finite or not increasing, a start outside its bounds, nothing
     varied, too few points, dq for a function that does not smear, a start where the
@@ -213,16 +314,49 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
             dq, dq_percent = host.get("dQ"), host.get("dQPercent")
         if resolution is None:
             resolution = host.get("resolution")
-    if isinstance(data, (str, bytes, _os.PathLike)):
-        source = _os.fspath(data)
-        data = read_data(data, resolution=data_resolution)
-    elif isinstance(data, Data):
-        source = "data"
+    pair = _spin_pair(data)
+    spin_down = None
+    if pair is not None:
+        data, source = _as_data(pair[0], data_resolution)
+        down, down_source = _as_data(pair[1], data_resolution)
+        spin_down = (down.q, down.r, down.dr, down.dq, down_source)
     else:
-        raise ValueError("data must be a tessan.Data or the path of a data file")
+        data, source = _as_data(data, data_resolution)
     if not isinstance(vary, _Mapping):
         raise ValueError("vary must be a dict of names and (lower, upper) bounds")
-    report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, dict(vary), function,
-                          method, q_offset or 0.0, dq, dq_percent, resolution or "fwhm",
-                          q_min, q_max, unweighted, seed, population, max_evaluations, threads, globals)
+    report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, spin_down, dict(vary),
+                          function, method, 0.0 if q_offset is None else q_offset, dq,
+                          dq_percent, resolution or "fwhm", q_min, q_max, unweighted, seed,
+                          population, max_evaluations, threads, walkers, steps, burn, thin,
+                          globals)
     return FitResult(report)
+
+
+def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
+                population: _Optional[int] = None, max_evaluations: _Optional[int] = None,
+                threads: _Optional[int] = None, walkers: _Optional[int] = None,
+                steps: _Optional[int] = None, burn: _Optional[int] = None,
+                thin: _Optional[int] = None,
+                globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
+    """Fits what a fit description file describes, as ``tessan-host fit --problem``.
+
+    path: a YAML file naming the function, the model file, one entry per measurement
+      (label, data, q-min, q-max, q-offset, dq or dq-percent, resolution, unweighted,
+      its own parameters; a spin pair of Tessan_bmagAll as data: {up: FILE, down:
+      FILE}) and the parameters, shared by every measurement or as label.name one
+      measurement's own; see the README. It is read and checked by the command line's
+      own code: the same file gives the same problem, refusals and numbers.
+    method: "lm", "de" or "mcmc", as for tessan.fit. The globals given here are added
+      to the file's `set` and replace a global it sets.
+    {counts}
+    Raises ValueError naming the file and line for a description that cannot be
+    fitted, tessan.PluginError for a result code of the plug-in.
+    """
+    report = _tessan._fit_problem(_os.fspath(path), method, seed, population, max_evaluations,
+                                  threads, walkers, steps, burn, thin, globals)
+    return FitResult(report)
+
+
+# The counts and the sampling, described once for both.
+fit.__doc__ = fit.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
+fit_problem.__doc__ = fit_problem.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)

@@ -24,9 +24,16 @@ def _read_data(path: str, resolution: Optional[str] = None) -> Tuple[
     np.ndarray, np.ndarray, Optional[np.ndarray], Optional[np.ndarray], str]: ...
 def _read_model(path: str) -> Tuple[np.ndarray, dict]: ...
 def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.ndarray],
-         dq_column: Optional[np.ndarray], source: str, vary: Mapping[str, Sequence[float]],
-         function: str, method: str, q_offset: float, dq: Optional[float],
-         dq_percent: Optional[float], resolution: str, q_min: Optional[float],
-         q_max: Optional[float], unweighted: bool, seed: Optional[int],
+         dq_column: Optional[np.ndarray], source: str,
+         spin_down: Optional[Tuple[np.ndarray, np.ndarray, Optional[np.ndarray],
+                                   Optional[np.ndarray], str]],
+         vary: Mapping[str, Sequence[float]], function: str, method: str, q_offset: float,
+         dq: Optional[float], dq_percent: Optional[float], resolution: str,
+         q_min: Optional[float], q_max: Optional[float], unweighted: bool, seed: Optional[int],
          population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
-         globals: Optional[Mapping[str, float]]) -> dict: ...
+         walkers: Optional[int], steps: Optional[int], burn: Optional[int],
+         thin: Optional[int], globals: Optional[Mapping[str, float]]) -> dict: ...
+def _fit_problem(path: str, method: str, seed: Optional[int], population: Optional[int],
+                 max_evaluations: Optional[int], threads: Optional[int],
+                 walkers: Optional[int], steps: Optional[int], burn: Optional[int],
+                 thin: Optional[int], globals: Optional[Mapping[str, float]]) -> dict: ...

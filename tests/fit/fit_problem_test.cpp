@@ -114,6 +114,14 @@ const Refusal kRefusals[] = {
          return varyThickness(p, e) && p.setValue("dQ", 0.001, e) && p.setValue("dQPercent", 5, e);
      },
      "dQ and dQPercent are two ways to give one resolution"},
+    {"negativeDQHeld", nullptr,
+     [](auto& p, auto* e) { return varyThickness(p, e) && p.setValue("dQ", -0.001, e); },
+     "dQ must be a finite width of 0 or more, not -0.001"},
+    {"dQPercentBoundBelowZero", nullptr,
+     [](auto& p, auto* e) {
+         return varyThickness(p, e) && p.setValue("dQPercent", 2, e) && p.vary("dQPercent", -1, 5, e);
+     },
+     "dQPercent's lower bound must be a finite width of 0 or more, not -1"},
     {"noDR", [](auto& m) { m.dr.clear(); }, nullptr, "film.dat has no dR column"},
     {"negativeDR", [](auto& m) { m.dr[2] = -1; }, nullptr, "film.dat:5: dR must be positive"},
     {"nonFiniteR", [](auto& m) { m.r[1] = NAN; }, nullptr, "film.dat:4: Q and R must be finite"},

@@ -366,6 +366,13 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
         {{"--set", "V_gausspoints=1e6"}, "at most 1024 points per Q"},
         {{"--model", shortModel}, "(it holds 10 numbers; 2 layers need 6 + 4 \u00d7 2 = 14)"},
         {{"--set", "V_gausspoints"}, "--set needs NAME=VALUE"},
+        // The plug-in would take |dQ|, and a NaN would smear nothing.
+        {{"--data", data, "--dq=-0.001"}, "--dq must be a finite width of 0 or more, not -0.001"},
+        {{"--dq-percent=-5"}, "--dq-percent must be a finite width of 0 or more, not -5"},
+        {{"--dq", "nan"}, "--dq must be a finite width of 0 or more, not nan"},
+        {{"--q-offset", "nan"}, "--q-offset must be a finite number, not nan"},
+        {{"--model", files.write("host.txt", "0 1 2.07 6.36 2e-7 5\n# host dQ = -0.002\n")},
+         "host.txt:2: host dQ must be a finite width of 0 or more, not -0.002"},
         {{"--function", "Tessan_bmagAll", "--data", data}, "two spin states"},
         {{"--function", "parrattReflectance", "--data", data}, "the amplitude Re r"},
         {{"--data", data, "--q-range", "0.01", "0.2", "10"}, "either --data or --q-range"},
@@ -401,7 +408,8 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
                                "': No such file or directory\n");
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"bad.dat", "bad.ort", "bad.txt", "block.txt", "d.dat",
-                                        "film.txt", "one.dat", "ragged.dat", "short.txt"}));
+                                        "film.txt", "host.txt", "one.dat", "ragged.dat",
+                                        "short.txt"}));
 }
 
 TEST_F(CliReflect, SettingsThatChangeNothingAreWarnedAbout) {

@@ -3,6 +3,7 @@ fit --report; its refusals; and a fit with globals that no concurrent call sees.
 
 import _thread
 import json
+import os
 import threading
 
 import numpy as np
@@ -97,15 +98,40 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
     (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
     (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
-    (dict(vary=VARY, method="newton"), "method must be 'lm' or 'de'"),
+    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de' or 'mcmc', not 'newton'"),
     (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
     (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
     (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
-    (dict(vary=VARY, max_evaluations=0), "max_evaluations must be 1 or more"),
-    (dict(vary=VARY, method="de", population=3), "at least 5 members"),
-    (dict(vary=VARY, seed=3), "seed belongs to method='de'"),
-    (dict(vary=VARY, threads=0), "threads must be 1 or more"),
+    (dict(vary=VARY, max_evaluations=0), "max_evaluations must be a whole number from 1 to 1000000000, not 0"),
+    (dict(vary=VARY, method="de", population=3), "population must be a whole number from 5 to 100000, not 3"),
+    (dict(vary=VARY, seed=3), "seed belongs to method='de' or 'mcmc'"),
+    (dict(vary=VARY, threads=0), "threads must be a whole number from 1 to [0-9]+, not 0"),
+    # Counts as the command line reads them, never wrapped or cast.
+    (dict(vary=VARY, method="de", population=0), "population must be a whole number from 5 to 100000, not 0$"),
+    (dict(vary=VARY, method="de", population=-1), "population must be a whole number from 5 to 100000, not -1$"),
+    (dict(vary=VARY, method="de", population=10**12), "population must be .*, not 1000000000000$"),
+    (dict(vary=VARY, method="de", population=4294967301), "population must be .*, not 4294967301$"),
+    (dict(vary=VARY, method="de", population=20.0), "population must be .*, not 20.0$"),
+    (dict(vary=VARY, method="de", population=True), "population must be .*, not True$"),
+    (dict(vary=VARY, method="de", seed=-1), "seed must be a whole number from 0 to 18446744073709551615, not -1$"),
+    (dict(vary=VARY, method="mcmc", seed=2**64), "seed must be .*, not 18446744073709551616$"),
+    (dict(vary=VARY, threads=10**6), "threads must be a whole number from 1 to [0-9]+, not 1000000$"),
+    (dict(vary=VARY, method="mcmc", walkers=7), "method='mcmc': walkers must be even and at least twice"),
+    (dict(vary=VARY, method="mcmc", walkers=10**6), "walkers must be a whole number from 2 to 100000"),
+    (dict(vary=VARY, method="mcmc", steps=0), "steps must be a whole number from 1 to 1000000000, not 0"),
+    (dict(vary=VARY, method="mcmc", steps=100, burn=100), "burn must be shorter than the steps"),
+    (dict(vary=VARY, method="mcmc", thin=0), "thin must be a whole number from 1"),
+    (dict(vary=VARY, walkers=8), "walkers, steps, burn and thin belong to method='mcmc'"),
+    (dict(vary=VARY, method="mcmc", population=20), "population belongs to method='de'"),
+    # The host side and the globals, refused as every route refuses them.
+    (dict(vary=VARY, dq=-0.01), "dq must be a finite width of 0 or more, not -0.01"),
+    (dict(vary=VARY, dq=np.nan), "dq must be a finite width of 0 or more, not nan"),
+    (dict(vary=VARY, dq_percent=-5), "dq_percent must be a finite width of 0 or more, not -5"),
+    (dict(vary=VARY, q_offset=np.nan), "q_offset must be a finite number, not nan"),
+    (dict(vary=VARY, globals={"Vfoo": 1}), "globals Vfoo: the plug-in reads no global 'Vfoo'"),
+    (dict(vary=VARY, globals={"V_gausspoints": 1e9}), "at most 1024 points per Q"),
+    (dict(vary=VARY, globals={"V_gausspoints": -1}), "V_gausspoints: the smearing needs at least 1 point"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):
@@ -119,9 +145,8 @@ def test_bad_starts_and_plugin_failures(data):
         tessan.fit(bad, data, VARY)
     with pytest.raises(ValueError, match="do not fit"):
         tessan.fit(start()[:-1], data, VARY)
-    with pytest.raises(tessan.PluginError) as raised:
-        tessan.fit(start(), data, VARY, globals={"V_gausspoints": -1})
-    assert raised.value.code == 1
+    with pytest.raises(ValueError, match=r"dq\[3\] must be a finite width of 0 or more, not -"):
+        tessan.fit(start(), tessan.Data(data.q, data.r, data.dr, np.where(Q == Q[3], -Q, Q)), VARY)
     with pytest.raises(ValueError, match="has no dR column"):
         tessan.fit(start(), tessan.Data(data.q, data.r), VARY)
     assert tessan.fit(start(), tessan.Data(data.q, data.r), VARY, unweighted=True).points == len(Q)
@@ -183,17 +208,137 @@ def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method
     assert np.array(report["correlation"]).tobytes() == ours.correlation.tobytes()
 
 
-def test_ctrl_c_stops_a_fit_with_keyboard_interrupt(data):
-    # A long search on one thread, and Ctrl-C (simulated) a moment after it starts.
-    wide = {"thickness1": (10, 3000), "sld1": (-2, 8), "roughness1": (1, 30),
-            "background": (0, 1e-5)}
+@pytest.mark.parametrize("vary,kwargs", [
+    ({"thickness1": (10, 3000), "sld1": (-2, 8), "roughness1": (1, 30), "background": (0, 1e-5)},
+     dict(method="de", population=400)),
+    (VARY, dict(method="mcmc", walkers=8, steps=50000)),  # interrupted while sampling
+], ids=["de", "mcmc"])
+def test_ctrl_c_stops_a_fit_with_keyboard_interrupt(data, vary, kwargs):
+    # A long run on one thread, and Ctrl-C (simulated) a moment after it starts.
     finished = []
     timer = threading.Timer(0.1, _thread.interrupt_main)
     with pytest.raises(KeyboardInterrupt):
         timer.start()
         try:
-            tessan.fit(start(), data, wide, method="de", population=400, threads=1, seed=2)
+            tessan.fit(start(), data, vary, threads=1, seed=2, **kwargs)
             finished.append(True)
         finally:
             timer.join()
     assert not finished
+
+
+EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs", "examples")
+
+
+def host_report(host_program, tmp_path, *args):
+    report_file = tmp_path / "report.json"
+    run_host(host_program, "fit", "--plugin", PLUGIN, "--report", str(report_file), *args)
+    return json.loads(report_file.read_text())
+
+
+def bits(values):
+    return np.array([np.nan if v is None else v for v in values], dtype=float).tobytes()
+
+
+def assert_same_fit(report, ours):
+    assert report["varied_names"] == ours.varied_names
+    for key in ("function", "method", "points", "stopped", "chi2_per_point", "reduced_chi2"):
+        assert report[key] == getattr(ours, key), key
+    for name, entry in report["parameters"].items():
+        assert bits([entry["value"]]) == bits([ours.values[name]]), name
+        assert entry["sigma"] == ours.sigma[name], name
+
+
+@pytest.mark.parametrize("description", ["contrast.yaml", "polarised.yaml"])
+def test_a_description_fits_as_tessan_host_fit_problem_fits_it(host_program, tmp_path,
+                                                                description):
+    path = os.path.join(EXAMPLES, description)
+    report = host_report(host_program, tmp_path, "--problem", path)
+    ours = tessan.fit_problem(path)
+    assert_same_fit(report, ours)
+    assert [(d["label"], d["points"], d["chi2_per_point"]) for d in report["datasets"]] == \
+        [(d.label, d.points, d.chi2_per_point) for d in ours.datasets]
+    # Each curve's model at its fitted coefficients, as tessan.reflectivity computes it.
+    for d in ours.datasets:
+        assert d.q.shape == d.model_curve.shape and np.all(np.isfinite(d.model_curve))
+    if ours.function == "Tessan_bmagAll":
+        up, down = ours.model_curve
+        assert [d.label for d in ours.datasets] == ["fe.up", "fe.down"]
+        assert up is ours.datasets[0].model_curve and down is ours.datasets[1].model_curve
+    else:
+        assert sorted(ours.coefficients_of) == ["d2o", "h2o"]
+        h2o = ours.datasets[1]
+        curve = tessan.reflectivity(ours.coefficients_of["h2o"], h2o.q, tessan.read_data(
+            os.path.join(EXAMPLES, "h2o.dat")).dq)
+        assert h2o.model_curve.tobytes() == curve.tobytes()
+
+
+def test_a_spin_pair_given_from_python_is_the_described_pair():
+    described = tessan.fit_problem(os.path.join(EXAMPLES, "polarised.yaml"))
+    vary = {"thickness1": (120, 180), "sld1": (7, 9), "msld1": (0, 7), "roughness1": (1, 12),
+            "background": (1e-8, 1e-6)}
+    up, down = (os.path.join(EXAMPLES, name) for name in ("up.dat", "down.dat"))
+    for pair in ({"up": up, "down": down}, (tessan.read_data(up), tessan.read_data(down))):
+        ours = tessan.fit(os.path.join(EXAMPLES, "iron.txt"), pair, vary, function="Tessan_bmagAll")
+        assert ours.varied_names == described.varied_names
+        assert bits(ours.values.values()) == bits(described.values.values())
+        assert [d.label for d in ours.datasets] == ["up", "down"]
+    with pytest.raises(ValueError, match="fits a spin pair: give the spin-down curve"):
+        tessan.fit(os.path.join(EXAMPLES, "iron.txt"), up, vary, function="Tessan_bmagAll")
+    with pytest.raises(ValueError, match=r"\{'up': DATA, 'down': DATA\}"):
+        tessan.fit(os.path.join(EXAMPLES, "iron.txt"), {"up": up}, vary, function="Tessan_bmagAll")
+
+
+def test_mcmc_gives_the_posterior_and_the_chain_of_tessan_host_fit(host_program, tmp_path):
+    path = os.path.join(EXAMPLES, "contrast.yaml")
+    settings = dict(walkers=16, steps=300, burn=60, thin=4, seed=3)
+    chain_file = tmp_path / "chain.csv"
+    report = host_report(host_program, tmp_path, "--problem", path, "--method", "mcmc",
+                         "--chain", str(chain_file),
+                         *[arg for k, v in settings.items() for arg in (f"--{k}", str(v))])
+    ours = tessan.fit_problem(path, method="mcmc", **settings)
+    assert_same_fit(report, ours)
+    post = ours.posterior
+    for name in ours.varied_names:
+        entry = report["parameters"][name]
+        assert entry["median"] == post.median[name]
+        assert list(entry["interval68"]) == list(post.interval68[name])
+        assert list(entry["interval95"]) == list(post.interval95[name])
+        assert entry["autocorrelation_time"] == post.autocorrelation_time[name]
+        low, high = post.interval95[name]
+        assert low < post.interval68[name][0] < post.median[name] < post.interval68[name][1] < high
+    sampler = report["sampler"]
+    for key in ("walkers", "steps", "burn", "thin", "seed", "acceptance_fraction", "samples",
+                "warning"):
+        assert sampler[key] == getattr(post, key), key
+    kept = (300 - 60 + 3) // 4
+    assert post.chain.shape == (kept, 16, len(ours.varied_names))
+    assert post.log_probability.shape == (kept, 16)
+    assert post.kept_steps.tolist() == list(range(60, 300, 4))
+    rows = np.loadtxt(chain_file, delimiter=",", skiprows=1)
+    assert rows[:, 0].tolist() == np.repeat(post.kept_steps, 16).tolist()
+    assert rows[:, 2].tobytes() == post.log_probability.ravel().tobytes()
+    assert rows[:, 3:].tobytes() == post.chain.reshape(-1, len(ours.varied_names)).tobytes()
+    # The chain depends on the seed, not on the threads.
+    alone = tessan.fit_problem(path, method="mcmc", threads=1, **settings)
+    assert alone.posterior.chain.tobytes() == post.chain.tobytes()
+
+
+def test_mcmc_on_one_measurement_from_python(data):
+    result = tessan.fit(start(), data, VARY, method="mcmc", walkers=8, steps=200, seed=1)
+    assert result.method == "mcmc" and result.posterior.burn == 50  # a quarter of the steps
+    for name in VARY:  # the posterior sits on the least-squares optimum
+        assert abs(result.posterior.median[name] - result.values[name]) < 2 * result.sigma[name]
+    assert tessan.fit(start(), data, VARY).posterior is None
+
+
+def test_a_description_that_cannot_be_fitted_says_where(tmp_path):
+    bad = tmp_path / "bad.yaml"
+    bad.write_text(f"model: {os.path.join(EXAMPLES, 'polymer.txt')}\nmeasurements:\n"
+                   f"  - data: {os.path.join(EXAMPLES, 'd2o.dat')}\n    dq: -0.001\n")
+    with pytest.raises(ValueError, match=f"{bad}:4: dq must be a finite width of 0 or more"):
+        tessan.fit_problem(bad)
+    with pytest.raises(ValueError, match="globals Vfoo: the plug-in reads no global"):
+        tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), globals={"Vfoo": 1})
+    with pytest.raises(ValueError, match="population must be a whole number from 5"):
+        tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), method="de", population=0)

@@ -1,6 +1,7 @@
 """tessan.functions, tessan.layout and tessan.reflectivity against tessan-host call."""
 
 import importlib
+import subprocess
 import threading
 import time
 import tracemalloc
@@ -127,7 +128,7 @@ def test_inputs_in_any_numeric_form_give_the_same_result():
     readonly = np.frombuffer(Q.tobytes())  # the plug-in only reads its inputs
     assert not q_strided.flags.c_contiguous and not readonly.flags.writeable
     for coefs, q in [(film.tolist(), Q.tolist()), (film, q_strided), (film, readonly),
-                     (film.astype(">f8"), Q)]:
+                     (film.astype(">f8"), Q), (film, Q.astype(np.longdouble))]:
         assert tessan.reflectivity(coefs, q).tobytes() == expected
     assert tessan.reflectivity([0, 1, 0, 2, 0, 0], np.array([1, 2])).dtype == np.float64
     assert tessan.reflectivity(film, np.array([])).shape == (0,)
@@ -162,9 +163,23 @@ def test_inputs_in_any_numeric_form_give_the_same_result():
     (lambda: tessan.reflectivity(real_film(1), Q, globals={"Vmulrep": True}),
      r"globals\['Vmulrep'\] must be a number"),
     (lambda: tessan.reflectivity(real_film(1), Q, globals={3: 2}), "globals: names must be str"),
+    (lambda: tessan.reflectivity(real_film(1), Q, globals={"Vmulrepp": 2}),
+     "globals Vmulrepp: the plug-in reads no global 'Vmulrepp'"),
+    (lambda: tessan.reflectivity(real_film(2), Q, Q, globals={"V_gausspoints": -1}),
+     "globals V_gausspoints: the smearing needs at least 1 point per Q"),
+    (lambda: tessan.reflectivity(real_film(2), Q, Q, globals={"V_gausspoints": 1e9}),
+     "globals V_gausspoints=1e[+]09: at most 1024 points per Q"),
+    (lambda: tessan.reflectivity(real_film(1), Q, -0.01), "dq must be a finite width of 0 or more, not -0.01"),
+    (lambda: tessan.reflectivity(real_film(1), Q, np.nan), "dq must be a finite width of 0 or more, not nan"),
+    (lambda: tessan.reflectivity(real_film(1), Q, np.where(Q > 0.1, -Q, Q)),
+     r"dq\[20\] must be a finite width of 0 or more, not -0.105"),
+    (lambda: tessan.reflectivity(real_film(1), Q, dq_percent=-5),
+     "dq_percent must be a finite width of 0 or more, not -5"),
+    (lambda: tessan.reflectivity(real_film(1), Q, q_offset=np.nan), "q_offset must be a finite number, not nan"),
     (lambda: tessan.layout("Nope"), "no coefficient layout is known for 'Nope'"),
-    (lambda: tessan.layout("TessanAll", layers=-1), "layers must be 0 or more"),
-    (lambda: tessan.layout("TessanAll", block=-2), "block must be 0 or more"),
+    (lambda: tessan.layout("TessanAll", layers=-1), "layers must be a whole number from 0 to 10000, not -1"),
+    (lambda: tessan.layout("TessanAll", block=-2), "block must be a whole number from 0 to 10000, not -2"),
+    (lambda: tessan.layout("TessanAll", layers=10**9), "layers must be .*, not 1000000000$"),
 ])
 def test_wrong_arguments_raise_value_error_naming_them(call, message):
     with pytest.raises(ValueError, match=message):
@@ -176,7 +191,6 @@ def test_wrong_arguments_raise_value_error_naming_them(call, message):
     (dict(coefs=BLOCK_FILM, q=Q, globals={"Vmullayers": 1}), 10004, "does not fit"),
     (dict(coefs=real_film(2)[:5], q=Q, function="Tessan"), 10004,
      "does not fit"),
-    (dict(coefs=real_film(2), q=Q, dq=Q, globals={"V_gausspoints": -1}), 1, "Out of memory."),
 ])
 def test_result_codes_raise_plugin_error(kwargs, code, text):
     with pytest.raises(tessan.PluginError) as raised:
@@ -185,6 +199,27 @@ def test_result_codes_raise_plugin_error(kwargs, code, text):
     assert raised.value.code == code
     assert text in raised.value.message
     assert str(raised.value).startswith(f"{kwargs.get('function', 'TessanAll')}: code {code}: ")
+
+
+# The command line's refusal of the same setting, and Python's name for it.
+@pytest.mark.parametrize("args,kwargs,name,option", [
+    (["--dq=-0.001"], dict(dq=-0.001), "dq", "--dq"),
+    (["--dq-percent=-5"], dict(dq_percent=-5), "dq_percent", "--dq-percent"),
+    (["--q-offset", "nan"], dict(q_offset=np.nan), "q_offset", "--q-offset"),
+    (["--set", "V_gausspoints=1e9"], dict(globals={"V_gausspoints": 1e9}), "globals", "--set"),
+    (["--set", "V_gausspoints=-3"], dict(globals={"V_gausspoints": -3}), "globals", "--set"),
+    (["--set", "Vfoo=1"], dict(globals={"Vfoo": 1}), "globals", "--set"),
+], ids=["negative dq", "negative dq-percent", "nan q-offset", "huge V_gausspoints",
+        "negative V_gausspoints", "unknown global"])
+def test_refusals_read_as_the_command_lines(host_program, args, kwargs, name, option):
+    refused = subprocess.run([host_program, "reflect", "--plugin", PLUGIN, *args],
+                             capture_output=True, text=True)
+    assert refused.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        tessan.reflectivity(real_film(1), Q, **kwargs)
+    message = str(raised.value)
+    assert message.startswith(name + " ")
+    assert option + message[len(name):] in refused.stderr
 
 
 def test_concurrent_calls_with_their_own_globals_agree_with_single_calls():

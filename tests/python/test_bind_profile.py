@@ -38,7 +38,8 @@ def test_media_layers_and_the_block():
 @pytest.mark.parametrize("kwargs,message", [
     (dict(coefs=FILM[:-1]), "coefs: 9 values do not fit TessanAll's layout"),
     (dict(coefs=np.concatenate([[np.nan], FILM[1:]])), "do not fit"),
-    (dict(coefs=FILM, points=1), "points must be 2 or more"),
+    (dict(coefs=FILM, points=1), "points must be a whole number from 2 to 1000000, not 1"),
+    (dict(coefs=FILM, points=2**40), "points must be a whole number from 2 to 1000000, not 1099511627776"),
     (dict(coefs=FILM, function="Nope"), "no coefficient layout is known for 'Nope'"),
 ])
 def test_refused(kwargs, message):

@@ -40,6 +40,16 @@ def check_emcee(ns):
     assert np.all((samples.std(axis=0) > 0.3 * sigma) & (samples.std(axis=0) < 3 * sigma))
 
 
+def check_mcmc(ns):
+    sampled, fit, sigma = ns["sampled"], ns["fit"], ns["sigma"]
+    posterior = sampled.posterior
+    assert posterior.chain.shape == (1500, 16, len(fit.x))
+    for name, value, error in zip(ns["varied"], fit.x, sigma):
+        assert abs(posterior.median[name] - value) < error
+        low, high = posterior.interval68[name]
+        assert 0.5 * error < (high - low) / 2 < 2 * error
+
+
 def check_figure(ns):
     assert os.path.getsize("fit.png") > 10000
     z, sld, truth = ns["z"], ns["sld"], ns["truth"]
@@ -59,7 +69,18 @@ def check_platinum(ns):
     assert 0.8 < platinum.reduced_chi2 < 1.3
 
 
-CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_figure, check_platinum]
+def check_several(ns):
+    contrast, iron = ns["contrast"], ns["iron"]
+    assert [d.label for d in contrast.datasets] == ["d2o", "h2o"]
+    assert all(0.5 < d.chi2_per_point < 1.5 for d in contrast.datasets)
+    assert contrast.stopped == iron.stopped == "converged"
+    # The synthetic iron film's magnetic SLD is 4.8.
+    assert abs(iron.values["msld1"] - 4.8) < 3 * iron.sigma["msld1"]
+    assert len(ns["up"]) == len(iron.datasets[0].q) and len(ns["down"]) == len(iron.datasets[1].q)
+
+
+CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_mcmc, check_figure,
+          check_platinum, check_several]
 
 
 def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):

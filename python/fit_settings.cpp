@@ -1,0 +1,64 @@
+#include "python/fit_settings.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "fit/problem/count_limits.h"
+#include "python/count_argument.h"
+#include "python/globals_argument.h"
+
+namespace py = pybind11;
+
+namespace tessan::python {
+
+namespace {
+
+// A burn-in of none is allowed; it lies inside the steps.
+constexpr fit::CountRange kBurnRange{0, fit::kStepRange.highest};
+
+}  // namespace
+
+FitSettings toFitSettings(const std::string& method, py::handle seed, py::handle population,
+                          py::handle maxEvaluations, py::handle threads, py::handle walkers,
+                          py::handle steps, py::handle burn, py::handle thin, py::handle globals) {
+    FitSettings s;
+    if (method != "lm" && method != "de" && method != "mcmc") {
+        throw py::value_error("method must be 'lm', 'de' or 'mcmc', not '" + method + "'");
+    }
+    s.method = method;
+    const bool mcmc = method == "mcmc";
+    if (!mcmc && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none())) {
+        throw py::value_error("walkers, steps, burn and thin belong to method='mcmc'");
+    }
+    if (method != "de" && !population.is_none()) {
+        throw py::value_error("population belongs to method='de'");
+    }
+    if (method == "lm" && !seed.is_none()) {
+        throw py::value_error("seed belongs to method='de' or 'mcmc'; lm draws no random numbers");
+    }
+    if (!maxEvaluations.is_none()) {
+        s.lm.maxEvaluations = s.de.maxEvaluations =
+            static_cast<int64_t>(toCount(maxEvaluations, "max_evaluations", fit::kEvaluationRange));
+    }
+    if (!threads.is_none()) {
+        s.threads = static_cast<int>(toCount(threads, "threads", fit::threadRange()));
+    }
+    if (!seed.is_none()) {
+        s.de.seed = s.sampling.ensemble.seed = toCount(seed, "seed", fit::kSeedRange);
+    }
+    if (!population.is_none()) {
+        s.de.population = static_cast<int>(toCount(population, "population", fit::kPopulationRange));
+    }
+    fit::EnsembleOptions& e = s.sampling.ensemble;
+    if (!walkers.is_none()) e.walkers = static_cast<int>(toCount(walkers, "walkers", fit::kWalkerRange));
+    if (!steps.is_none()) e.steps = static_cast<int64_t>(toCount(steps, "steps", fit::kStepRange));
+    // As the command line: 1000 steps of burn-in, at most a quarter of a shorter run.
+    e.burn = burn.is_none() ? std::min<int64_t>(e.burn, e.steps / 4)
+                            : static_cast<int64_t>(toCount(burn, "burn", kBurnRange));
+    if (!thin.is_none()) e.thin = static_cast<int64_t>(toCount(thin, "thin", fit::kStepRange));
+    if (e.burn >= e.steps) throw py::value_error("burn must be shorter than the steps of the run");
+    s.globals = toGlobals(globals);
+    return s;
+}
+
+}  // namespace tessan::python
