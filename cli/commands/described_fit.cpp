@@ -56,6 +56,10 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         MeasuredData data, down;
         if (!readDataFile(m.dataFile, columns, &data, error)) return false;
         if (!m.spinDownFile.empty() && !readDataFile(m.spinDownFile, columns, &down, error)) return false;
+        for (const auto& [read, name] : {std::pair{&data, &m.dataFile}, std::pair{&down, &m.spinDownFile}}) {
+            if (std::string warning = leftOutWarning(*read, *name); !warning.empty())
+                f.warnings.push_back(warning);
+        }
         fit::Measurement measurement;
         measurement.label = m.label;
         measurement.function = f.function;

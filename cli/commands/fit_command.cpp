@@ -65,6 +65,8 @@ int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
     if (!readDataFile(options.dataFile, columns, &inputs->data, &error)) {
         return inputError(err, error);
     }
+    if (std::string warning = leftOutWarning(inputs->data, options.dataFile); !warning.empty())
+        err << "warning: " << warning << '\n';
     return kExitSuccess;
 }
 

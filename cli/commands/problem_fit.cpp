@@ -210,6 +210,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
+    for (const std::string& warning : f.warnings) err << "warning: " << warning << '\n';
     const fit::Problem& problem = f.problem;
     fit::PosteriorSamplingOptions sampling;
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));

@@ -155,6 +155,8 @@ int readInputs(const ReflectOptions& options, const ReflectFunction* function, I
     if (!readDataFile(options.dataFile, options.resolution, &inputs->data, &error)) {
         return inputError(err, error);
     }
+    if (std::string warning = leftOutWarning(inputs->data, options.dataFile); !warning.empty())
+        err << "warning: " << warning << '\n';
     if (options.qMin || options.qMax) {
         keepWindow(options.qMin.value_or(-INFINITY), options.qMax.value_or(INFINITY),
                    &inputs->data);

@@ -137,6 +137,30 @@ TEST_F(CliFit, AnOutputThatCannotBeWrittenExits1ButTheReportStillReachesStandard
     EXPECT_NE(fit.out.find("thickness1          1"), std::string::npos) << fit.out;
 }
 
+// The zero-count bins of a measured file are left out with the same one warning whether
+// the data come from the flags or from a fit description.
+TEST_F(CliFit, ZeroCountBinsAreLeftOutWithOneWarningOnEveryRoute) {
+    const std::string measured = TESSAN_SOURCE_DIR "/tests/data/prist5_10K_m_025.Rqz.ort";
+    const std::string description = files.write(
+        "real.yaml", "model: " + model + "\nmeasurements:\n  - data: " + measured +
+                         "\nparameters:\n  scale: [0.01, 10]\n");
+    const std::string warning =
+        "warning: " + measured + ": 8 of 79 points have dR = 0 and are left out (the first at line 47)\n";
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+    } routes[] = {
+        {"flags", {"--model", model, "--data", measured, "--vary", "scale=0.01:10"}},
+        {"description", {"--problem", description}},
+    };
+    for (const auto& route : routes) {
+        ProgramRun fit = run(route.args);
+        EXPECT_EQ(fit.exitCode, 0) << route.label << "\n" << fit.err;
+        EXPECT_EQ(fit.err, warning) << route.label;
+        EXPECT_NE(fit.out.find("points        71\n"), std::string::npos) << route.label << "\n" << fit.out;
+    }
+}
+
 TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");

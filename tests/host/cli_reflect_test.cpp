@@ -283,6 +283,20 @@ TEST_F(CliReflect, OrsoColumnsAndIgorTextGiveTheSameSmearedCurveAndChiSquared) {
     EXPECT_EQ(itx.substr(itx.size() - 4), "END\n");
 }
 
+// A measured ORSO file whose zero-count bins (R = 0, sR = 0) are left out with one warning.
+TEST_F(CliReflect, AMeasuredFileIsComparedWithoutItsZeroCountBins) {
+    const std::string measured = TESSAN_SOURCE_DIR "/tests/data/prist5_10K_m_025.Rqz.ort";
+    ProgramRun program = run({"reflect", "--model", film, "--data", measured, "-o", path("t.txt")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    const std::string warning =
+        "warning: " + measured + ": 8 of 79 points have dR = 0 and are left out (the first at line 47)\n";
+    EXPECT_EQ(program.err.rfind(warning, 0), 0u) << program.err;
+    EXPECT_EQ(program.err.find("warning", 1), std::string::npos) << program.err;
+    Table table = parseTable(files.read("t.txt"));
+    ASSERT_EQ(table["dR"].size(), 71u);
+    for (double dr : table["dR"]) EXPECT_GT(dr, 0);
+}
+
 TEST_F(CliReflect, SpinStatesGiveTwoCurvesAndTheAmplitudeALinearAxis) {
     ProgramRun program = run({"reflect", "--function", "Tessan_bmagAll", "--plot", path("m.svg")});
     ASSERT_EQ(program.exitCode, 0) << program.err;
