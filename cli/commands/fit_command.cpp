@@ -155,7 +155,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     files.output("-o", options.outputFile);
     files.output("--report", options.reportFile);
     files.output("--plot", options.plotFile);
-    if (!checkDistinctFiles(files, &why)) return reportMisuse(err, "fit", why);
+    if (!checkRunFiles(files, &why)) return reportMisuse(err, "fit", why);
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 

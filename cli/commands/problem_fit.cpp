@@ -206,7 +206,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     files.output("--chain", options.chainFile);
     files.output("--profile-band", options.profileBandFile);
     files.output("--corner", options.cornerFile);
-    if (!checkDistinctFiles(files, &error)) return inputError(err, error);
+    if (!checkRunFiles(files, &error)) return inputError(err, error);
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);

@@ -195,7 +195,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     files.input("--plugin", options.pluginPath);
     files.output("-o", options.outputFile);
     files.output("--plot", options.plotFile);
-    if (!checkDistinctFiles(files, &error)) return usageError(err, error);
+    if (!checkRunFiles(files, &error)) return usageError(err, error);
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
     int status = readInputs(options, function, &inputs, err);

@@ -82,9 +82,8 @@ std::string resolvedPath(const std::string& directory, const std::string& path) 
 
 std::string existingFile(const YAML::Node& node, const char* what, const std::string& directory) {
     const std::string path = resolvedPath(directory, text(node, what));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        refuse(node, std::string(what) + " '" + path + "' does not exist");
+    if (const std::string why = notARegularFile(path); !why.empty())
+        refuse(node, std::string(what) + " '" + path + "' " + why);
     return path;
 }
 

@@ -72,6 +72,8 @@ TEST(CliProblemFit, RefusesBadDescriptionsAndMixedOptions) {
     } cases[] = {
         {{"--problem", files.path() + "/unknown.yaml"}, "unknown.yaml:6: unknown parameter 'thickness9'"},
         {{"--problem", files.path() + "/missing.yaml"}, "cannot read"},
+        {{"--problem", kExamples + "contrast.yaml", "--save-model", files.path() + "/no/fitted.txt"},
+         "--save-model " + files.path() + "/no/fitted.d2o.txt: the folder '" + files.path() + "/no' does not exist"},
         {{"--problem", kExamples + "contrast.yaml", "--model", model}, "give them in the file"},
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--walkers", "8"},
          "belong to --method mcmc"},

@@ -372,12 +372,15 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
     EXPECT_NE(refused.err.find("extension chooses the format: .svg, .pdf or .png"),
               std::string::npos)
         << refused.err;
-    // A plot that cannot be written keeps the table from appearing too.
+    // A plot whose folder does not exist is found before any work, and keeps the table
+    // from appearing too.
     ProgramRun program =
         run({"reflect", "-o", path("out.txt"), "--plot", path("no/such/dir/out.svg")});
-    EXPECT_EQ(program.exitCode, 1);
-    EXPECT_EQ(program.err, "tessan-host: cannot write '" + path("no/such/dir/out.svg") +
-                               "': No such file or directory\n");
+    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_NE(program.err.find("--plot " + path("no/such/dir/out.svg") + ": the folder '" +
+                               path("no/such/dir") + "' does not exist\n"),
+              std::string::npos)
+        << program.err;
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"bad.dat", "bad.ort", "bad.txt", "block.txt", "d.dat",
                                         "film.txt", "one.dat", "ragged.dat", "short.txt"}));
