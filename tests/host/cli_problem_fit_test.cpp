@@ -66,12 +66,16 @@ TEST(CliProblemFit, RefusesBadDescriptionsAndMixedOptions) {
     const std::string model = kExamples + "polymer.txt", data = kExamples + "d2o.dat";
     files.write("unknown.yaml", "model: " + model + "\nmeasurements:\n  - label: a\n    data: " + data +
                                     "\nparameters:\n  thickness9: [1, 2]\n");
+    files.write("evil.yaml", "model: " + model + "\nmeasurements:\n  - label: x/evil\n    data: " + data +
+                                 "\n  - label: b\n    data: " + data + "\nparameters:\n  thickness2: [50, 200]\n");
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
         {{"--problem", files.path() + "/unknown.yaml"}, "unknown.yaml:6: unknown parameter 'thickness9'"},
         {{"--problem", files.path() + "/missing.yaml"}, "cannot read"},
+        {{"--problem", files.path() + "/evil.yaml", "--save-model", files.path() + "/fit.txt"},
+         "evil.yaml:3: a label becomes part of file names"},
         {{"--problem", kExamples + "contrast.yaml", "--save-model", files.path() + "/no/fitted.txt"},
          "--save-model " + files.path() + "/no/fitted.d2o.txt: the folder '" + files.path() + "/no' does not exist"},
         {{"--problem", kExamples + "contrast.yaml", "--model", model}, "give them in the file"},
