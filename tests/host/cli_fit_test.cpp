@@ -73,7 +73,9 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     for (const char* row : {"function      TessanAll", "chi^2/(n-p)", "thickness1          1",
                             "sldBacking          2.07                    held",
                             "dQPercent           -                       not used",
-                            "dQ                  0.00", "(FWHM)", "correlation"}) {
+                            "dQ                  0.00", "(FWHM)", "correlation",
+                            "\nsmearing      a constant dQ = 0.00",
+                            "\nQ window      Q >= 0.012 \u00c5\u207b\u00b9: 59 of 60 points\n"}) {
         EXPECT_NE(fit.out.find(row), std::string::npos) << row << "\n" << fit.out;
     }
 
@@ -97,16 +99,23 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     EXPECT_TRUE(held["sigma"].is_null() && held["lower"].is_null() && held["upper"].is_null());
     EXPECT_TRUE(report["parameters"]["dQPercent"]["value"].is_null());
     EXPECT_EQ(report["parameters"].size(), 12u);
+    EXPECT_EQ(report["smearing"]["source"], "constant");
+    EXPECT_EQ(report["smearing"]["value"], report["parameters"]["dQ"]["value"]);
+    EXPECT_EQ(report["smearing"]["resolution"], "fwhm");
+    EXPECT_EQ(report["q_window"], nlohmann::json::parse(R"({"min": 0.012, "max": null, "points": 59, "of": 60})"));
 
     const std::string saved = files.read("fitted.txt");
     EXPECT_NE(saved.find("# thickness1 (Å)"), std::string::npos) << saved;
     EXPECT_NE(saved.find("# host qOffset = "), std::string::npos) << saved;
     EXPECT_NE(saved.find("# host dQ = "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("# host qMin = 0.012 "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("# smearing: a constant dQ = "), std::string::npos) << saved;
     EXPECT_NE(files.read("fit.svg").find("<svg"), std::string::npos);
-    // The saved model carries its host side: reflect gives the fit's table to the bit.
+    // The saved model carries its host side and window: reflect gives the fit's table to
+    // the bit.
     ProgramRun again = runProgram(TESSAN_HOST_PROGRAM,
                                   {"reflect", "--model", path("fitted.txt"), "--data", data,
-                                   "--q-min", "0.012", "-o", path("again.txt")});
+                                   "-o", path("again.txt")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(files.read("again.txt"), files.read("table.txt"));
     // And a fit from it starts at its optimum.
@@ -204,7 +213,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
         {"host comment", {"--vary", vary, "--model", badHost},
-         ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent"},
+         ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--model", model, "--data", data, "--report",

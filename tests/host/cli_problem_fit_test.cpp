@@ -28,7 +28,8 @@ TEST(CliProblemFit, ContrastPairSharesItsFilmAndReportsEachDataset) {
     ASSERT_EQ(0, run.exitCode) << run.err;
     const std::string json = out.read("fit.json");
     for (const char* key : {"\"d2o.sldBacking\"", "\"h2o.background\"", "\"thickness2\"", "\"datasets\"",
-                            "\"label\": \"h2o\"", "\"chi2_per_point\""})
+                            "\"label\": \"h2o\"", "\"chi2_per_point\"", "\"source\": \"data column\"",
+                            "\"column\": \"" TESSAN_SOURCE_DIR "/docs/examples/h2o.dat\"", "\"of\": 130"})
         EXPECT_TRUE(has(json, key)) << key;
     EXPECT_FALSE(has(json, "h2o.thickness2"));
     EXPECT_FALSE(has(json, "\"median\""));
@@ -36,7 +37,9 @@ TEST(CliProblemFit, ContrastPairSharesItsFilmAndReportsEachDataset) {
     EXPECT_TRUE(has(out.read("fitted.d2o.txt"), "6.3"));
     EXPECT_TRUE(has(out.read("fitted.h2o.txt"), "-0.5"));
     EXPECT_TRUE(has(out.read("table.h2o.txt"), "residual"));
-    EXPECT_TRUE(has(run.out, "dataset"));
+    EXPECT_TRUE(has(run.out, "h2o                 130       "));
+    EXPECT_TRUE(has(run.out, "the dQ column of " + kExamples + "h2o.dat, read as FWHM; all 130 points\n"));
+    EXPECT_TRUE(has(out.read("fitted.h2o.txt"), "# smearing: the dQ column of " + kExamples + "h2o.dat"));
 }
 
 TEST(CliProblemFit, McmcWritesPosteriorChainBandAndCorner) {

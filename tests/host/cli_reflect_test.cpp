@@ -247,7 +247,8 @@ TEST_F(CliReflect, OrsoColumnsAndIgorTextGiveTheSameSmearedCurveAndChiSquared) {
         ProgramRun program = run({"reflect", "--model", film, "--data", data});
         ASSERT_EQ(program.exitCode, 0) << program.err;
         tables.push_back(parseTable(program.out));
-        chiLines.push_back(program.err);
+        // The last line; the one before says what smeared the curve (tested below).
+        chiLines.push_back(program.err.substr(program.err.rfind('\n', program.err.size() - 2) + 1));
     }
     ASSERT_EQ(tables[0].names, (std::vector<std::string>{"Q", "R_model", "R", "dR", "residual"}));
     for (int t : {1, 2}) {
@@ -295,6 +296,41 @@ TEST_F(CliReflect, AMeasuredFileIsComparedWithoutItsZeroCountBins) {
     Table table = parseTable(files.read("t.txt"));
     ASSERT_EQ(table["dR"].size(), 71u);
     for (double dr : table["dR"]) EXPECT_GT(dr, 0);
+}
+
+TEST_F(CliReflect, TheSummarySaysWhatSmearedTheCurveAndWhichPointsCount) {
+    SampleData sample;
+    const std::string orso = files.write("d.ort", sample.orso());
+    const std::string columns = files.write("d.dat", sample.columns(true));
+    const std::string bare = files.write("u.dat", sample.columns(false));
+    const std::string windowed = files.write("w.txt", std::string(kFilmText) + "# host qMin = 0.05\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string summary;
+    } cases[] = {
+        {{"--data", orso}, "the dQ column of " + orso + ", read as sigma; Q window: all 12 points"},
+        {{"--data", orso, "--resolution", "fwhm"}, "the dQ column of " + orso + ", read as FWHM"},
+        {{"--data", columns, "--q-min", "0.05", "--q-max", "0.2"},
+         "read as FWHM; Q window: 0.05 <= Q <= 0.2 \u00c5\u207b\u00b9: 8 of 12 points"},
+        {{"--data", columns, "--dq", "0.002"}, "a constant dQ = 0.002 \u00c5\u207b\u00b9 (FWHM)"},
+        {{"--data", bare, "--dq-percent", "4", "--resolution", "sigma"}, "dQ/Q = 4 % (sigma)"},
+        {{"--data", bare}, "none: the data have no dQ column and no constant resolution is given"},
+        {{"--data", columns, "--function", "Tessan"}, "none: Tessan does not smear"},
+        // The window a saved model records, unless the command line gives one.
+        {{"--data", bare, "--model", windowed}, "Q window: Q >= 0.05 \u00c5\u207b\u00b9: 10 of 12 points"},
+        {{"--data", bare, "--model", windowed, "--q-min", "0.2"}, "Q window: Q >= 0.2 \u00c5\u207b\u00b9: 2 of 12"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reflect", "-o", path("t.txt")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const std::string& arg : c.args) shown += " " + arg;
+        ProgramRun program = run(args);
+        ASSERT_EQ(program.exitCode, 0) << shown << "\n" << program.err;
+        const size_t line = program.err.find("smearing: ");
+        ASSERT_NE(line, std::string::npos) << shown << "\n" << program.err;
+        EXPECT_NE(program.err.find(c.summary, line), std::string::npos) << shown << "\n" << program.err;
+    }
 }
 
 TEST_F(CliReflect, SpinStatesGiveTwoCurvesAndTheAmplitudeALinearAxis) {
