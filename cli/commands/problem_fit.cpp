@@ -287,14 +287,14 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         firstCurve.push_back(curveIndex);
         for (size_t k = 0; k < fitted[m].curves.size(); ++k) {
             const FittedCurve& curve = fitted[m].curves[k];
+            const MeasuredData& read = k == 0 ? f.data[m] : f.spinDown[m];
             const fit::Evaluator::Dataset& d = evaluator.datasets()[curveIndex++];
             double chi2 = 0;
             for (size_t i = 0; i < d.points; ++i) chi2 += residuals[d.offset + i] * residuals[d.offset + i];
             report.datasets.push_back({d.label, curve.source, d.points, chi2});
             report.setups.push_back(curveSetup(description.function, measurement.function->smears, fitted[m].side,
-                                               k == 0 ? f.data[m] : f.spinDown[m], curve.source, measurement.qMin,
-                                               measurement.qMax, curve.data.q.size(),
-                                               (k == 0 ? f.data[m] : f.spinDown[m]).q.size()));
+                                               read, curve.source, measurement.qMin, measurement.qMax,
+                                               curve.data.q.size(), read.q.size()));
         }
     }
     std::vector<std::string> variedNames;

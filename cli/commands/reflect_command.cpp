@@ -166,7 +166,7 @@ int readInputs(const ReflectOptions& options, const ReflectFunction* function, I
     inputs->pointsRead = inputs->data.q.size();
     inputs->qMin = options.qMin.value_or(inputs->modelSide.qMin.value_or(-INFINITY));
     inputs->qMax = options.qMax.value_or(inputs->modelSide.qMax.value_or(INFINITY));
-    if (!std::isinf(inputs->qMin) || !std::isinf(inputs->qMax)) {
+    if (options.qMin || options.qMax || inputs->modelSide.qMin || inputs->modelSide.qMax) {
         keepWindow(inputs->qMin, inputs->qMax, &inputs->data);
         if (inputs->data.q.empty()) {
             return inputError(err, options.dataFile + ": no point lies inside the Q window " +

@@ -42,6 +42,26 @@ TEST(CliProblemFit, ContrastPairSharesItsFilmAndReportsEachDataset) {
     EXPECT_TRUE(has(out.read("fitted.h2o.txt"), "# smearing: the dQ column of " + kExamples + "h2o.dat"));
 }
 
+// A saved model's window applies to a description's measurement that gives none.
+TEST(CliProblemFit, TheModelsQWindowHoldsUnlessTheMeasurementGivesOne) {
+    ScratchDirectory files;
+    files.write("windowed.txt", "2 1 2.07 6.36 5e-7 5\n15 3.47 0 3\n120 1.41 10 4\n# host qMax = 0.1\n");
+    const struct {
+        const char* entry;
+        const char* window;
+    } cases[] = {
+        {"", "Q window      Q <= 0.1 \u00c5\u207b\u00b9: 95 of 130 points\n"},
+        {"    q-max: 0.2\n", "Q window      Q <= 0.2 \u00c5\u207b\u00b9: 121 of 130 points\n"},
+    };
+    for (const auto& c : cases) {
+        files.write("fit.yaml", "model: windowed.txt\nmeasurements:\n  - data: " + kExamples + "d2o.dat\n" +
+                                    c.entry + "parameters:\n  thickness2: [90, 160]\n");
+        const ProgramRun run = fit({"--problem", files.path() + "/fit.yaml"});
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        EXPECT_TRUE(has(run.out, c.window)) << run.out;
+    }
+}
+
 TEST(CliProblemFit, McmcWritesPosteriorChainBandAndCorner) {
     ScratchDirectory out;
     const ProgramRun run =
