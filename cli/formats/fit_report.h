@@ -38,8 +38,8 @@ struct FitReport {
     std::string dataName;
     fit::Resolution resolution = fit::Resolution::Fwhm;  // of dQ and dQPercent
     std::vector<DatasetFit> datasets;  // empty: the one measurement of dataName
-    std::vector<CurveSetup> setups;    // one per curve, in the order of datasets
     PosteriorReport posterior;         // summary null unless sampled
+    std::vector<CurveSetup> setups;    // one per curve, in the order of datasets
 };
 
 // Function, data, for one curve its smearing and Q window, method, points,
