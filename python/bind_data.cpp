@@ -63,6 +63,11 @@ py::tuple readData(const std::string& path, py::handle resolution) {
         throw py::error_already_set();
     }
     if (!parsed) throw py::value_error(error);
+    // The command line's warning, as a Python warning the caller can filter or raise.
+    if (std::string warning = cli::leftOutWarning(data, path); !warning.empty() &&
+        PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0) {
+        throw py::error_already_set();
+    }
     return py::make_tuple(columnOrNone(data.q, true), columnOrNone(data.r, true),
                           columnOrNone(data.dr, !data.dr.empty()),
                           columnOrNone(data.dq, !data.dq.empty()), formatName(data.format));
@@ -99,7 +104,8 @@ py::tuple readModel(const std::string& path) {
 
 void bindData(py::module_& module) {
     module.def("_read_data", &readData, py::arg("path"), py::arg("resolution") = py::none(),
-               "The columns of a data file as (q, r, dr, dq, format); see tessan.read_data.");
+               "The columns of a data file as (q, r, dr, dq, format); see tessan.read_data. Points "
+               "whose dR is exactly 0 are left out with a UserWarning that counts them.");
     module.def("_read_model", &readModel, py::arg("path"),
                "A model file's coefficient wave and its host comments as (coefs, dict).");
 }

@@ -56,6 +56,10 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         MeasuredData data, down;
         if (!readDataFile(m.dataFile, columns, &data, error)) return false;
         if (!m.spinDownFile.empty() && !readDataFile(m.spinDownFile, columns, &down, error)) return false;
+        for (const auto& [read, name] : {std::pair{&data, &m.dataFile}, std::pair{&down, &m.spinDownFile}}) {
+            if (std::string warning = leftOutWarning(*read, *name); !warning.empty())
+                f.warnings.push_back(warning);
+        }
         fit::Measurement measurement;
         measurement.label = m.label;
         measurement.function = f.function;
@@ -70,8 +74,9 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         measurement.modelSource = d.modelFile;
         if (!m.spinDownFile.empty())
             measurement.spinDown = {down.q, down.r, down.dr, down.dq, down.lines, m.spinDownFile};
-        if (m.qMin) measurement.qMin = *m.qMin;
-        if (m.qMax) measurement.qMax = *m.qMax;
+        // The window given over the model file's, as the host side is.
+        if (const std::optional<double> qMin = m.qMin ? m.qMin : f.modelSide.qMin) measurement.qMin = *qMin;
+        if (const std::optional<double> qMax = m.qMax ? m.qMax : f.modelSide.qMax) measurement.qMax = *qMax;
         measurement.unweighted = m.unweighted;
         if (!f.problem.addMeasurement(measurement, &why)) {
             *error = d.at(m.line) + why;

@@ -22,6 +22,7 @@ struct DescribedFit {
     fit::Problem problem;
     std::vector<MeasuredData> data;      // per measurement: its data, or its spin-up curve
     std::vector<MeasuredData> spinDown;  // per measurement: a pair's spin-down curve
+    std::vector<std::string> warnings;   // about the data read, for the front end to give
 };
 
 // Reads the model and data files and builds the problem: every name shared unless a

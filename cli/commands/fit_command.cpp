@@ -65,6 +65,8 @@ int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
     if (!readDataFile(options.dataFile, columns, &inputs->data, &error)) {
         return inputError(err, error);
     }
+    if (std::string warning = leftOutWarning(inputs->data, options.dataFile); !warning.empty())
+        err << "warning: " << warning << '\n';
     return kExitSuccess;
 }
 
@@ -76,17 +78,16 @@ struct Outcome {
     std::vector<double> model;
 };
 
-std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Problem& problem,
-                                    const fit::Summary& summary, const Outcome& outcome,
-                                    const MeasuredData& data, std::ostream& err,
-                                    std::string* error) {
+std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& report,
+                                    const Outcome& outcome, const MeasuredData& data,
+                                    std::ostream& err, std::string* error) {
+    const fit::Problem& problem = *report.problem;
+    const fit::Summary& summary = *report.summary;
     const fit::Measurement& m = problem.measurements()[0];
     const bool early = summary.stop != fit::StopReason::Converged;
     const std::string mark =
         early ? std::string(" (") + fit::stopReasonText(summary.stop) + ": best so far)" : "";
     std::vector<OutputFile> files;
-    FitReport report{&problem, &summary, options.function, options.dataFile,
-                     outcome.side.resolution, {}, {}};
     if (!options.reportFile.empty()) files.push_back({options.reportFile, fitReportJson(report)});
     if (!options.saveModel.empty()) {
         files.push_back(
@@ -94,7 +95,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
              formatModelFile(options.function + " fitted to " + options.dataFile + " by " +
                                  summary.method + mark,
                              outcome.coefficients, m.function->layout, problem.layers(0),
-                             problem.blockLayers(0), outcome.side)});
+                             problem.blockLayers(0), outcome.side, report.setups[0])});
     }
     MeasuredData window;
     window.format = data.format;
@@ -153,7 +154,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     files.output("-o", options.outputFile);
     files.output("--report", options.reportFile);
     files.output("--plot", options.plotFile);
-    if (!checkDistinctFiles(files, &why)) return reportMisuse(err, "fit", why);
+    if (!checkRunFiles(files, &why)) return reportMisuse(err, "fit", why);
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 
@@ -170,8 +171,11 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     measurement.lines = inputs.data.lines;
     measurement.source = options.dataFile;
     measurement.modelSource = options.modelFile;
-    if (options.qMin) measurement.qMin = *options.qMin;
-    if (options.qMax) measurement.qMax = *options.qMax;
+    // The window given over the model file's, as the host side is.
+    if (std::optional<double> qMin = options.qMin ? options.qMin : inputs.modelSide.qMin)
+        measurement.qMin = *qMin;
+    if (std::optional<double> qMax = options.qMax ? options.qMax : inputs.modelSide.qMax)
+        measurement.qMax = *qMax;
     measurement.unweighted = options.unweighted;
     if (options.unweighted && !measurement.dr.empty()) {
         err << "note: --unweighted: the dR column of " << options.dataFile << " is not used\n";
@@ -243,13 +247,15 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
             << plugin->declarations().messageFor(code) << '\n';
         return kExitFunctionFailed;
     }
+    FitReport report{&problem, &summary, options.function, options.dataFile,
+                     outcome.side.resolution, {}, {}, {}};
+    report.setups = {curveSetup(options.function, function->smears, outcome.side, inputs.data,
+                                options.dataFile, measurement.qMin, measurement.qMax,
+                                outcome.window.size(), inputs.data.q.size())};
     error.clear();
-    std::vector<OutputFile> outputs =
-        outputFiles(options, problem, summary, outcome, inputs.data, err, &error);
+    std::vector<OutputFile> outputs = outputFiles(options, report, outcome, inputs.data, err, &error);
     // The fit's result still reaches standard output when a file cannot hold it.
     const bool written = error.empty() && writeOutputFiles(outputs, &error);
-    FitReport report{&problem, &summary, options.function, options.dataFile,
-                     outcome.side.resolution, {}, {}};
     out << fitReportText(report);
     if (!written) {
         err << "tessan-host fit: " << error << '\n';

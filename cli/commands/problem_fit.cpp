@@ -206,10 +206,11 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     files.output("--chain", options.chainFile);
     files.output("--profile-band", options.profileBandFile);
     files.output("--corner", options.cornerFile);
-    if (!checkDistinctFiles(files, &error)) return inputError(err, error);
+    if (!checkRunFiles(files, &error)) return inputError(err, error);
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
+    for (const std::string& warning : f.warnings) err << "warning: " << warning << '\n';
     const fit::Problem& problem = f.problem;
     fit::PosteriorSamplingOptions sampling;
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));
@@ -278,14 +279,22 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     evaluator.residuals(x.data(), residuals.data());
     FitReport report{&problem, &summary, description.function,
                      options.problemFile.empty() ? description.measurements[0].dataFile : options.problemFile,
-                     problem.measurements()[0].hostSide.resolution, {}, {}};
+                     problem.measurements()[0].hostSide.resolution, {}, {}, {}};
     size_t curveIndex = 0;
-    for (const FittedMeasurement& fm : fitted) {
-        for (const FittedCurve& curve : fm.curves) {
+    std::vector<size_t> firstCurve;  // per measurement, its first curve's index in the report
+    for (size_t m = 0; m < fitted.size(); ++m) {
+        const fit::Measurement& measurement = problem.measurements()[m];
+        firstCurve.push_back(curveIndex);
+        for (size_t k = 0; k < fitted[m].curves.size(); ++k) {
+            const FittedCurve& curve = fitted[m].curves[k];
+            const MeasuredData& read = k == 0 ? f.data[m] : f.spinDown[m];
             const fit::Evaluator::Dataset& d = evaluator.datasets()[curveIndex++];
             double chi2 = 0;
             for (size_t i = 0; i < d.points; ++i) chi2 += residuals[d.offset + i] * residuals[d.offset + i];
             report.datasets.push_back({d.label, curve.source, d.points, chi2});
+            report.setups.push_back(curveSetup(description.function, measurement.function->smears, fitted[m].side,
+                                               read, curve.source, measurement.qMin, measurement.qMax,
+                                               curve.data.q.size(), read.q.size()));
         }
     }
     std::vector<std::string> variedNames;
@@ -348,7 +357,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                                formatModelFile(description.function + " fitted to " + measurement.source + " by " +
                                                    summary.method + mark,
                                                fitted[m].coefficients, measurement.function->layout,
-                                               problem.layers(m), problem.blockLayers(m), fitted[m].side)});
+                                               problem.layers(m), problem.blockLayers(m), fitted[m].side,
+                                               report.setups[firstCurve[m]])});
         }
         if (!options.outputFile.empty()) {
             for (const FittedCurve& c : fitted[m].curves) {

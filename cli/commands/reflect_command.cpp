@@ -7,6 +7,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
+#include "cli/formats/curve_setup.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/model_file.h"
 #include "cli/model/block_rules.h"
@@ -15,6 +16,7 @@
 #include "cli/model/model_evaluation.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_result.h"
+#include "cli/output/number_text.h"
 #include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/reflect_plot.h"
@@ -60,15 +62,19 @@ struct Inputs {
     std::vector<double> coefficients;
     ModelHostSide modelSide;  // the model file's host comments
     std::string modelName;
-    MeasuredData data;
+    MeasuredData data;  // inside the Q window
     bool hasData = false;
     std::vector<double> q;
+    // The Q window (measured Q, 1/Å): the options' over the model file's; the points read.
+    double qMin = -INFINITY, qMax = INFINITY;
+    size_t pointsRead = 0;
 };
 
 // Only the points with qMin <= Q <= qMax.
 void keepWindow(double qMin, double qMax, MeasuredData* data) {
     MeasuredData kept;
     kept.format = data->format;
+    kept.dqReadAs = data->dqReadAs;
     for (size_t i = 0; i < data->q.size(); ++i) {
         if (!(data->q[i] >= qMin && data->q[i] <= qMax)) continue;
         kept.q.push_back(data->q[i]);
@@ -155,11 +161,17 @@ int readInputs(const ReflectOptions& options, const ReflectFunction* function, I
     if (!readDataFile(options.dataFile, options.resolution, &inputs->data, &error)) {
         return inputError(err, error);
     }
-    if (options.qMin || options.qMax) {
-        keepWindow(options.qMin.value_or(-INFINITY), options.qMax.value_or(INFINITY),
-                   &inputs->data);
+    if (std::string warning = leftOutWarning(inputs->data, options.dataFile); !warning.empty())
+        err << "warning: " << warning << '\n';
+    inputs->pointsRead = inputs->data.q.size();
+    inputs->qMin = options.qMin.value_or(inputs->modelSide.qMin.value_or(-INFINITY));
+    inputs->qMax = options.qMax.value_or(inputs->modelSide.qMax.value_or(INFINITY));
+    if (options.qMin || options.qMax || inputs->modelSide.qMin || inputs->modelSide.qMax) {
+        keepWindow(inputs->qMin, inputs->qMax, &inputs->data);
         if (inputs->data.q.empty()) {
-            return inputError(err, options.dataFile + ": no point lies inside --q-min..--q-max");
+            return inputError(err, options.dataFile + ": no point lies inside the Q window " +
+                                       formatNumber(inputs->qMin) + " <= Q <= " +
+                                       formatNumber(inputs->qMax));
         }
     }
     inputs->hasData = true;
@@ -193,7 +205,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     files.input("--plugin", options.pluginPath);
     files.output("-o", options.outputFile);
     files.output("--plot", options.plotFile);
-    if (!checkDistinctFiles(files, &error)) return usageError(err, error);
+    if (!checkRunFiles(files, &error)) return usageError(err, error);
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
     int status = readInputs(options, function, &inputs, err);
@@ -261,6 +273,11 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (options.outputFile.empty()) out << formatTable(table);
     std::optional<double> chi2 = chiSquaredPerPoint(result);
     if (chi2) {
+        // How the curve compared was made, in the fit report's words.
+        const CurveSetup setup = curveSetup(function->name, function->smears, side, inputs.data,
+                                            options.dataFile, inputs.qMin, inputs.qMax,
+                                            inputs.q.size(), inputs.pointsRead);
+        err << "smearing: " << smearingText(setup) << "; Q window: " << windowText(setup) << '\n';
         char text[80];
         std::snprintf(text, sizeof text, "chi^2 per point: %.6g (%zu points)\n", *chi2,
                       result.q.size());

@@ -134,8 +134,12 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
                                          "smear with the resolution 100 dQ/Q, at the Q where\n"
                                          "the model is computed");
     dq->excludes(dqPercent);
-    line.number("--q-min", &parsed.qMin, "with --data: only the points with Q >= this");
-    line.number("--q-max", &parsed.qMax, "with --data: only the points with Q <= this");
+    line.number("--q-min", &parsed.qMin,
+                "with --data: only the points with Q >= this. Default: the model\n"
+                "file's '# host qMin', else every point");
+    line.number("--q-max", &parsed.qMax,
+                "with --data: only the points with Q <= this. Default: the model\n"
+                "file's '# host qMax', else every point");
     CLI::Option* qRange = line.values(
         "--q-range", 3, "QMIN QMAX N",
         [&parsed](const std::vector<std::string>& values) { takeQRange(values, &parsed); },

@@ -21,7 +21,7 @@ std::string placeOf(const std::string& sourceName, const RawColumns& raw, size_t
     return sourceName + ": point " + std::to_string(point + 1);
 }
 
-// Every value finite, every dR positive, every dQ at least 0.
+// Every value finite, every dR positive or 0 (left out later), every dQ at least 0.
 bool checkValues(const RawColumns& raw, const std::string& sourceName, std::string* error) {
     for (int c = 0; c < kColumns; ++c) {
         for (size_t i = 0; i < raw.columns[c].size(); ++i) {
@@ -29,7 +29,7 @@ bool checkValues(const RawColumns& raw, const std::string& sourceName, std::stri
             const char* why = nullptr;
             if (!std::isfinite(value)) {
                 why = " must be a finite number, not ";
-            } else if (c == kDR && value <= 0) {
+            } else if (c == kDR && value < 0) {
                 why = " must be positive, not ";
             } else if (c == kDQ && value < 0) {
                 why = " must not be negative, not ";
@@ -79,13 +79,28 @@ bool parseDataText(const std::string& text, const std::string& sourceName, DataF
     }
     MeasuredData parsed;
     parsed.format = format;
-    parsed.lines = raw.lines;
-    for (double q : raw.columns[kQ]) parsed.q.push_back(q * raw.qScale);
-    parsed.r = raw.columns[kR];
-    parsed.dr = raw.columns[kDR];
-    ResolutionKind kind = resolution ? *resolution : raw.resolution;
-    double factor = raw.dqScale * (kind == ResolutionKind::Sigma ? kFwhmPerSigma : 1.0);
-    for (double dq : raw.columns[kDQ]) parsed.dq.push_back(dq * factor);
+    parsed.dqReadAs = resolution ? *resolution : raw.resolution;
+    const double factor =
+        raw.dqScale * (parsed.dqReadAs == ResolutionKind::Sigma ? kFwhmPerSigma : 1.0);
+    const bool hasDr = !raw.columns[kDR].empty(), hasDq = !raw.columns[kDQ].empty();
+    for (size_t i = 0; i < raw.lines.size(); ++i) {
+        if (hasDr && raw.columns[kDR][i] == 0) {
+            if (parsed.leftOut++ == 0) {
+                parsed.firstLeftOut = raw.lines[i] > 0 ? "line " + std::to_string(raw.lines[i])
+                                                       : "point " + std::to_string(i + 1);
+            }
+            continue;
+        }
+        parsed.lines.push_back(raw.lines[i]);
+        parsed.q.push_back(raw.columns[kQ][i] * raw.qScale);
+        parsed.r.push_back(raw.columns[kR][i]);
+        if (hasDr) parsed.dr.push_back(raw.columns[kDR][i]);
+        if (hasDq) parsed.dq.push_back(raw.columns[kDQ][i] * factor);
+    }
+    if (parsed.q.empty()) {
+        *error = sourceName + ": no data points: every dR is 0";
+        return false;
+    }
     *data = std::move(parsed);
     return true;
 }
@@ -95,6 +110,15 @@ bool readDataFile(const std::string& path, std::optional<ResolutionKind> resolut
     std::string text;
     if (!readTextFile(path, &text, error)) return false;
     return parseDataText(text, path, detectDataFormat(path, text), resolution, data, error);
+}
+
+std::string leftOutWarning(const MeasuredData& data, const std::string& sourceName) {
+    if (data.leftOut == 0) return "";
+    const bool one = data.leftOut == 1;
+    return sourceName + ": " + std::to_string(data.leftOut) + " of " +
+           std::to_string(data.q.size() + data.leftOut) + " points " + (one ? "has" : "have") +
+           " dR = 0 and " + (one ? "is left out (at " : "are left out (the first at ") +
+           data.firstLeftOut + ")";
 }
 
 }  // namespace tessan::cli

@@ -31,18 +31,29 @@ struct MeasuredData {
     std::vector<double> dr;  // one standard uncertainty per point; empty when the file has none
     std::vector<double> dq;  // FWHM, 1/Angstrom; empty when the file has no resolutions
     std::vector<int> lines;  // the source line of each point; 0 where the format has none
+    ResolutionKind dqReadAs = ResolutionKind::Fwhm;  // how the file's dQ column was read
+    // Points of the file left out because their dR is exactly 0 (zero-count bins of a
+    // measurement carry no information), and the place of the first ("line 47").
+    size_t leftOut = 0;
+    std::string firstLeftOut;
 };
 
 // From the extension (.ort, .itx), else from the first line ("IGOR", or "ORSO" in it).
 DataFormat detectDataFormat(const std::string& path, const std::string& text);
 
 // `resolution` overrides the format's own reading of dQ (plain columns and Igor Text:
-// FWHM; ORSO: its value_is, sigma when absent). Errors name SOURCE and the line.
+// FWHM; ORSO: its value_is, sigma when absent). A point whose dR is exactly 0 is left
+// out and counted; a negative, infinite or NaN dR is refused. Errors name SOURCE and
+// the line.
 bool parseDataText(const std::string& text, const std::string& sourceName, DataFormat format,
                    std::optional<ResolutionKind> resolution, MeasuredData* data,
                    std::string* error);
 bool readDataFile(const std::string& path, std::optional<ResolutionKind> resolution,
                   MeasuredData* data, std::string* error);
+
+// The one warning every front end gives for the points left out, "SOURCE: 8 of 79
+// points have dR = 0 and are left out (the first at line 47)"; empty when none were.
+std::string leftOutWarning(const MeasuredData& data, const std::string& sourceName);
 
 }  // namespace tessan::cli
 

@@ -3,7 +3,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <set>
@@ -76,6 +78,27 @@ bool flag(const YAML::Node& node, const char* what) {
     refuse(node, std::string(what) + " must be true or false");
 }
 
+// A label becomes part of file names (fit.h2o.txt) and of table headers, so it holds
+// only ASCII letters, digits, '_' and '-'. Empty when it does.
+std::string labelProblem(const std::string& label) {
+    for (unsigned char c : label) {
+        if (std::isalnum(c) != 0 || c == '_' || c == '-') continue;
+        std::string shown;
+        if (c == '\n') {
+            shown = "a line break";
+        } else if (c >= ' ' && c < 0x7f) {
+            shown = std::string("'") + static_cast<char>(c) + "'";
+        } else {
+            char text[40];
+            std::snprintf(text, sizeof text, "the byte 0x%02X", static_cast<unsigned>(c));
+            shown = text;
+        }
+        return "a label becomes part of file names, so it holds only letters, digits, '_' and '-', "
+               "not " + shown;
+    }
+    return "";
+}
+
 std::string resolvedPath(const std::string& directory, const std::string& path) {
     if (directory.empty() || std::filesystem::path(path).is_absolute()) return path;
     return (std::filesystem::path(directory) / path).string();
@@ -83,9 +106,8 @@ std::string resolvedPath(const std::string& directory, const std::string& path) 
 
 std::string existingFile(const YAML::Node& node, const char* what, const std::string& directory) {
     const std::string path = resolvedPath(directory, text(node, what));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        refuse(node, std::string(what) + " '" + path + "' does not exist");
+    if (const std::string why = notARegularFile(path); !why.empty())
+        refuse(node, std::string(what) + " '" + path + "' " + why);
     return path;
 }
 
@@ -136,6 +158,7 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
         m.label = text(node["label"], "a label");
         if (m.label.find('.') != std::string::npos)
             refuse(node["label"], "a label names parameters as label.name, so it cannot hold a '.'");
+        if (const std::string why = labelProblem(m.label); !why.empty()) refuse(node["label"], why);
     }
     const YAML::Node data = node["data"];
     if (!data) refuse(node, "a measurement needs its data file");

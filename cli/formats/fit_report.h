@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "cli/formats/curve_setup.h"
 #include "fit/methods/ensemble_sampler.h"
 #include "fit/results/posterior_summary.h"
 #include "fit/problem/problem.h"
@@ -38,19 +39,26 @@ struct FitReport {
     fit::Resolution resolution = fit::Resolution::Fwhm;  // of dQ and dQPercent
     std::vector<DatasetFit> datasets;  // empty: the one measurement of dataName
     PosteriorReport posterior;         // summary null unless sampled
+    std::vector<CurveSetup> setups;    // one per curve, in the order of datasets
 };
 
-// Function, method, points, evaluations, seconds, chi^2/point and chi^2/(n - p); a row
-// per parameter with value, +-sigma (or "held", "at bound", "not determined") and
-// unit; the correlation matrix of the varied parameters; then χ²/point of each
-// dataset and, after sampling, each varied parameter's posterior.
+// Function, data, for one curve its smearing and Q window, method, points,
+// evaluations, seconds, chi^2/point and chi^2/(n - p); a row per parameter with value,
+// +-sigma (or "held", "at bound", "not determined") and unit; the correlation matrix of
+// the varied parameters; then χ²/point, smearing and Q window of each dataset and,
+// after sampling, each varied parameter's posterior.
 std::string fitReportText(const FitReport& report);
 
 // The keys function, method, points, evaluations, seconds, chi2_per_point,
 // reduced_chi2, stopped, message, threads, resolution, unweighted, parameters (every
 // name -> value, sigma, varied, lower, upper; null where there is none), varied_names
-// and correlation (a list of lists in the order of varied_names); with datasets, the
-// list `datasets` (label, data, points, chi2_per_point); after sampling, `median`,
+// and correlation (a list of lists in the order of varied_names); for one curve
+// `smearing` (source: "data column", "constant", "relative" or "none"; value, the dQ
+// in 1/Å or dQPercent in %, or null; resolution, "fwhm" or "sigma", the constant's
+// convention or how the column was read; column, the file whose column smears, or
+// null; text) and `q_window` (min, max, null where open; points inside; of, the
+// curve's points); with datasets, the list `datasets` (label, data, points,
+// chi2_per_point, smearing, q_window); after sampling, `median`,
 // `interval68`, `interval95` (pairs lower, upper) and `autocorrelation_time` under
 // each varied parameter, and `sampler` (walkers, steps, burn, thin, seed,
 // acceptance_fraction, samples, warning).

@@ -13,6 +13,31 @@ nlohmann::ordered_json numberOrNull(double value) {
     return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
 }
 
+nlohmann::ordered_json textOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+nlohmann::ordered_json smearingJson(const CurveSetup& setup) {
+    nlohmann::ordered_json json;
+    json["source"] = smearingName(setup.smearing);
+    json["value"] = numberOrNull(setup.resolution);
+    json["resolution"] = setup.smearing == SmearingSource::None ? nlohmann::ordered_json(nullptr)
+                         : setup.convention == ResolutionKind::Sigma ? nlohmann::ordered_json("sigma")
+                                                                     : nlohmann::ordered_json("fwhm");
+    json["column"] = textOrNull(setup.column);
+    json["text"] = smearingText(setup);
+    return json;
+}
+
+nlohmann::ordered_json windowJson(const CurveSetup& setup) {
+    nlohmann::ordered_json json;
+    json["min"] = numberOrNull(setup.qMin);
+    json["max"] = numberOrNull(setup.qMax);
+    json["points"] = setup.inside;
+    json["of"] = setup.total;
+    return json;
+}
+
 }  // namespace
 
 std::string fitReportJson(const FitReport& report) {
@@ -32,6 +57,10 @@ std::string fitReportJson(const FitReport& report) {
     json["message"] = s.message;
     json["resolution"] = report.resolution == fit::Resolution::Sigma ? "sigma" : "fwhm";
     json["unweighted"] = !problem.measurements().empty() && problem.measurements()[0].unweighted;
+    if (report.setups.size() == 1) {
+        json["smearing"] = smearingJson(report.setups[0]);
+        json["q_window"] = windowJson(report.setups[0]);
+    }
     nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
     nlohmann::ordered_json variedNames = nlohmann::ordered_json::array();
     for (size_t i = 0; i < problem.parameters().size(); ++i) {
@@ -73,12 +102,18 @@ std::string fitReportJson(const FitReport& report) {
     json["correlation"] = correlation;
     if (!report.datasets.empty()) {
         nlohmann::ordered_json datasets = nlohmann::ordered_json::array();
-        for (const DatasetFit& d : report.datasets) {
+        const bool setups = report.setups.size() == report.datasets.size();
+        for (size_t i = 0; i < report.datasets.size(); ++i) {
+            const DatasetFit& d = report.datasets[i];
             nlohmann::ordered_json entry;
             entry["label"] = d.label;
             entry["data"] = d.data;
             entry["points"] = d.points;
             entry["chi2_per_point"] = numberOrNull(d.chi2 / static_cast<double>(d.points));
+            if (setups) {
+                entry["smearing"] = smearingJson(report.setups[i]);
+                entry["q_window"] = windowJson(report.setups[i]);
+            }
             datasets.push_back(entry);
         }
         json["datasets"] = datasets;

@@ -34,6 +34,10 @@ std::string fitReportText(const FitReport& report) {
     std::string text;
     text += "function      " + report.function + "\n";
     text += "data          " + report.dataName + "\n";
+    if (report.setups.size() == 1) {
+        text += "smearing      " + smearingText(report.setups[0]) + "\n";
+        text += "Q window      " + windowText(report.setups[0]) + "\n";
+    }
     text += "method        " + s.method + " (" + methodName(s.method) + ")\n";
     text += "stopped       " + std::string(fit::stopReasonText(s.stop)) + ": " + s.message + "\n";
     text += "points        " + std::to_string(s.points) + "\n";
@@ -84,10 +88,18 @@ std::string fitReportText(const FitReport& report) {
         }
     }
     if (report.datasets.size() > 1) {
-        text += "\n" + padded("dataset", 20) + padded("points", 10) + "chi^2/point\n";
-        for (const DatasetFit& d : report.datasets)
+        const bool setups = report.setups.size() == report.datasets.size();
+        text += "\n" + padded("dataset", 20) + padded("points", 10) +
+                (setups ? padded("chi^2/point", 14) + "smearing; Q window" : "chi^2/point") + "\n";
+        for (size_t i = 0; i < report.datasets.size(); ++i) {
+            const DatasetFit& d = report.datasets[i];
+            const std::string chi2 = printed("%.6g", d.chi2 / static_cast<double>(d.points));
             text += padded(d.label, 20) + padded(std::to_string(d.points), 10) +
-                    printed("%.6g", d.chi2 / static_cast<double>(d.points)) + "\n";
+                    (setups ? padded(chi2, 14) + smearingText(report.setups[i]) + "; " +
+                                  windowText(report.setups[i])
+                            : chi2) +
+                    "\n";
+        }
     }
     if (const fit::PosteriorSummary* post = report.posterior.summary) {
         const fit::EnsembleOptions& o = *report.posterior.options;

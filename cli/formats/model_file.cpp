@@ -26,16 +26,20 @@ bool parseHostComment(const std::string& comment, const std::string& where, Mode
         *error = where + ": a host comment reads '# host NAME = NUMBER', not '#" + comment + "'";
         return true;
     }
-    const std::string why = name == "qOffset" ? fit::qOffsetProblem("host qOffset", number)
-                                              : fit::resolutionProblem("host " + name, number);
+    std::string why;
     if (name == "qOffset") {
+        why = fit::qOffsetProblem("host qOffset", number);
         side->qOffset = number;
     } else if (name == "dQ" || name == "dQPercent") {
+        why = fit::resolutionProblem("host " + name, number);
         (name == "dQ" ? side->dQ : side->dQPercent) = number;
         if (convention == "fwhm") side->resolution = fit::Resolution::Fwhm;
         if (convention == "sigma") side->resolution = fit::Resolution::Sigma;
+    } else if (name == "qMin" || name == "qMax") {
+        (name == "qMin" ? side->qMin : side->qMax) = number;
     } else {
-        *error = where + ": unknown host setting '" + name + "'; they are qOffset, dQ, dQPercent";
+        *error = where + ": unknown host setting '" + name +
+                 "'; they are qOffset, dQ, dQPercent, qMin, qMax";
         return true;
     }
     if (!why.empty()) *error = where + ": " + why;
@@ -85,7 +89,7 @@ fit::HostSide mergedHostSide(const ModelHostSide& file, const ModelHostSide& com
 
 std::string formatModelFile(const std::string& heading, const std::vector<double>& coefficients,
                             CoefficientLayout layout, int64_t layers, int64_t blockLayers,
-                            const fit::HostSide& side) {
+                            const fit::HostSide& side, const CurveSetup& setup) {
     std::string text = "# " + heading + "\n";
     const std::vector<LayoutEntry> entries = expandLayout(layout, layers, blockLayers);
     for (size_t i = 0; i < coefficients.size(); ++i) {
@@ -106,6 +110,13 @@ std::string formatModelFile(const std::string& heading, const std::vector<double
         text += "# host dQPercent = " + formatNumber(side.dQPercent) + convention +
                 "  (100 dQ/Q at Q + qOffset)\n";
     }
+    if (std::isfinite(setup.qMin)) {
+        text += "# host qMin = " + formatNumber(setup.qMin) + "  (Å⁻¹, measured Q: the window compared)\n";
+    }
+    if (std::isfinite(setup.qMax)) {
+        text += "# host qMax = " + formatNumber(setup.qMax) + "  (Å⁻¹, measured Q: the window compared)\n";
+    }
+    text += "# smearing: " + smearingText(setup) + "; Q window: " + windowText(setup) + "\n";
     return text;
 }
 

@@ -3,7 +3,10 @@
 //   # host qOffset = 0.00012
 //   # host dQ = 0.0031 fwhm
 //   # host dQPercent = 4.5 sigma
-// which the model function never sees but a fit or a recomputation needs.
+//   # host qMin = 0.012
+//   # host qMax = 0.25
+// which the model function never sees but a fit or a recomputation needs (qMin and
+// qMax: the Q window, measured Q, that the fit compared).
 #ifndef TESSAN_CLI_FORMATS_MODEL_FILE_H
 #define TESSAN_CLI_FORMATS_MODEL_FILE_H
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/formats/curve_setup.h"
 #include "fit/problem/host_side.h"
 #include "kernels/model/coefficient_layouts.h"
 
@@ -19,7 +23,7 @@ namespace tessan::cli {
 
 // What a model file's host comments say; each absent when the file does not say it.
 struct ModelHostSide {
-    std::optional<double> qOffset, dQ, dQPercent;
+    std::optional<double> qOffset, dQ, dQPercent, qMin, qMax;
     std::optional<fit::Resolution> resolution;  // of dQ or dQPercent
 };
 
@@ -32,13 +36,15 @@ bool readModelFile(const std::string& path, std::vector<double>* coefficients,
 
 // The host side a run uses: the command line's settings over the model file's. A
 // resolution given on the command line (dQ or dQPercent) replaces both of the file's.
+// (The window is merged by each command: a given q-min or q-max over the file's.)
 fit::HostSide mergedHostSide(const ModelHostSide& file, const ModelHostSide& commandLine);
 
 // One coefficient per line commented with its name and unit, then the host comments of
-// `side` (qOffset always, dQ and dQPercent when used), after a heading comment.
+// `side` (qOffset always, dQ and dQPercent when used) and of the window (qMin, qMax
+// where finite), and a comment saying what smeared the curve, after a heading comment.
 std::string formatModelFile(const std::string& heading, const std::vector<double>& coefficients,
                             CoefficientLayout layout, int64_t layers, int64_t blockLayers,
-                            const fit::HostSide& side);
+                            const fit::HostSide& side, const CurveSetup& setup);
 
 }  // namespace tessan::cli
 

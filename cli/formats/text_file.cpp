@@ -100,6 +100,21 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     return true;
 }
 
+std::string notARegularFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? "does not exist" : std::string("cannot be examined: ") + std::strerror(errno);
+    }
+    if (S_ISREG(info.st_mode)) return "";
+    const char* kind = S_ISDIR(info.st_mode)    ? "a directory"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                       : S_ISCHR(info.st_mode)  ? "a character device"
+                       : S_ISBLK(info.st_mode)  ? "a block device"
+                                                : nullptr;
+    return kind == nullptr ? "is not a regular file" : std::string("is ") + kind + ", not a file";
+}
+
 void prepareText(std::string* text) {
     if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
     normaliseLineEnds(text);

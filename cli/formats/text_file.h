@@ -18,6 +18,11 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 bool readTextFile(const std::string& path, std::string* text, std::string* error,
                   size_t maxBytes = kMaxInputBytes);
 
+// Empty when PATH names a regular file (after links); else what it is instead, as the
+// end of a sentence about it: "does not exist", "is a directory, not a file", "is a
+// FIFO, not a file", ...
+std::string notARegularFile(const std::string& path);
+
 // What readTextFile does to the bytes it read: the byte-order mark and CR line ends.
 void prepareText(std::string* text);
 

@@ -245,6 +245,45 @@ bool checkDistinctFiles(const RunFiles& files, std::string* error) {
     return true;
 }
 
+bool checkOutputPlaces(const RunFiles& files, std::string* error) {
+    for (const NamedPath& output : files.outputs) {
+        Target target;
+        std::string why;
+        if (!resolveTarget(output.path, &target, &why)) {
+            *error = output.option + ": " + why;
+            return false;
+        }
+        if (target.way == Way::Direct) continue;
+        if (target.way == Way::InPlace) {
+            // Rewritten in place: the file itself must take writes.
+            if (access(target.path.c_str(), W_OK) != 0) {
+                *error = output.option + ": " + failure(output.path, errno);
+                return false;
+            }
+            continue;
+        }
+        // Replaced through a temporary file in its folder.
+        const std::string folder = directoryOf(target.path);
+        struct stat info;
+        if (stat(folder.c_str(), &info) != 0) {
+            why = errno == ENOENT ? "does not exist" : std::string("cannot be examined: ") + std::strerror(errno);
+        } else if (!S_ISDIR(info.st_mode)) {
+            why = "is not a folder";
+        } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+            why = "is not writable";
+        }
+        if (!why.empty()) {
+            *error = shown(output) + ": the folder '" + folder + "' " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkRunFiles(const RunFiles& files, std::string* error) {
+    return checkOutputPlaces(files, error) && checkDistinctFiles(files, error);
+}
+
 bool writeOutputFiles(const std::vector<OutputFile>& files, std::string* error) {
     std::vector<Target> targets(files.size());
     for (size_t i = 0; i < files.size(); ++i) {

@@ -11,7 +11,9 @@
 // that a failure leaves the regular files as they were.
 //
 // Before anything is read or written, a command registers the files it reads and
-// writes; an output that is the same file as an input or another output is refused.
+// writes; an output that is the same file as an input or another output, or one that
+// could not be written where it is named, is refused, so that a long fit is not lost
+// to a mistyped folder.
 #ifndef TESSAN_CLI_OUTPUT_OUTPUT_FILES_H
 #define TESSAN_CLI_OUTPUT_OUTPUT_FILES_H
 
@@ -43,6 +45,15 @@ struct RunFiles {
 // input or an earlier output. Terminals and other character devices are streams, not
 // files whose contents could be lost, and are never refused.
 bool checkDistinctFiles(const RunFiles& files, std::string* error);
+
+// False with "--plot out/fit.svg: the folder 'out' does not exist" (or "... is not a
+// folder", "... is not writable", "-o: cannot write 'PATH': Is a directory") when an
+// output could not be written where it is named. Devices, FIFOs and paths under /dev
+// and /proc are not examined: they are opened as they are.
+bool checkOutputPlaces(const RunFiles& files, std::string* error);
+
+// Every check of a run's files before any work: the outputs' places, then distinct files.
+bool checkRunFiles(const RunFiles& files, std::string* error);
 
 // Writes each file by the rules above. On failure *error reads "cannot write 'PATH':
 // reason"; the temporary files are removed.

@@ -73,7 +73,9 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     for (const char* row : {"function      TessanAll", "chi^2/(n-p)", "thickness1          1",
                             "sldBacking          2.07                    held",
                             "dQPercent           -                       not used",
-                            "dQ                  0.00", "(FWHM)", "correlation"}) {
+                            "dQ                  0.00", "(FWHM)", "correlation",
+                            "\nsmearing      a constant dQ = 0.00",
+                            "\nQ window      Q >= 0.012 \u00c5\u207b\u00b9: 59 of 60 points\n"}) {
         EXPECT_NE(fit.out.find(row), std::string::npos) << row << "\n" << fit.out;
     }
 
@@ -97,16 +99,23 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     EXPECT_TRUE(held["sigma"].is_null() && held["lower"].is_null() && held["upper"].is_null());
     EXPECT_TRUE(report["parameters"]["dQPercent"]["value"].is_null());
     EXPECT_EQ(report["parameters"].size(), 12u);
+    EXPECT_EQ(report["smearing"]["source"], "constant");
+    EXPECT_EQ(report["smearing"]["value"], report["parameters"]["dQ"]["value"]);
+    EXPECT_EQ(report["smearing"]["resolution"], "fwhm");
+    EXPECT_EQ(report["q_window"], nlohmann::json::parse(R"({"min": 0.012, "max": null, "points": 59, "of": 60})"));
 
     const std::string saved = files.read("fitted.txt");
     EXPECT_NE(saved.find("# thickness1 (Å)"), std::string::npos) << saved;
     EXPECT_NE(saved.find("# host qOffset = "), std::string::npos) << saved;
     EXPECT_NE(saved.find("# host dQ = "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("# host qMin = 0.012 "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("# smearing: a constant dQ = "), std::string::npos) << saved;
     EXPECT_NE(files.read("fit.svg").find("<svg"), std::string::npos);
-    // The saved model carries its host side: reflect gives the fit's table to the bit.
+    // The saved model carries its host side and window: reflect gives the fit's table to
+    // the bit.
     ProgramRun again = runProgram(TESSAN_HOST_PROGRAM,
                                   {"reflect", "--model", path("fitted.txt"), "--data", data,
-                                   "--q-min", "0.012", "-o", path("again.txt")});
+                                   "-o", path("again.txt")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(files.read("again.txt"), files.read("table.txt"));
     // And a fit from it starts at its optimum.
@@ -135,6 +144,30 @@ TEST_F(CliFit, AnOutputThatCannotBeWrittenExits1ButTheReportStillReachesStandard
     EXPECT_EQ(fit.exitCode, 1);
     EXPECT_NE(fit.err.find("cannot write '/dev/full'"), std::string::npos) << fit.err;
     EXPECT_NE(fit.out.find("thickness1          1"), std::string::npos) << fit.out;
+}
+
+// The zero-count bins of a measured file are left out with the same one warning whether
+// the data come from the flags or from a fit description.
+TEST_F(CliFit, ZeroCountBinsAreLeftOutWithOneWarningOnEveryRoute) {
+    const std::string measured = TESSAN_SOURCE_DIR "/tests/data/prist5_10K_m_025.Rqz.ort";
+    const std::string description = files.write(
+        "real.yaml", "model: " + model + "\nmeasurements:\n  - data: " + measured +
+                         "\nparameters:\n  scale: [0.01, 10]\n");
+    const std::string warning =
+        "warning: " + measured + ": 8 of 79 points have dR = 0 and are left out (the first at line 47)\n";
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+    } routes[] = {
+        {"flags", {"--model", model, "--data", measured, "--vary", "scale=0.01:10"}},
+        {"description", {"--problem", description}},
+    };
+    for (const auto& route : routes) {
+        ProgramRun fit = run(route.args);
+        EXPECT_EQ(fit.exitCode, 0) << route.label << "\n" << fit.err;
+        EXPECT_EQ(fit.err, warning) << route.label;
+        EXPECT_NE(fit.out.find("points        71\n"), std::string::npos) << route.label << "\n" << fit.out;
+    }
 }
 
 TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
@@ -181,11 +214,15 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"non-finite start", {"--vary", vary, "--model", nanModel},
          "not finite at the start: scale = 1, sldFronting = 0"},
         {"output over input", {"--vary", vary, "-o", data}, "is the same file as --data"},
+        {"output folder missing", {"--vary", vary, "--plot", path("no/fit.svg")},
+         "--plot " + path("no/fit.svg") + ": the folder '" + path("no") + "' does not exist"},
+        {"output a directory", {"--vary", vary, "-o", files.path()},
+         "-o: cannot write '" + files.path() + "': Is a directory"},
         {"seed with lm", {"--vary", vary, "--seed", "3"}, "--seed belongs to --method de"},
         {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
         {"host comment", {"--vary", vary, "--model", badHost},
-         ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent"},
+         ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--model", model, "--data", data, "--report",

@@ -282,7 +282,8 @@ TEST_F(CliReflect, OrsoColumnsAndIgorTextGiveTheSameSmearedCurveAndChiSquared) {
         ProgramRun program = run({"reflect", "--model", film, "--data", data});
         ASSERT_EQ(program.exitCode, 0) << program.err;
         tables.push_back(parseTable(program.out));
-        chiLines.push_back(program.err);
+        // The last line; the one before says what smeared the curve (tested below).
+        chiLines.push_back(program.err.substr(program.err.rfind('\n', program.err.size() - 2) + 1));
     }
     ASSERT_EQ(tables[0].names, (std::vector<std::string>{"Q", "R_model", "R", "dR", "residual"}));
     for (int t : {1, 2}) {
@@ -316,6 +317,55 @@ TEST_F(CliReflect, OrsoColumnsAndIgorTextGiveTheSameSmearedCurveAndChiSquared) {
     EXPECT_EQ(itx.rfind("IGOR\nWAVES/D\tQ\tR_model\tR\tdR\tresidual\nBEGIN\n", 0), 0u) << itx;
     EXPECT_EQ(std::count(itx.begin(), itx.end(), '\n'), 4 + 12);
     EXPECT_EQ(itx.substr(itx.size() - 4), "END\n");
+}
+
+// A measured ORSO file whose zero-count bins (R = 0, sR = 0) are left out with one warning.
+TEST_F(CliReflect, AMeasuredFileIsComparedWithoutItsZeroCountBins) {
+    const std::string measured = TESSAN_SOURCE_DIR "/tests/data/prist5_10K_m_025.Rqz.ort";
+    ProgramRun program = run({"reflect", "--model", film, "--data", measured, "-o", path("t.txt")});
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    const std::string warning =
+        "warning: " + measured + ": 8 of 79 points have dR = 0 and are left out (the first at line 47)\n";
+    EXPECT_EQ(program.err.rfind(warning, 0), 0u) << program.err;
+    EXPECT_EQ(program.err.find("warning", 1), std::string::npos) << program.err;
+    Table table = parseTable(files.read("t.txt"));
+    ASSERT_EQ(table["dR"].size(), 71u);
+    for (double dr : table["dR"]) EXPECT_GT(dr, 0);
+}
+
+TEST_F(CliReflect, TheSummarySaysWhatSmearedTheCurveAndWhichPointsCount) {
+    SampleData sample;
+    const std::string orso = files.write("d.ort", sample.orso());
+    const std::string columns = files.write("d.dat", sample.columns(true));
+    const std::string bare = files.write("u.dat", sample.columns(false));
+    const std::string windowed = files.write("w.txt", std::string(kFilmText) + "# host qMin = 0.05\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string summary;
+    } cases[] = {
+        {{"--data", orso}, "the dQ column of " + orso + ", read as sigma; Q window: all 12 points"},
+        {{"--data", orso, "--resolution", "fwhm"}, "the dQ column of " + orso + ", read as FWHM"},
+        {{"--data", columns, "--q-min", "0.05", "--q-max", "0.2"},
+         "read as FWHM; Q window: 0.05 <= Q <= 0.2 \u00c5\u207b\u00b9: 8 of 12 points"},
+        {{"--data", columns, "--dq", "0.002"}, "a constant dQ = 0.002 \u00c5\u207b\u00b9 (FWHM)"},
+        {{"--data", bare, "--dq-percent", "4", "--resolution", "sigma"}, "dQ/Q = 4 % (sigma)"},
+        {{"--data", bare}, "none: the data have no dQ column and no constant resolution is given"},
+        {{"--data", columns, "--function", "Tessan"}, "none: Tessan does not smear"},
+        // The window a saved model records, unless the command line gives one.
+        {{"--data", bare, "--model", windowed}, "Q window: Q >= 0.05 \u00c5\u207b\u00b9: 10 of 12 points"},
+        {{"--data", bare, "--model", windowed, "--q-min", "0.2"}, "Q window: Q >= 0.2 \u00c5\u207b\u00b9: 2 of 12"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"reflect", "-o", path("t.txt")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const std::string& arg : c.args) shown += " " + arg;
+        ProgramRun program = run(args);
+        ASSERT_EQ(program.exitCode, 0) << shown << "\n" << program.err;
+        const size_t line = program.err.find("smearing: ");
+        ASSERT_NE(line, std::string::npos) << shown << "\n" << program.err;
+        EXPECT_NE(program.err.find(c.summary, line), std::string::npos) << shown << "\n" << program.err;
+    }
 }
 
 TEST_F(CliReflect, SpinStatesGiveTwoCurvesAndTheAmplitudeALinearAxis) {
@@ -400,12 +450,15 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
     EXPECT_NE(refused.err.find("extension chooses the format: .svg, .pdf or .png"),
               std::string::npos)
         << refused.err;
-    // A plot that cannot be written keeps the table from appearing too.
+    // A plot whose folder does not exist is found before any work, and keeps the table
+    // from appearing too.
     ProgramRun program =
         run({"reflect", "-o", path("out.txt"), "--plot", path("no/such/dir/out.svg")});
-    EXPECT_EQ(program.exitCode, 1);
-    EXPECT_EQ(program.err, "tessan-host: cannot write '" + path("no/such/dir/out.svg") +
-                               "': No such file or directory\n");
+    EXPECT_EQ(program.exitCode, 2);
+    EXPECT_NE(program.err.find("--plot " + path("no/such/dir/out.svg") + ": the folder '" +
+                               path("no/such/dir") + "' does not exist\n"),
+              std::string::npos)
+        << program.err;
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"bad.dat", "bad.ort", "bad.txt", "block.txt", "d.dat",
                                         "film.txt", "host.txt", "one.dat", "ragged.dat",

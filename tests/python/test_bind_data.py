@@ -1,5 +1,7 @@
 """tessan.read_data: the command line's readers, and tessan.Data."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -58,3 +60,17 @@ def test_data_from_arrays_checks_its_columns():
         tessan.Data([0.01, 0.02], [1, 0.5], dr=[0.1])
     with pytest.raises(ValueError, match="q must be one-dimensional"):
         tessan.Data([[0.01, 0.02]], [1, 0.5])
+
+
+MEASURED = os.path.join(os.path.dirname(__file__), os.pardir, "data", "prist5_10K_m_025.Rqz.ort")
+
+
+def test_zero_count_bins_are_left_out_with_the_command_lines_warning(tmp_path):
+    with pytest.warns(UserWarning, match=r"8 of 79 points have dR = 0 and are left out "
+                                         r"\(the first at line 47\)$"):
+        data = tessan.read_data(MEASURED)
+    assert len(data) == 71 and np.all(data.dr > 0)
+    negative = tmp_path / "negative.txt"
+    negative.write_text("0.1 1 0\n0.2 1 -0.1\n")
+    with pytest.raises(ValueError, match=r"negative.txt:2: dR must be positive, not -0.1"):
+        tessan.read_data(negative)

@@ -108,6 +108,32 @@ TEST(CliDataFile, TablesAndIgorTextReadBackAsData) {
     }
 }
 
+// Zero-count bins of a real measurement (R = 0, sR = 0) are left out and counted; the
+// rest of the file is read as it stands.
+TEST(CliDataFile, PointsWithZeroUncertaintyAreLeftOutAndCounted) {
+    const std::string real = TESSAN_SOURCE_DIR "/tests/data/prist5_10K_m_025.Rqz.ort";
+    MeasuredData data;
+    std::string error;
+    ASSERT_TRUE(tessan::cli::readDataFile(real, std::nullopt, &data, &error)) << error;
+    EXPECT_EQ(data.q.size(), 71u);
+    EXPECT_EQ(data.dr.size(), 71u);
+    EXPECT_EQ(data.dq.size(), 71u);
+    EXPECT_EQ(data.lines.front(), 46);
+    EXPECT_EQ(data.lines[1], 48);  // line 47 is the first zero-count bin
+    EXPECT_EQ(data.q[1], 3.0000000000000001e-03);
+    EXPECT_EQ(data.dq[1], 2.0000000000000009e-04 * kFwhmPerSigma);
+    for (double dr : data.dr) EXPECT_GT(dr, 0);
+    EXPECT_EQ(tessan::cli::leftOutWarning(data, "m.ort"),
+              "m.ort: 8 of 79 points have dR = 0 and are left out (the first at line 47)");
+
+    // A format without lines names the point; a file without zeros gives no warning.
+    data = parsed("IGOR\nWAVES/D q r dr\nBEGIN\n0.1 1 0.1\n0.2 0 0\nEND\n", DataFormat::IgorText);
+    EXPECT_EQ(data.q, std::vector<double>{0.1});
+    EXPECT_EQ(tessan::cli::leftOutWarning(data, "d.itx"),
+              "d.itx: 1 of 2 points has dR = 0 and is left out (at point 2)");
+    EXPECT_EQ(tessan::cli::leftOutWarning(parsed("0.1 1 0.1\n", DataFormat::PlainColumns), "d"), "");
+}
+
 TEST(CliDataFile, TheFormatComesFromTheExtensionThenTheFirstLine) {
     const struct {
         const char* path;
@@ -139,7 +165,9 @@ TEST(CliDataFile, BadDataIsRefusedWithTheFileAndLine) {
         {DataFormat::PlainColumns, "# nothing\n", "d: no data points"},
         {DataFormat::PlainColumns, "0.1 1 0.1\n0.2 nan 0.1\n",
          "d:2: R must be a finite number, not nan"},
-        {DataFormat::PlainColumns, "0.1 1 0\n", "d:1: dR must be positive, not 0"},
+        {DataFormat::PlainColumns, "0.1 1 0\n0.2 1 -0\n", "d: no data points: every dR is 0"},
+        {DataFormat::PlainColumns, "0.1 1 0\n0.2 1 -1e-300\n", "d:2: dR must be positive, not -1e-300"},
+        {DataFormat::PlainColumns, "0.1 1 0\n0.2 1 inf\n", "d:2: dR must be a finite number, not inf"},
         {DataFormat::PlainColumns, "0.1 1 0.1 -0.01\n", "d:1: dQ must not be negative, not -0.01"},
         {DataFormat::Orso, orso + "0.1 1 0.1\n",
          "d:11: 3 columns, but the '# columns:' list names 4"},

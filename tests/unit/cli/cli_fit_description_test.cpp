@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "tests/host/scratch_directory.h"
@@ -17,6 +20,8 @@ protected:
         files.write("film.txt", "1 1 2.07 6.36 1e-7 3\n100 1.5 0 4\n");
         files.write("d2o.dat", "0.01 0.5 0.01\n");
         files.write("h2o.dat", "0.01 0.5 0.01\n");
+        std::filesystem::create_directory(files.path() + "/folder");
+        ASSERT_EQ(mkfifo((files.path() + "/fifo").c_str(), 0600), 0);
     }
     bool parse(const std::string& yaml, FitDescription* d, std::string* error) {
         return tessan::cli::parseFitDescription(yaml, "fit.yaml", files.path(), d, error);
@@ -86,6 +91,10 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
          "fit.yaml:8: 'hdo.sldBacking' names measurement 'hdo', which does not exist; the measurements are d2o, h2o"},
         {"data file missing", "model: film.txt\nmeasurements:\n  - label: d2o\n    data: nowhere.dat\n",
          "fit.yaml:4: the data file '" + files.path() + "/nowhere.dat' does not exist"},
+        {"data file a directory", "model: film.txt\nmeasurements:\n  - data: folder\n",
+         "fit.yaml:3: the data file '" + files.path() + "/folder' is a directory, not a file"},
+        {"data file a FIFO", "model: film.txt\nmeasurements:\n  - data: fifo\n",
+         "fit.yaml:3: the data file '" + files.path() + "/fifo' is a FIFO, not a file"},
         {"no data key", "model: film.txt\nmeasurements:\n  - label: d2o\n    q-max: 0.2\n",
          "fit.yaml:3: a measurement needs its data file"},
         {"model file missing", "model: none.txt\n", "fit.yaml:1: the model file"},
@@ -98,6 +107,14 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
          "fit.yaml:7: 'd2o.sldBacking' is also given in its measurement's entry at line 5"},
         {"labels missing", "model: film.txt\nmeasurements:\n  - data: d2o.dat\n  - data: h2o.dat\n",
          "fit.yaml:3: with several measurements each needs a label"},
+        {"label with a slash", "model: film.txt\nmeasurements:\n  - label: x/evil\n    data: d2o.dat\n",
+         "fit.yaml:3: a label becomes part of file names, so it holds only letters, digits, '_' and '-', not '/'"},
+        {"label with a line break", "model: film.txt\nmeasurements:\n  - label: \"a\\nb\"\n    data: d2o.dat\n",
+         "fit.yaml:3: a label becomes part of file names, so it holds only letters, digits, '_' and '-', not a line break"},
+        {"label with a space", "model: film.txt\nmeasurements:\n  - label: d 2o\n    data: d2o.dat\n",
+         "fit.yaml:3: a label becomes part of file names, so it holds only letters, digits, '_' and '-', not ' '"},
+        {"label with a dot", "model: film.txt\nmeasurements:\n  - label: .d2o\n    data: d2o.dat\n",
+         "fit.yaml:3: a label names parameters as label.name, so it cannot hold a '.'"},
         {"label twice", head + "  - label: d2o\n    data: h2o.dat\n", "fit.yaml:5: two measurements are labelled 'd2o'"},
         {"bounds the wrong way", head + "parameters:\n  thickness1: [5, 1]\n",
          "fit.yaml:6: thickness1: the lower bound must lie below the upper"},

@@ -144,6 +144,35 @@ TEST_F(CliOutputFiles, AFailedWriteLeavesRegularTargetsAsTheyWere) {
     }
 }
 
+// Checked before any work: an output that could not be written where it is named.
+TEST_F(CliOutputFiles, AnOutputThatCannotBeWrittenWhereItIsNamedIsRefusedFirst) {
+    fs::create_directory(path("taken"));
+    write("d.txt", "data");
+    ASSERT_EQ(symlink("missing/x.svg", path("dangling.svg").c_str()), 0);
+    const struct {
+        std::string target;
+        std::string error;  // empty: allowed
+    } cases[] = {
+        {path("missing/plot.svg"), "--plot " + path("missing/plot.svg") + ": the folder '" + path("missing") +
+                                       "' does not exist"},
+        {path("dangling.svg"), "--plot " + path("dangling.svg") + ": the folder '" + path("missing") +
+                                   "' does not exist"},
+        {path("taken"), "--plot: cannot write '" + path("taken") + "': Is a directory"},
+        {path("d.txt/plot.svg"), "--plot: cannot write '" + path("d.txt/plot.svg") + "': Not a directory"},
+        {path("d.txt"), ""},
+        {path("new.svg"), ""},
+        {"/dev/null", ""},
+    };
+    for (const auto& c : cases) {
+        tessan::cli::RunFiles files;
+        files.output("--plot", c.target);
+        std::string error;
+        EXPECT_EQ(tessan::cli::checkRunFiles(files, &error), c.error.empty()) << c.target;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"d.txt", "dangling.svg", "taken"}));
+}
+
 TEST_F(CliOutputFiles, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
     write("d.txt", "data");
     ASSERT_EQ(link(path("d.txt").c_str(), path("hard.txt").c_str()), 0);
