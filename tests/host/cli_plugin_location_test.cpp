@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 
@@ -27,6 +28,8 @@ const Layout kLayouts[] = {
     {"Nowhere", nullptr, false},
     {"OnlyInTheWorkingFolder", "../..", false},
 };
+
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 // A hard link keeps the test from copying the program, where the file system allows.
 void placeFile(const fs::path& from, const fs::path& to) {
