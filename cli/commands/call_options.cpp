@@ -46,7 +46,7 @@ std::optional<int> parseCallOptions(const std::vector<std::string>& args, CallOp
     line.flag("--y-complex", &parsed.yComplex, "make the output wave double complex");
     line.globals(&parsed.globals, "create or set a global numeric variable");
     line.text("--plugin", &parsed.pluginPath, "PATH",
-              "the plug-in module (default: the one built beside this program)");
+              "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     if (parsed.function.empty()) return line.misuse(err, "no FUNCTION given");
     if (parsed.coefFile.empty()) return line.misuse(err, "--coef FILE is required");

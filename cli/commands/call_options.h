@@ -21,7 +21,7 @@ struct CallOptions {
     std::string yFile;              // initial output contents
     bool yComplex = false;
     std::vector<GlobalSetting> globals;  // --set, in the order given
-    std::string pluginPath;              // empty: the module beside the program
+    std::string pluginPath;              // empty: the module that came with the program
 };
 
 // Parses the arguments after "call". Empty when the command should run with *options;

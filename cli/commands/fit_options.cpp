@@ -231,7 +231,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.count("--threads", &parsed.threads,
                "evaluate up to N models at once (default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",
-              "the plug-in module (default: the one built beside this program)");
+              "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     std::string problem = combinationProblem(parsed);
     if (!problem.empty()) return line.misuse(err, problem);

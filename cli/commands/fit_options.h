@@ -36,7 +36,7 @@ struct FitOptions {
     // --method mcmc: the ensemble sampler's size and what its outputs keep.
     std::optional<int64_t> walkers, steps, burn, thin;
     std::string chainFile, profileBandFile, cornerFile;
-    std::string pluginPath;  // empty: the module beside the program
+    std::string pluginPath;  // empty: the module that came with the program
 };
 
 // Parses the arguments after "fit". Empty when the command should run with *options;

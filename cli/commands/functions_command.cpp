@@ -88,7 +88,7 @@ int runFunctionsCommand(const std::vector<std::string>& args, std::ostream& out,
     std::optional<int64_t> layers, blockLayers;
     CommandLine line("functions", kAbout, kFooter);
     line.text("--plugin", &pluginPath, "PATH",
-              "the plug-in module (default: the one built beside this program)");
+              "the plug-in module (default: the one installed or built with this program)");
     line.text("--layout", &layout, "NAME", "print the coefficient layout of function NAME");
     line.count("--layers", &layers, "with --layout: the number of layers (default 1)");
     line.count("--block", &blockLayers,

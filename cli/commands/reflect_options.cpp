@@ -167,7 +167,7 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
               "FILE.png chooses the format, a name without an extension is SVG");
     line.flag("--rq4", &parsed.rq4, "plot R*Q^4 instead of R");
     line.text("--plugin", &parsed.pluginPath, "PATH",
-              "the plug-in module (default: the one built beside this program)");
+              "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     if (!resolution.empty())
         parsed.resolution = resolution == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;

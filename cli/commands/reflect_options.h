@@ -27,7 +27,7 @@ struct ReflectOptions {
     std::string outputFile;              // empty: the table goes to standard output
     std::string plotFile;
     bool rq4 = false;
-    std::string pluginPath;  // empty: the module beside the program
+    std::string pluginPath;  // empty: the module that came with the program
 };
 
 // Parses the arguments after "reflect". Empty when the command should run with

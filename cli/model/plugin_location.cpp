@@ -8,9 +8,13 @@ namespace tessan::cli {
 
 namespace {
 
-// The module's file name as the build names it.
+// The module's file name as the build names it, and the installed module's directory
+// relative to the installed program's (bin/ -> ../lib/tessan), both set by the build.
 #ifndef TESSAN_MODULE_FILE_NAME
 #error "TESSAN_MODULE_FILE_NAME must name the plug-in module's file"
+#endif
+#ifndef TESSAN_INSTALLED_PLUGIN_DIR
+#error "TESSAN_INSTALLED_PLUGIN_DIR must give the installed module's directory from the program's"
 #endif
 
 std::string directoryOf(const std::string& path) {
@@ -35,13 +39,15 @@ std::string defaultPluginPath(std::string* error) {
         return "";
     }
     std::string directory = directoryOf(program);
-    const std::string candidates[] = {directory + "/" + TESSAN_MODULE_FILE_NAME,
-                                      directoryOf(directory) + "/" + TESSAN_MODULE_FILE_NAME};
+    const std::string candidates[] = {
+        directory + "/" + TESSAN_INSTALLED_PLUGIN_DIR + "/" + TESSAN_MODULE_FILE_NAME,
+        directory + "/" + TESSAN_MODULE_FILE_NAME,
+        directoryOf(directory) + "/" + TESSAN_MODULE_FILE_NAME};
     for (const std::string& candidate : candidates) {
         if (access(candidate.c_str(), R_OK) == 0) return candidate;
     }
-    *error = "no plug-in found at '" + candidates[0] + "' or '" + candidates[1] +
-             "'; give --plugin PATH";
+    *error = "no plug-in found at '" + candidates[0] + "', '" + candidates[1] + "' or '" +
+             candidates[2] + "'; give --plugin PATH";
     return "";
 }
 

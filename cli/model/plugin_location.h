@@ -9,9 +9,11 @@
 
 namespace tessan::cli {
 
-// The module in the program's own directory, else in its parent (in the build tree
-// the module sits at the root and the program in cli/). Empty with *error when
-// neither exists.
+// The module where an install puts it relative to the program (bin/tessan-host,
+// lib/tessan/tessan.so), else in the program's own directory, else in its parent (in
+// the build tree the module sits at the root and the program in cli/). The paths start
+// from the program's own file, so an installed program never reaches into a build
+// tree. Empty with *error when none exists.
 std::string defaultPluginPath(std::string* error);
 
 // The module at `requestedPath` (a name without a slash is a file in the current
