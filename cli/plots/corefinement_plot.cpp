@@ -41,7 +41,7 @@ Figure coRefinementFigure(const CoRefinementPlotInput& input) {
     profile.title = "SLD profile";
     profile.x.label = "depth z (\u00c5)";
     profile.y.label = "SLD (10\u207b\u2076 \u00c5\u207b\u00b2)";
-    profile.legend = input.profiles.size() > 1 ? LegendPlace::TopRight : LegendPlace::None;
+    profile.legend = input.profiles.size() > 1 ? LegendPlace::Automatic : LegendPlace::None;
     for (size_t p = 0; p < input.profiles.size(); ++p) {
         const ProfileCurve& curve = input.profiles[p];
         const ColourIndex colour = static_cast<ColourIndex>(p);
@@ -52,7 +52,6 @@ Figure coRefinementFigure(const CoRefinementPlotInput& input) {
     if (input.asymmetry) {
         Panel& asymmetry = figure.add({2, last, 2, 1});
         asymmetry.title = "spin asymmetry";
-        asymmetry.legend = LegendPlace::BottomRight;
         asymmetry.x.label = kQLabel;
         asymmetry.y.label = "(R\u2191 \u2212 R\u2193)/(R\u2191 + R\u2193)";
         asymmetry.series.push_back(PointSeries{"data", input.asymmetry->data.q, input.asymmetry->data.value,
