@@ -46,19 +46,29 @@ Range paddedRange(double min, double max, Scale scale, std::optional<double> fix
     return range;
 }
 
+// The power of ten that brings the largest tick of an axis with this step to plain
+// decimals; 0 where they read as they are.
+int labelPower(Range range, double step) {
+    if (step >= kSmallestFixedStep && step < kLargestFixedStep) return 0;
+    const double largest = std::max(std::fabs(range.low), std::fabs(range.high));
+    return largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
+}
+
 // Round values 1, 2 or 5 times a power of ten apart inside [low, high], at least three.
 FittedAxis linearTicks(Range range, int targetTicks) {
-    FittedAxis fitted{range.low, range.high, {}, {}};
+    FittedAxis fitted{range.low, range.high, {}, {}, 0};
     // A step of at most a third of the span leaves three ticks inside, so the search
     // ends by about eight intervals whatever the target.
     for (int target = std::max(2, targetTicks); target <= std::max(targetTicks, 16); ++target) {
         const Axis axis = niceAxis(range.low, range.high, target);
         fitted.ticks.clear();
         fitted.tickLabels.clear();
+        fitted.power = labelPower(range, axis.step);
+        const double unit = std::pow(10.0, fitted.power);
         for (double tick : axis.ticks) {
             if (!range.contains(tick)) continue;
             fitted.ticks.push_back(tick);
-            fitted.tickLabels.push_back(tickLabel(tick, axis.step));
+            fitted.tickLabels.push_back(tickLabel(tick / unit, axis.step / unit));
         }
         if (fitted.ticks.size() >= kLeastLinearTicks) break;
     }
@@ -71,7 +81,7 @@ std::string mantissaLabel(int mantissa, double exponent) {
 }
 
 FittedAxis logTicks(Range range, int targetTicks) {
-    FittedAxis fitted{range.low, range.high, {}, {}};
+    FittedAxis fitted{range.low, range.high, {}, {}, 0};
     for (double tick : decadeAxis(range.low, range.high, targetTicks).ticks) {
         if (!range.contains(tick)) continue;
         fitted.ticks.push_back(tick);
@@ -94,6 +104,7 @@ FittedAxis logTicks(Range range, int targetTicks) {
     FittedAxis values = linearTicks({std::pow(10.0, range.low), std::pow(10.0, range.high)}, targetTicks);
     fitted.ticks.clear();
     fitted.tickLabels.clear();
+    fitted.power = values.power;
     for (size_t i = 0; i < values.ticks.size(); ++i) {
         if (!(values.ticks[i] > 0)) continue;
         fitted.ticks.push_back(std::log10(values.ticks[i]));
@@ -103,6 +114,10 @@ FittedAxis logTicks(Range range, int targetTicks) {
 }
 
 }  // namespace
+
+std::string powerSuffix(int power) {
+    return power == 0 ? "" : " (\u00d7" + decadeLabel(power) + ")";
+}
 
 FittedAxis fitAxis(double min, double max, Scale scale, int targetTicks, std::optional<double> fixedLow,
                    std::optional<double> fixedHigh) {

@@ -19,7 +19,14 @@ struct FittedAxis {
     double low = 0, high = 1;
     std::vector<double> ticks;  // inside [low, high]
     std::vector<std::string> tickLabels;
+    // The tick labels read in units of 10^power where the values are too small or too
+    // large for plain decimals (a background of 2e-7, counts in millions): "2", not
+    // "2×10⁻⁷" at every tick. The axis label says so.
+    int power = 0;
 };
+
+// What an axis label adds for the power of its tick labels: " (×10⁻⁷)", nothing for 0.
+std::string powerSuffix(int power);
 
 // An axis over the shown values [min, max] (both NaN when nothing is shown), the ends
 // given in `fixedLow` / `fixedHigh` kept as they are. About `targetTicks` ticks and

@@ -94,7 +94,7 @@ struct GridPlace {
 
 struct Panel {
     GridPlace place;
-    std::string title;
+    std::string title;  // one line, or two split by '\n' in a smaller size
     PanelAxis x, y;
     // The x axis of the panel directly above (same column, its last row just above this
     // one's first): one range for both, tick labels only on the lower panel.

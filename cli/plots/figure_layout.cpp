@@ -17,7 +17,6 @@ constexpr double kEdge = 10;          // above a panel without a title
 constexpr double kRightMargin = 24;   // room for half the last x tick label
 constexpr double kBottomMargin = 48;  // x tick labels and the x label
 constexpr double kSharedGap = 6;      // between two panels with one x axis
-constexpr double kCompactGap = 12;    // between the plot areas of a compact figure
 constexpr double kUnlabelledMargin = 8;
 // A rotated axis label: its glyphs reach this far to the left of their baseline
 // (ascent) and to the right (descent), and stay this far from the tick values.
@@ -117,17 +116,18 @@ AxisLayout axisFor(const PanelAxis& axis, Extent extent, double length, double s
     layout.high = fitted.high;
     layout.ticks = std::move(fitted.ticks);
     layout.tickLabels = std::move(fitted.tickLabels);
+    layout.label = axis.label + powerSuffix(fitted.power);
     layout.labelled = axis.tickLabels;
     return layout;
 }
 
 // The room from the frame to the outer edge of the y axis's text: tick values, label.
-double yAxisRoom(const PanelAxis& axis, const AxisLayout& layout) {
+double yAxisRoom(const AxisLayout& layout) {
     if (!layout.labelled) return kUnlabelledMargin;
     double widest = 0;
     for (const std::string& label : layout.tickLabels) widest = std::max(widest, estimatedTextWidth(label, kTickLabelSize));
     double room = kTickLabelGap + widest;
-    if (!axis.label.empty()) room += kLabelGap + kLabelAscent + kLabelDescent;
+    if (!layout.label.empty()) room += kLabelGap + kLabelAscent + kLabelDescent;
     return room + kOuterPad;
 }
 
@@ -186,6 +186,43 @@ void placeLegend(const Panel& panel, const Extent& yValues, PanelLayout* layout)
         corner = best().first;
     }
     layout->legend = legendBox(*layout, size, corner);
+}
+
+// In a compact figure a tick value that would reach into the next panel's values is
+// left out; its tick stays.
+void keepLabelsInCell(const PanelLayout& layout, bool horizontal, AxisLayout* axis) {
+    for (size_t i = 0; i < axis->ticks.size(); ++i) {
+        const double at = horizontal ? layout.px(axis->ticks[i]) : layout.py(axis->ticks[i]);
+        const double half = horizontal ? 0.5 * estimatedTextWidth(axis->tickLabels[i], kTickLabelSize)
+                                       : 0.5 * kTickLabelSize;
+        const double from = horizontal ? layout.cell.left : layout.cell.top;
+        const double to = horizontal ? layout.cell.right() : layout.cell.bottom();
+        if (at - half < from || at + half > to) axis->tickLabels[i].clear();
+    }
+}
+
+// Tick values closer than their own size would run into each other: every second one
+// is left out, or every third, until they stand apart; the ticks stay.
+void spreadLabels(const PanelLayout& layout, bool horizontal, AxisLayout* axis) {
+    constexpr double kSpace = 6;  // points between neighbouring values
+    auto extent = [&](size_t i) {
+        return horizontal ? estimatedTextWidth(axis->tickLabels[i], kTickLabelSize) : kTickLabelSize;
+    };
+    auto position = [&](size_t i) { return horizontal ? layout.px(axis->ticks[i]) : layout.py(axis->ticks[i]); };
+    const std::vector<std::string> all = axis->tickLabels;
+    for (size_t every = 1; every <= all.size(); ++every) {
+        bool apart = true;
+        size_t previous = all.size();
+        for (size_t i = 0; i < all.size(); ++i) {
+            axis->tickLabels[i] = i % every == 0 ? all[i] : "";
+            if (axis->tickLabels[i].empty()) continue;
+            if (previous < all.size() &&
+                std::fabs(position(i) - position(previous)) < 0.5 * (extent(i) + extent(previous)) + kSpace)
+                apart = false;
+            previous = i;
+        }
+        if (apart) return;
+    }
 }
 
 }  // namespace
@@ -269,7 +306,7 @@ std::vector<PanelLayout> layoutFigure(const Figure& figure) {
     for (size_t i = 0; i < count; ++i) {
         const size_t column = static_cast<size_t>(std::clamp(figure.panels[i].place.column, 0, columns - 1));
         const size_t last = static_cast<size_t>(std::clamp(figure.panels[i].place.column + figure.panels[i].place.columnSpan - 1, 0, columns - 1));
-        const double room = yAxisRoom(figure.panels[i].y, layouts[i].y);
+        const double room = yAxisRoom(layouts[i].y);
         if (layouts[i].yOnRight) rightRoom[last] = std::max(rightRoom[last], room);
         else leftRoom[column] = std::max(leftRoom[column], room);
     }
@@ -307,6 +344,12 @@ std::vector<PanelLayout> layoutFigure(const Figure& figure) {
         layout.x = axisFor(panel.x, groupX[group[i]], layout.frame.width, kXTickSpacing);
         layout.x.labelled = panel.x.tickLabels && !showsXBelow[i];
         layout.yLabelBaseline = yLabelBaseline(layout);
+        spreadLabels(layout, true, &layout.x);
+        spreadLabels(layout, false, &layout.y);
+        if (figure.compact) {
+            keepLabelsInCell(layout, true, &layout.x);
+            keepLabelsInCell(layout, false, &layout.y);
+        }
         placeLegend(panel, yValues[i], &layout);
     }
     return layouts;

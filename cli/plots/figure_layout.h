@@ -22,11 +22,14 @@ struct Rect {
 // Sizes of the text around a plot area, in points. Tick values sit kTickLabelGap from
 // the frame; an axis label is set in kAxisLabelSize.
 inline constexpr double kTickLabelSize = 12, kTickLabelGap = 8, kAxisLabelSize = 14;
+// Between the plot areas of a compact figure: room for a panel's title above it.
+inline constexpr double kCompactGap = 24;
 
 // One axis as drawn. Positions are in shown units: the value on a linear axis, its
 // log10 on a log axis.
 struct AxisLayout {
     Scale scale = Scale::Linear;
+    std::string label;  // the panel's, with the power of ten its tick labels read in
     double low = 0, high = 1;
     std::vector<double> ticks;
     std::vector<std::string> tickLabels;

@@ -273,6 +273,33 @@ bool drawDensity(cairo_t* cr, const PanelLayout& layout, const DensitySeries& de
     return drawn;
 }
 
+// A title wider than its room is set smaller, down to a size still readable, then cut.
+struct FittedTitle {
+    std::string text;
+    double size;
+};
+FittedTitle fitTitle(cairo_t* cr, std::string title, double size, double room) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, title.c_str(), &extents);
+    if (extents.x_advance > room) size = std::max(10.0, size * room / extents.x_advance);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents(cr, title.c_str(), &extents);
+    const std::string ellipsis = "\u2026";
+    bool cut = false;
+    while (extents.x_advance > room && !title.empty()) {
+        // Drop one UTF-8 character: its continuation bytes, then its first byte.
+        while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xc0) == 0x80)
+            title.pop_back();
+        if (!title.empty()) title.pop_back();
+        cut = true;
+        cairo_text_extents(cr, (title + ellipsis).c_str(), &extents);
+    }
+    if (cut) title += ellipsis;
+    return {title, size};
+}
+
 void drawAxes(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
     const Rect& frame = layout.frame;
     setColour(cr, kGrid);
@@ -303,7 +330,7 @@ void drawAxes(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
         for (size_t i = 0; i < layout.x.ticks.size(); ++i)
             drawText(cr, layout.x.tickLabels[i], kTickLabelSize, layout.px(layout.x.ticks[i]),
                      frame.bottom() + 19, 0.5);
-        drawText(cr, panel.x.label, kAxisLabelSize, frame.left + frame.width / 2, frame.bottom() + 40, 0.5);
+        drawText(cr, layout.x.label, kAxisLabelSize, frame.left + frame.width / 2, frame.bottom() + 40, 0.5);
     }
     if (layout.y.labelled) {
         for (size_t i = 0; i < layout.y.ticks.size(); ++i)
@@ -312,10 +339,20 @@ void drawAxes(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
         cairo_save(cr);
         cairo_translate(cr, layout.yLabelBaseline, frame.top + frame.height / 2);
         cairo_rotate(cr, -M_PI / 2);
-        drawText(cr, panel.y.label, kAxisLabelSize, 0, 0, 0.5);
+        drawText(cr, layout.y.label, kAxisLabelSize, 0, 0, 0.5);
         cairo_restore(cr);
     }
-    drawText(cr, panel.title, 13, frame.left + frame.width / 2, frame.top - 7, 0.5);
+    // A panel's title stays above its own plot area, in one line or two.
+    const size_t newline = panel.title.find('\n');
+    if (newline == std::string::npos) {
+        const FittedTitle title = fitTitle(cr, panel.title, 13, frame.width + 8);
+        drawText(cr, title.text, title.size, frame.left + frame.width / 2, frame.top - 7, 0.5);
+    } else {
+        const FittedTitle first = fitTitle(cr, panel.title.substr(0, newline), 11, frame.width + 8);
+        const FittedTitle second = fitTitle(cr, panel.title.substr(newline + 1), 11, frame.width + 8);
+        drawText(cr, first.text, first.size, frame.left + frame.width / 2, frame.top - 15, 0.5);
+        drawText(cr, second.text, second.size, frame.left + frame.width / 2, frame.top - 4, 0.5);
+    }
 }
 
 struct LegendEntry {
@@ -420,30 +457,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A title wider than the figure is set smaller, down to a size still readable, then cut.
 void drawTitle(cairo_t* cr, const Figure& figure) {
     if (figure.title.empty()) return;
-    double room = figure.width - 20, size = 15;
-    std::string title = figure.title;
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, title.c_str(), &extents);
-    if (extents.x_advance > room) size = std::max(10.0, size * room / extents.x_advance);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents(cr, title.c_str(), &extents);
-    const std::string ellipsis = "\u2026";
-    bool cut = false;
-    while (extents.x_advance > room && !title.empty()) {
-        // Drop one UTF-8 character: its continuation bytes, then its first byte.
-        while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xc0) == 0x80)
-            title.pop_back();
-        if (!title.empty()) title.pop_back();
-        cut = true;
-        cairo_text_extents(cr, (title + ellipsis).c_str(), &extents);
-    }
-    if (cut) title += ellipsis;
-    drawText(cr, title, size, figure.width / 2, 22, 0.5);
+    const FittedTitle title = fitTitle(cr, figure.title, 15, figure.width - 20);
+    drawText(cr, title.text, title.size, figure.width / 2, 22, 0.5);
 }
 
 void drawFigure(cairo_t* cr, const Figure& figure) {
