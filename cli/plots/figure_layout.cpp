@@ -165,16 +165,11 @@ void placeLegend(const Panel& panel, const Extent& yValues, PanelLayout* layout)
         return;
     }
     auto best = [&] {
-        LegendPlace chosen = kLegendCorners[0];
-        int least = -1;
-        for (LegendPlace corner : kLegendCorners) {
-            const int covered = seriesCovered(panel, *layout, legendBox(*layout, size, corner));
-            if (least < 0 || covered < least) {
-                least = covered;
-                chosen = corner;
-            }
-        }
-        return std::make_pair(chosen, least);
+        std::vector<Rect> boxes;
+        for (LegendPlace corner : kLegendCorners) boxes.push_back(legendBox(*layout, size, corner));
+        const std::vector<int> covered = seriesCovered(panel, *layout, boxes);
+        const size_t least = static_cast<size_t>(std::min_element(covered.begin(), covered.end()) - covered.begin());
+        return std::make_pair(kLegendCorners[least], covered[least]);
     };
     auto [corner, covered] = best();
     // The top of the values moved down by the legend's height and insets: from

@@ -8,10 +8,6 @@ namespace tessan::cli {
 
 namespace {
 
-bool inside(const Rect& box, double x, double y) {
-    return x >= box.left && x <= box.right() && y >= box.top && y <= box.bottom();
-}
-
 // Whether the segment from (x0, y0) to (x1, y1) meets the box (Liang-Barsky clipping).
 bool segmentMeets(const Rect& box, double x0, double y0, double x1, double y1) {
     double enter = 0, leave = 1;
@@ -31,50 +27,39 @@ bool segmentMeets(const Rect& box, double x0, double y0, double x1, double y1) {
     return true;
 }
 
-// Device points of (x, y) in ascending x, NaN where a value cannot be shown.
-struct DevicePath {
-    std::vector<double> x, y;
+// Every box met by a segment, or holding it when it is a point, counted in `covered`.
+struct Boxes {
+    const std::vector<Rect>& boxes;
+    std::vector<int>& covered;
+    void segment(double x0, double y0, double x1, double y1) {
+        if (!std::isfinite(x0 + y0 + x1 + y1)) return;
+        for (size_t b = 0; b < boxes.size(); ++b) covered[b] += segmentMeets(boxes[b], x0, y0, x1, y1);
+    }
 };
 
-DevicePath devicePath(const PanelLayout& layout, const std::vector<double>& x, const std::vector<double>& y) {
+// The segments between neighbouring points of (x, y) in ascending x, as drawn.
+template <typename Visit>
+void forEachSegment(const PanelLayout& layout, const std::vector<double>& x, const std::vector<double>& y,
+                    Visit visit) {
     const size_t count = std::min(x.size(), y.size());
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x[a] < x[b]; });
-    DevicePath path;
-    for (size_t i : order) {
-        path.x.push_back(layout.px(shownValue(x[i], layout.x.scale)));
-        path.y.push_back(layout.py(shownValue(y[i], layout.y.scale)));
+    std::vector<size_t> order;
+    const bool sorted = std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
+    if (!sorted) {
+        order.resize(count);
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x[a] < x[b]; });
     }
-    return path;
-}
-
-int pathCovered(const Rect& box, const DevicePath& path) {
-    int covered = 0;
-    for (size_t i = 1; i < path.x.size(); ++i) {
-        const bool shown = std::isfinite(path.x[i - 1] + path.y[i - 1] + path.x[i] + path.y[i]);
-        covered += shown && segmentMeets(box, path.x[i - 1], path.y[i - 1], path.x[i], path.y[i]);
+    double lastX = NAN, lastY = NAN;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = sorted ? k : order[k];
+        const double px = layout.px(shownValue(x[i], layout.x.scale));
+        const double py = layout.py(shownValue(y[i], layout.y.scale));
+        // A single shown point is a segment of no length.
+        if (count == 1) visit(px, py, px, py);
+        if (k > 0) visit(lastX, lastY, px, py);
+        lastX = px;
+        lastY = py;
     }
-    if (path.x.size() == 1) covered += inside(box, path.x[0], path.y[0]);
-    return covered;
-}
-
-int pointsCovered(const Rect& box, const PanelLayout& layout, const PointSeries& points) {
-    int covered = 0;
-    const size_t count = std::min(points.x.size(), points.y.size());
-    for (size_t i = 0; i < count; ++i) {
-        const double x = layout.px(shownValue(points.x[i], layout.x.scale));
-        const double y = layout.py(shownValue(points.y[i], layout.y.scale));
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
-        double low = y, high = y;
-        if (i < points.yError.size()) {
-            const ErrorBarEnds ends = errorBarEnds(layout.y, points.y[i], points.yError[i]);
-            low = layout.py(ends.low);
-            high = layout.py(ends.high);
-        }
-        covered += segmentMeets(box, x, low, x, high) || inside(box, x, y);
-    }
-    return covered;
 }
 
 }  // namespace
@@ -93,22 +78,39 @@ Rect legendBox(const PanelLayout& layout, Rect size, LegendPlace corner) {
             top ? frame.top + kLegendInset : frame.bottom() - size.height - kLegendInset, size.width, size.height};
 }
 
-int seriesCovered(const Panel& panel, const PanelLayout& layout, Rect box) {
-    // A few points around the box: a curve that grazes it still reads as covered.
-    box = {box.left - 3, box.top - 3, box.width + 6, box.height + 6};
-    int covered = 0;
+std::vector<int> seriesCovered(const Panel& panel, const PanelLayout& layout, const std::vector<Rect>& boxes) {
+    // A few points around each box: a curve that grazes it still reads as covered.
+    std::vector<Rect> grown;
+    for (const Rect& box : boxes) grown.push_back({box.left - 3, box.top - 3, box.width + 6, box.height + 6});
+    std::vector<int> covered(boxes.size(), 0);
+    Boxes count{grown, covered};
+    auto segment = [&](double x0, double y0, double x1, double y1) { count.segment(x0, y0, x1, y1); };
     for (const Series& series : panel.series) {
-        if (const auto* line = std::get_if<LineSeries>(&series))
-            covered += pathCovered(box, devicePath(layout, line->x, line->y));
-        if (const auto* points = std::get_if<PointSeries>(&series)) covered += pointsCovered(box, layout, *points);
+        if (const auto* line = std::get_if<LineSeries>(&series)) forEachSegment(layout, line->x, line->y, segment);
+        if (const auto* points = std::get_if<PointSeries>(&series)) {
+            const size_t n = std::min(points->x.size(), points->y.size());
+            for (size_t i = 0; i < n; ++i) {
+                const double x = layout.px(shownValue(points->x[i], layout.x.scale));
+                const double y = layout.py(shownValue(points->y[i], layout.y.scale));
+                double low = y, high = y;
+                if (i < points->yError.size() && std::isfinite(y)) {
+                    const ErrorBarEnds ends = errorBarEnds(layout.y, points->y[i], points->yError[i]);
+                    low = layout.py(ends.low);
+                    high = layout.py(ends.high);
+                }
+                count.segment(x, low, x, high);
+            }
+        }
         if (const auto* band = std::get_if<BandSeries>(&series)) {
-            const DevicePath low = devicePath(layout, band->x, band->low);
-            const DevicePath high = devicePath(layout, band->x, band->high);
-            covered += pathCovered(box, low) + pathCovered(box, high);
+            forEachSegment(layout, band->x, band->low, segment);
+            forEachSegment(layout, band->x, band->high, segment);
             // The area between: a vertical through each x.
-            for (size_t i = 0; i < low.x.size() && i < high.x.size(); ++i)
-                if (std::isfinite(low.x[i] + low.y[i] + high.y[i]))
-                    covered += segmentMeets(box, low.x[i], low.y[i], low.x[i], high.y[i]);
+            const size_t n = std::min({band->x.size(), band->low.size(), band->high.size()});
+            for (size_t i = 0; i < n; ++i) {
+                const double x = layout.px(shownValue(band->x[i], layout.x.scale));
+                count.segment(x, layout.py(shownValue(band->low[i], layout.y.scale)), x,
+                              layout.py(shownValue(band->high[i], layout.y.scale)));
+            }
         }
         if (const auto* steps = std::get_if<StepSeries>(&series)) {
             const double base = layout.y.scale == Scale::Linear ? layout.py(0.0) : layout.frame.bottom();
@@ -116,10 +118,11 @@ int seriesCovered(const Panel& panel, const PanelLayout& layout, Rect box) {
                 const double x0 = layout.px(shownValue(steps->edges[i], layout.x.scale));
                 const double x1 = layout.px(shownValue(steps->edges[i + 1], layout.x.scale));
                 const double y = layout.py(shownValue(steps->counts[i], layout.y.scale));
-                if (!std::isfinite(x0 + x1 + y)) continue;
-                const Rect bar{std::min(x0, x1), std::min(y, base), std::fabs(x1 - x0), std::fabs(base - y)};
-                covered += bar.left <= box.right() && bar.right() >= box.left && bar.top <= box.bottom() &&
-                           bar.bottom() >= box.top;
+                // The bar's outline and its middle.
+                count.segment(x0, y, x1, y);
+                count.segment(x0, y, x0, base);
+                count.segment(x1, y, x1, base);
+                count.segment(0.5 * (x0 + x1), y, 0.5 * (x0 + x1), base);
             }
         }
     }

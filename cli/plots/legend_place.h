@@ -23,8 +23,9 @@ Rect legendSize(const std::vector<std::string>& labels);
 // The box in the given corner of the frame.
 Rect legendBox(const PanelLayout& layout, Rect size, LegendPlace corner);
 
-// How many drawn segments and points of the panel's series fall inside `box`.
-int seriesCovered(const Panel& panel, const PanelLayout& layout, Rect box);
+// How many drawn segments and points of the panel's series fall inside each box, in
+// one pass over the series.
+std::vector<int> seriesCovered(const Panel& panel, const PanelLayout& layout, const std::vector<Rect>& boxes);
 
 // The corners in the order they are preferred when they cover the same.
 inline constexpr LegendPlace kLegendCorners[] = {LegendPlace::TopRight, LegendPlace::TopLeft,
