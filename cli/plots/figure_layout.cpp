@@ -125,7 +125,8 @@ AxisLayout axisFor(const PanelAxis& axis, Extent extent, double length, double s
 double yAxisRoom(const AxisLayout& layout) {
     if (!layout.labelled) return kUnlabelledMargin;
     double widest = 0;
-    for (const std::string& label : layout.tickLabels) widest = std::max(widest, estimatedTextWidth(label, kTickLabelSize));
+    for (const std::string& label : layout.tickLabels)
+        widest = std::max(widest, estimatedTextWidth(label, kTickLabelSize));
     double room = kTickLabelGap + widest;
     if (!layout.label.empty()) room += kLabelGap + kLabelAscent + kLabelDescent;
     return room + kOuterPad;
@@ -134,7 +135,8 @@ double yAxisRoom(const AxisLayout& layout) {
 // The baseline of the rotated y label, clear of the widest tick value.
 double yLabelBaseline(const PanelLayout& layout) {
     double widest = 0;
-    for (const std::string& label : layout.y.tickLabels) widest = std::max(widest, estimatedTextWidth(label, kTickLabelSize));
+    for (const std::string& label : layout.y.tickLabels)
+        widest = std::max(widest, estimatedTextWidth(label, kTickLabelSize));
     const double clear = kTickLabelGap + widest + kLabelGap;
     return layout.yOnRight ? layout.frame.right() + clear + kLabelAscent : layout.frame.left - clear - kLabelDescent;
 }
@@ -150,6 +152,14 @@ int panelAbove(const Figure& figure, size_t panel) {
         }
     }
     return -1;
+}
+
+// The grid columns a panel starts and ends in.
+size_t firstColumn(const GridPlace& place, int columns) {
+    return static_cast<size_t>(std::clamp(place.column, 0, columns - 1));
+}
+size_t lastColumn(const GridPlace& place, int columns) {
+    return static_cast<size_t>(std::clamp(place.column + place.columnSpan - 1, 0, columns - 1));
 }
 
 // The legend's corner: the one that covers least, room made above the series when
@@ -299,15 +309,15 @@ std::vector<PanelLayout> layoutFigure(const Figure& figure) {
     // Room for the y axes: per column, or for a compact figure at its outer edges.
     std::vector<double> leftRoom(static_cast<size_t>(columns), 0.0), rightRoom(static_cast<size_t>(columns), 0.0);
     for (size_t i = 0; i < count; ++i) {
-        const size_t column = static_cast<size_t>(std::clamp(figure.panels[i].place.column, 0, columns - 1));
-        const size_t last = static_cast<size_t>(std::clamp(figure.panels[i].place.column + figure.panels[i].place.columnSpan - 1, 0, columns - 1));
+        const size_t column = firstColumn(figure.panels[i].place, columns);
+        const size_t last = lastColumn(figure.panels[i].place, columns);
         const double room = yAxisRoom(layouts[i].y);
         if (layouts[i].yOnRight) rightRoom[last] = std::max(rightRoom[last], room);
         else leftRoom[column] = std::max(leftRoom[column], room);
     }
     if (figure.compact) {
         // Square cells: the smaller of the widths and heights the figure leaves.
-        const double left = leftRoom[0], right = std::max(kCompactGap, rightRoom.back());
+        const double left = std::max(kCompactGap, leftRoom[0]), right = std::max(kCompactGap, rightRoom.back());
         const double cellWidth = std::min((figure.width - left - right) / columns, (bottom - top) / rows);
         placeRows(cellWidth);
         for (size_t i = 0; i < count; ++i) {
@@ -323,8 +333,7 @@ std::vector<PanelLayout> layoutFigure(const Figure& figure) {
         for (size_t i = 0; i < count; ++i) {
             const GridPlace& place = figure.panels[i].place;
             PanelLayout& layout = layouts[i];
-            const size_t column = static_cast<size_t>(std::clamp(place.column, 0, columns - 1));
-            const size_t last = static_cast<size_t>(std::clamp(place.column + place.columnSpan - 1, 0, columns - 1));
+            const size_t column = firstColumn(place, columns), last = lastColumn(place, columns);
             layout.cell.left = place.column * columnWidth;
             layout.cell.width = place.columnSpan * columnWidth;
             const double left = std::max(kUnlabelledMargin, leftRoom[column]);
@@ -338,6 +347,8 @@ std::vector<PanelLayout> layoutFigure(const Figure& figure) {
         PanelLayout& layout = layouts[i];
         layout.x = axisFor(panel.x, groupX[group[i]], layout.frame.width, kXTickSpacing);
         layout.x.labelled = panel.x.tickLabels && !showsXBelow[i];
+        // The legend may move the top of the y axis, and with it the y tick values.
+        placeLegend(panel, yValues[i], &layout);
         layout.yLabelBaseline = yLabelBaseline(layout);
         spreadLabels(layout, true, &layout.x);
         spreadLabels(layout, false, &layout.y);
@@ -345,7 +356,6 @@ std::vector<PanelLayout> layoutFigure(const Figure& figure) {
             keepLabelsInCell(layout, true, &layout.x);
             keepLabelsInCell(layout, false, &layout.y);
         }
-        placeLegend(panel, yValues[i], &layout);
     }
     return layouts;
 }

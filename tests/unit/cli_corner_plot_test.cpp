@@ -108,7 +108,8 @@ TEST(CliCornerPlot, SquarePanelsWithReadableTicksAndLabels) {
         double previousRight = -1e9;
         for (size_t t = 0; t < layout.x.ticks.size(); ++t) {
             if (!layout.x.labelled || layout.x.tickLabels[t].empty()) continue;
-            const double half = tessan::cli::estimatedTextWidth(layout.x.tickLabels[t], tessan::cli::kTickLabelSize) / 2;
+            const double half =
+                tessan::cli::estimatedTextWidth(layout.x.tickLabels[t], tessan::cli::kTickLabelSize) / 2;
             EXPECT_GT(layout.px(layout.x.ticks[t]) - half, previousRight);
             previousRight = layout.px(layout.x.ticks[t]) + half;
         }
