@@ -32,10 +32,8 @@ Figure fitFigure(const FitPlotInput& input) {
     profile.title = "SLD profile";
     profile.x.label = "depth z (\u00c5)";
     profile.y.label = "SLD (10\u207b\u2076 \u00c5\u207b\u00b2)";
-    const bool magnetic = !input.profile.msld.empty();
-    profile.legend = magnetic ? LegendPlace::Automatic : LegendPlace::None;
-    profile.series.push_back(LineSeries{magnetic ? "nuclear" : "SLD", input.profile.z, input.profile.sld});
-    if (magnetic) profile.series.push_back(LineSeries{"magnetic", input.profile.z, input.profile.msld});
+    profile.legend = LegendPlace::None;
+    profile.series.push_back(LineSeries{"SLD", input.profile.z, input.profile.sld});
     return figure;
 }
 

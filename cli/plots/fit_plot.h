@@ -1,6 +1,6 @@
 // The figure of `tessan-host fit`: the data with error bars and the fitted curve, the
 // normalised residuals in a panel under them, and the fitted film's SLD depth profile
-// beside them (its nuclear and magnetic SLD for polarised neutrons).
+// beside them.
 #ifndef TESSAN_CLI_PLOTS_FIT_PLOT_H
 #define TESSAN_CLI_PLOTS_FIT_PLOT_H
 
