@@ -224,10 +224,11 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "mcmc: write the kept samples: step, walker, log_probability,\n"
               "then one column per varied parameter");
     line.text("--profile-band", &parsed.profileBandFile, "FILE.csv",
-              "mcmc: write the SLD profile's median and 95 % band over depth");
+              "mcmc: write the SLD profile's median and 95 % band over depth\n"
+              "(and the magnetic SLD's for a spin pair)");
     line.text("--corner", &parsed.cornerFile, "FILE",
-              "mcmc: plot each parameter's histogram and every pair's 2-D density;\n"
-              ".svg, .pdf or .png");
+              "mcmc: plot each parameter's probability density and every pair's\n"
+              "2-D density; .svg, .pdf or .png");
     line.count("--threads", &parsed.threads,
                "evaluate up to N models at once (default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",

@@ -147,22 +147,6 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
     return 0;
 }
 
-// Linear interpolation of a profile at z, its end values beyond (the media are uniform).
-std::vector<double> profileAt(const SldProfile& profile, const std::vector<double>& z) {
-    std::vector<double> values;
-    for (double x : z) {
-        const auto above = std::lower_bound(profile.z.begin(), profile.z.end(), x);
-        if (above == profile.z.begin()) values.push_back(profile.sld.front());
-        else if (above == profile.z.end()) values.push_back(profile.sld.back());
-        else {
-            const size_t i = static_cast<size_t>(above - profile.z.begin());
-            const double t = (x - profile.z[i - 1]) / (profile.z[i] - profile.z[i - 1]);
-            values.push_back(profile.sld[i - 1] + t * (profile.sld[i] - profile.sld[i - 1]));
-        }
-    }
-    return values;
-}
-
 struct Sampled {
     fit::PosteriorSampling sampling;
     fit::EnsembleOptions options;
@@ -311,28 +295,46 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     std::vector<fit::ChainDraw> draws;
     if (chain != nullptr) draws = fit::spreadDraws(*chain, sampling.ensemble.burn, sampling.ensemble.thin, kProfileDraws);
     std::vector<fit::ProfileBand> bands;
+    std::vector<std::string> bandLabels;  // column prefixes of --profile-band
     std::vector<double> depths;
     for (size_t m = 0; m < fitted.size(); ++m) {
         const fit::Measurement& measurement = problem.measurements()[m];
         const MultilayerBlock block = blockFromGlobals(description.globals, problem.blockLayers(m));
-        const SldProfile profile = sldProfile(fitted[m].coefficients, measurement.function->layout, block);
-        if (m == 0) depths = profile.z;
-        ProfileCurve curve{measurement.label.empty() ? "SLD" : measurement.label, depths, profileAt(profile, depths), {}, {}};
+        const SldProfile optimum = sldProfile(fitted[m].coefficients, measurement.function->layout, block);
+        if (m == 0) depths = optimum.z;
+        const SldProfile profile = profileAtDepths(optimum, depths);
+        // Polarised neutrons: the nuclear and the magnetic SLD, each with its band.
+        const bool magnetic = !profile.msld.empty();
+        const std::string& label = measurement.label;
+        const std::string prefix = several ? label + " " : "";
+        ProfileCurve curve{magnetic ? prefix + "nuclear" : label.empty() ? "SLD" : label, depths, profile.sld, {}, {}};
+        ProfileCurve magneticCurve{prefix + "magnetic", depths, profile.msld, {}, {}};
         if (!draws.empty()) {
-            std::vector<std::vector<double>> profiles;
+            std::vector<std::vector<double>> nuclearDraws, magneticDraws;
             for (const fit::ChainDraw& draw : draws) {
                 const std::vector<double> values = evaluator.allValues(chain->position(draw.step, draw.walker));
                 std::vector<double> coefficients = measurement.coefficients;
                 fit::HostSide side = measurement.hostSide;
                 problem.apply(values.data(), m, coefficients.data(), &side);
-                profiles.push_back(profileAt(sldProfile(coefficients, measurement.function->layout, block), depths));
+                const SldProfile drawn =
+                    profileAtDepths(sldProfile(coefficients, measurement.function->layout, block), depths);
+                nuclearDraws.push_back(drawn.sld);
+                magneticDraws.push_back(drawn.msld);
             }
-            bands.push_back(fit::profileBand(depths, profiles));
-            curve.sld = bands.back().median;
-            curve.lower95 = bands.back().lower95;
-            curve.upper95 = bands.back().upper95;
+            const auto banded = [&](ProfileCurve* shown, const std::vector<std::vector<double>>& values,
+                                    const std::string& column) {
+                bands.push_back(fit::profileBand(depths, values));
+                bandLabels.push_back(column);
+                shown->sld = bands.back().median;
+                shown->lower95 = bands.back().lower95;
+                shown->upper95 = bands.back().upper95;
+            };
+            const std::string column = several ? label : "";
+            banded(&curve, nuclearDraws, column);
+            if (magnetic) banded(&magneticCurve, magneticDraws, (several ? label + "." : "") + "magnetic");
         }
         plot.profiles.push_back(std::move(curve));
+        if (magnetic) plot.profiles.push_back(std::move(magneticCurve));
         for (const FittedCurve& c : fitted[m].curves)
             plot.curves.push_back({c.label.empty() ? c.source : c.label, c.data.q, c.data.r, c.data.dr, c.model,
                                    !c.data.dr.empty()});
@@ -395,11 +397,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     if (chain != nullptr) {
         if (!options.chainFile.empty())
             outputs.push_back({options.chainFile, chainCsv(*chain, sampling.ensemble.burn, sampling.ensemble.thin, variedNames)});
-        if (!options.profileBandFile.empty() && !bands.empty()) {
-            std::vector<std::string> labels;
-            for (const fit::Measurement& m : problem.measurements()) labels.push_back(several ? m.label : "");
-            outputs.push_back({options.profileBandFile, profileBandCsv(labels, bands)});
-        }
+        if (!options.profileBandFile.empty() && !bands.empty())
+            outputs.push_back({options.profileBandFile, profileBandCsv(bandLabels, bands)});
         if (!options.cornerFile.empty() &&
             !picture(options.cornerFile,
                      cornerPlot(*chain, sampling.ensemble.burn, sampling.ensemble.thin, sampled.sampling.posterior,

@@ -39,20 +39,23 @@ Figure coRefinementFigure(const CoRefinementPlotInput& input) {
     const int last = columns - 1;
     Panel& profile = figure.add({0, last, input.asymmetry ? 2 : 4, 1});
     profile.title = "SLD profile";
+    // One legend entry per profile: its line, over the band it has after sampling.
+    bool banded = false;
+    for (const ProfileCurve& curve : input.profiles) banded = banded || !curve.lower95.empty();
+    if (banded) profile.title = "SLD profile: median, 95 % band";
     profile.x.label = "depth z (\u00c5)";
     profile.y.label = "SLD (10\u207b\u2076 \u00c5\u207b\u00b2)";
-    profile.legend = input.profiles.size() > 1 ? LegendPlace::TopRight : LegendPlace::None;
+    profile.legend = input.profiles.size() > 1 ? LegendPlace::Automatic : LegendPlace::None;
     for (size_t p = 0; p < input.profiles.size(); ++p) {
         const ProfileCurve& curve = input.profiles[p];
         const ColourIndex colour = static_cast<ColourIndex>(p);
         if (!curve.lower95.empty())
-            profile.series.push_back(BandSeries{curve.label + " 95 %", curve.z, curve.lower95, curve.upper95, colour});
+            profile.series.push_back(BandSeries{"", curve.z, curve.lower95, curve.upper95, colour});
         profile.series.push_back(LineSeries{curve.label, curve.z, curve.sld, colour});
     }
     if (input.asymmetry) {
         Panel& asymmetry = figure.add({2, last, 2, 1});
         asymmetry.title = "spin asymmetry";
-        asymmetry.legend = LegendPlace::BottomRight;
         asymmetry.x.label = kQLabel;
         asymmetry.y.label = "(R\u2191 \u2212 R\u2193)/(R\u2191 + R\u2193)";
         asymmetry.series.push_back(PointSeries{"data", input.asymmetry->data.q, input.asymmetry->data.value,

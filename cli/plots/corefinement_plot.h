@@ -1,7 +1,7 @@
 // The figure of a fit of several measurements: one column per measured curve, its data
 // with error bars and the fitted curve above its normalised residuals, and a last
-// column with the SLD depth profile of each measurement's film (with the posterior's
-// 95 % band after sampling) and, for a spin pair, the spin asymmetry
+// column with the SLD depth profiles of each measurement's film (nuclear and magnetic
+// for polarised neutrons, each with the posterior's 95 % band after sampling) and, for a spin pair, the spin asymmetry
 // (R_up - R_down)/(R_up + R_down) of data and fit.
 #ifndef TESSAN_CLI_PLOTS_COREFINEMENT_PLOT_H
 #define TESSAN_CLI_PLOTS_COREFINEMENT_PLOT_H

@@ -1,6 +1,8 @@
-// The corner plot of a sampled posterior: for n parameters an n x n triangle of panels,
-// each parameter's histogram on the diagonal (with its median and 68 % interval
-// dashed), and below it the 2-D density of every pair.
+// The corner plot of a sampled posterior: for n parameters an n x n triangle of square
+// panels, each parameter's probability density on the diagonal (a histogram per unit of
+// the parameter, its median and 68 % interval dashed, both in the title), and below it
+// the 2-D density of every pair. Tick values along the bottom row and the left column,
+// the diagonal's densities on its right.
 #ifndef TESSAN_CLI_PLOTS_CORNER_PLOT_H
 #define TESSAN_CLI_PLOTS_CORNER_PLOT_H
 

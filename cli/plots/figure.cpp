@@ -41,6 +41,14 @@ const std::string& seriesLabel(const Series& series) {
     return std::visit([](const auto& kind) -> const std::string& { return kind.label; }, series);
 }
 
+std::vector<size_t> legendSeries(const Panel& panel) {
+    std::vector<size_t> listed;
+    for (size_t s = 0; s < panel.series.size(); ++s)
+        if (!seriesLabel(panel.series[s]).empty() && !std::holds_alternative<DensitySeries>(panel.series[s]))
+            listed.push_back(s);
+    return listed;
+}
+
 std::vector<std::string> figureWarnings(const Figure& figure) {
     std::vector<std::string> warnings;
     for (const Panel& panel : figure.panels) {

@@ -28,8 +28,11 @@ enum class Scale { Linear, Log10 };
 struct PanelAxis {
     std::string label;
     Scale scale = Scale::Linear;
-    // Fixed ends; by default the axis covers every shown value of the panel's series.
+    // Fixed ends; by default the axis covers every shown value of the panel's series
+    // with a small margin.
     std::optional<double> min, max;
+    // False: tick marks without their values, where a neighbouring panel shows them.
+    bool tickLabels = true;
 };
 
 // A colour of the figure's palette by index; automatic when negative: lines, bands and
@@ -79,7 +82,9 @@ struct DensitySeries {
 
 using Series = std::variant<LineSeries, PointSeries, BandSeries, StepSeries, DensitySeries>;
 
-enum class LegendPlace { TopRight, TopLeft, BottomRight, BottomLeft, None };
+// Automatic: the corner of the plot area whose legend covers the least of the series,
+// and where every corner would cover some, room made above them.
+enum class LegendPlace { Automatic, TopRight, TopLeft, BottomRight, BottomLeft, None };
 
 // Where a panel sits in the figure's grid, in cells.
 struct GridPlace {
@@ -89,12 +94,14 @@ struct GridPlace {
 
 struct Panel {
     GridPlace place;
-    std::string title;
+    std::string title;  // one line, or two split by '\n' in a smaller size
     PanelAxis x, y;
     // The x axis of the panel directly above (same column, its last row just above this
     // one's first): one range for both, tick labels only on the lower panel.
     bool shareXWithAbove = false;
-    LegendPlace legend = LegendPlace::TopRight;
+    // The y axis, its ticks and its label on the right of the plot area.
+    bool yAxisOnRight = false;
+    LegendPlace legend = LegendPlace::Automatic;
     std::vector<Series> series;
 };
 
@@ -102,6 +109,10 @@ struct Figure {
     std::string title;
     int rows = 1, columns = 1;
     double width = 820, height = 560;  // in points (1/72 inch); pixels in a PNG at scale 1
+    // Panels a small gap apart, with the tick values and labels of the outer panels in
+    // the figure's margins: every cell's plot area the same size, for grids whose rows
+    // and columns share their axes (a corner plot).
+    bool compact = false;
     std::vector<Panel> panels;
 
     Panel& add(GridPlace place) {
@@ -113,6 +124,9 @@ struct Figure {
 
 // The series label of any kind.
 const std::string& seriesLabel(const Series& series);
+
+// The series a legend lists, by index: those with a label, densities excepted.
+std::vector<size_t> legendSeries(const Panel& panel);
 
 // One sentence per series that has nothing its axes could show: no finite value,
 // nothing but zeros, or no positive value on a log axis.

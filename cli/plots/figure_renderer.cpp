@@ -12,6 +12,7 @@
 
 #include "cli/formats/text_file.h"
 #include "cli/plots/figure_layout.h"
+#include "cli/plots/legend_place.h"
 #include "cli/plots/thinning.h"
 
 namespace tessan::cli {
@@ -196,16 +197,13 @@ bool drawPoints(cairo_t* cr, const PanelLayout& layout, const PointSeries& point
         if (!std::isfinite(sx) || !std::isfinite(sy)) continue;
         double x = layout.px(sx), y = layout.py(sy), low = y, high = y;
         if (bars) {
-            double shownLow = shownValue(points.y[i] - points.yError[i], layout.y.scale);
-            double shownHigh = shownValue(points.y[i] + points.yError[i], layout.y.scale);
-            // A bar reaching below zero on a log axis runs to the bottom of the plot.
-            low = std::isfinite(shownLow) ? std::min(layout.py(shownLow), layout.frame.bottom())
-                                          : layout.frame.bottom();
-            high = std::isfinite(shownHigh) ? layout.py(shownHigh) : y;
+            const ErrorBarEnds ends = errorBarEnds(layout.y, points.y[i], points.yError[i]);
+            low = layout.py(ends.low);
+            high = layout.py(ends.high);
         }
         drawn = true;
         if (!pixels.firstTime(x, y, low, high)) continue;
-        if (bars) {
+        if (bars && low != high) {
             cairo_move_to(cr, x, low);
             cairo_line_to(cr, x, high);
             cairo_stroke(cr);
@@ -275,6 +273,33 @@ bool drawDensity(cairo_t* cr, const PanelLayout& layout, const DensitySeries& de
     return drawn;
 }
 
+// A title wider than its room is set smaller, down to a size still readable, then cut.
+struct FittedTitle {
+    std::string text;
+    double size;
+};
+FittedTitle fitTitle(cairo_t* cr, std::string title, double size, double room) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, title.c_str(), &extents);
+    if (extents.x_advance > room) size = std::max(10.0, size * room / extents.x_advance);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents(cr, title.c_str(), &extents);
+    const std::string ellipsis = "\u2026";
+    bool cut = false;
+    while (extents.x_advance > room && !title.empty()) {
+        // Drop one UTF-8 character: its continuation bytes, then its first byte.
+        while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xc0) == 0x80)
+            title.pop_back();
+        if (!title.empty()) title.pop_back();
+        cut = true;
+        cairo_text_extents(cr, (title + ellipsis).c_str(), &extents);
+    }
+    if (cut) title += ellipsis;
+    return {title, size};
+}
+
 void drawAxes(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
     const Rect& frame = layout.frame;
     setColour(cr, kGrid);
@@ -294,26 +319,40 @@ void drawAxes(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
         cairo_move_to(cr, layout.px(tick), frame.bottom());
         cairo_line_to(cr, layout.px(tick), frame.bottom() + 5);
     }
+    const double yTickFrom = layout.yOnRight ? frame.right() : frame.left;
+    const double outwards = layout.yOnRight ? 1 : -1;
     for (double tick : layout.y.ticks) {
-        cairo_move_to(cr, frame.left - 5, layout.py(tick));
-        cairo_line_to(cr, frame.left, layout.py(tick));
+        cairo_move_to(cr, yTickFrom + 5 * outwards, layout.py(tick));
+        cairo_line_to(cr, yTickFrom, layout.py(tick));
     }
     cairo_stroke(cr);
     if (layout.x.labelled) {
         for (size_t i = 0; i < layout.x.ticks.size(); ++i)
-            drawText(cr, layout.x.tickLabels[i], 12, layout.px(layout.x.ticks[i]),
+            drawText(cr, layout.x.tickLabels[i], kTickLabelSize, layout.px(layout.x.ticks[i]),
                      frame.bottom() + 19, 0.5);
-        drawText(cr, panel.x.label, 14, frame.left + frame.width / 2, frame.bottom() + 40, 0.5);
+        drawText(cr, layout.x.label, kAxisLabelSize, frame.left + frame.width / 2, frame.bottom() + 40, 0.5);
     }
-    for (size_t i = 0; i < layout.y.ticks.size(); ++i)
-        drawText(cr, layout.y.tickLabels[i], 12, frame.left - 8, layout.py(layout.y.ticks[i]) + 4,
-                 1.0);
-    cairo_save(cr);
-    cairo_translate(cr, layout.cell.left + 18, frame.top + frame.height / 2);
-    cairo_rotate(cr, -M_PI / 2);
-    drawText(cr, panel.y.label, 14, 0, 0, 0.5);
-    cairo_restore(cr);
-    drawText(cr, panel.title, 13, frame.left + frame.width / 2, layout.cell.top + 17, 0.5);
+    if (layout.y.labelled) {
+        for (size_t i = 0; i < layout.y.ticks.size(); ++i)
+            drawText(cr, layout.y.tickLabels[i], kTickLabelSize, yTickFrom + kTickLabelGap * outwards,
+                     layout.py(layout.y.ticks[i]) + 4, layout.yOnRight ? 0.0 : 1.0);
+        cairo_save(cr);
+        cairo_translate(cr, layout.yLabelBaseline, frame.top + frame.height / 2);
+        cairo_rotate(cr, -M_PI / 2);
+        drawText(cr, layout.y.label, kAxisLabelSize, 0, 0, 0.5);
+        cairo_restore(cr);
+    }
+    // A panel's title stays above its own plot area, in one line or two.
+    const size_t newline = panel.title.find('\n');
+    if (newline == std::string::npos) {
+        const FittedTitle title = fitTitle(cr, panel.title, 13, frame.width + 8);
+        drawText(cr, title.text, title.size, frame.left + frame.width / 2, frame.top - 7, 0.5);
+    } else {
+        const FittedTitle first = fitTitle(cr, panel.title.substr(0, newline), 11, frame.width + 8);
+        const FittedTitle second = fitTitle(cr, panel.title.substr(newline + 1), 11, frame.width + 8);
+        drawText(cr, first.text, first.size, frame.left + frame.width / 2, frame.top - 15, 0.5);
+        drawText(cr, second.text, second.size, frame.left + frame.width / 2, frame.top - 4, 0.5);
+    }
 }
 
 struct LegendEntry {
@@ -323,23 +362,10 @@ struct LegendEntry {
     bool dashed = false;
 };
 
-void drawLegend(cairo_t* cr, const Panel& panel, const PanelLayout& layout,
-                const std::vector<LegendEntry>& entries) {
-    if (entries.empty() || panel.legend == LegendPlace::None) return;
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 12);
-    double textWidth = 0;
-    for (const LegendEntry& entry : entries) {
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, entry.label.c_str(), &extents);
-        textWidth = std::max(textWidth, extents.x_advance);
-    }
-    double rowHeight = 18, width = 44 + textWidth + 10, height = rowHeight * entries.size() + 8;
-    bool right = panel.legend == LegendPlace::TopRight || panel.legend == LegendPlace::BottomRight;
-    bool top = panel.legend == LegendPlace::TopRight || panel.legend == LegendPlace::TopLeft;
-    double x = right ? layout.frame.right() - width - 8 : layout.frame.left + 8;
-    double y = top ? layout.frame.top + 8 : layout.frame.bottom() - height - 8;
-    cairo_rectangle(cr, x, y, width, height);
+void drawLegend(cairo_t* cr, const PanelLayout& layout, const std::vector<LegendEntry>& entries) {
+    if (entries.empty() || !layout.legend) return;
+    const double x = layout.legend->left, y = layout.legend->top;
+    cairo_rectangle(cr, x, y, layout.legend->width, layout.legend->height);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
     cairo_fill_preserve(cr);
     setColour(cr, {0.73, 0.73, 0.73});
@@ -347,7 +373,7 @@ void drawLegend(cairo_t* cr, const Panel& panel, const PanelLayout& layout,
     cairo_stroke(cr);
     for (size_t i = 0; i < entries.size(); ++i) {
         const LegendEntry& entry = entries[i];
-        double rowY = y + 4 + rowHeight * (static_cast<double>(i) + 0.5);
+        double rowY = y + 4 + kLegendRowHeight * (static_cast<double>(i) + 0.5);
         setColour(cr, entry.colour);
         if (entry.mark == LegendEntry::Line) {
             double dash[] = {6, 4};
@@ -365,7 +391,7 @@ void drawLegend(cairo_t* cr, const Panel& panel, const PanelLayout& layout,
             cairo_arc(cr, x + 22, rowY, kPointRadius, 0, 2 * M_PI);
             cairo_fill(cr);
         }
-        drawText(cr, entry.label, 12, x + 44, rowY + 4, 0.0);
+        drawText(cr, entry.label, kLegendFontSize, x + kLegendMarkWidth, rowY + 4, 0.0);
     }
 }
 
@@ -409,9 +435,8 @@ void drawPanel(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
         }
     }
     cairo_restore(cr);
-    for (size_t s = 0; s < panel.series.size(); ++s) {
+    for (size_t s : legendSeries(panel)) {
         const Series& series = panel.series[s];
-        if (seriesLabel(series).empty() || std::holds_alternative<DensitySeries>(series)) continue;
         LegendEntry entry{seriesLabel(series), colours[s], LegendEntry::Swatch};
         if (const auto* line = std::get_if<LineSeries>(&series)) {
             entry.mark = LegendEntry::Line;
@@ -420,7 +445,7 @@ void drawPanel(cairo_t* cr, const Panel& panel, const PanelLayout& layout) {
         if (std::holds_alternative<PointSeries>(series)) entry.mark = LegendEntry::Point;
         legend.push_back(entry);
     }
-    drawLegend(cr, panel, layout, legend);
+    drawLegend(cr, layout, legend);
     if (!drawn && !panel.series.empty()) {
         drawText(cr, "no values to show", 14, layout.frame.left + layout.frame.width / 2,
                  layout.frame.top + layout.frame.height / 2, 0.5, {0.5, 0.5, 0.5});
@@ -432,30 +457,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A title wider than the figure is set smaller, down to a size still readable, then cut.
 void drawTitle(cairo_t* cr, const Figure& figure) {
     if (figure.title.empty()) return;
-    double room = figure.width - 20, size = 15;
-    std::string title = figure.title;
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, title.c_str(), &extents);
-    if (extents.x_advance > room) size = std::max(10.0, size * room / extents.x_advance);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents(cr, title.c_str(), &extents);
-    const std::string ellipsis = "\u2026";
-    bool cut = false;
-    while (extents.x_advance > room && !title.empty()) {
-        // Drop one UTF-8 character: its continuation bytes, then its first byte.
-        while (!title.empty() && (static_cast<unsigned char>(title.back()) & 0xc0) == 0x80)
-            title.pop_back();
-        if (!title.empty()) title.pop_back();
-        cut = true;
-        cairo_text_extents(cr, (title + ellipsis).c_str(), &extents);
-    }
-    if (cut) title += ellipsis;
-    drawText(cr, title, size, figure.width / 2, 22, 0.5);
+    const FittedTitle title = fitTitle(cr, figure.title, 15, figure.width - 20);
+    drawText(cr, title.text, title.size, figure.width / 2, 22, 0.5);
 }
 
 void drawFigure(cairo_t* cr, const Figure& figure) {

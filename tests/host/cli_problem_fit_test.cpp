@@ -80,7 +80,9 @@ TEST(CliProblemFit, McmcWritesPosteriorChainBandAndCorner) {
     const std::string chain = out.read("chain.csv");
     EXPECT_EQ(0u, chain.find("step,walker,log_probability,background,thickness1,sld1,msld1,roughness1\n"));
     EXPECT_EQ(1 + 12 * (150 - 37), std::count(chain.begin(), chain.end(), '\n'));  // burn-in 150 / 4
-    EXPECT_EQ(0u, out.read("band.csv").find("z,median,lower95,upper95\n"));
+    // The nuclear and the magnetic SLD's band.
+    EXPECT_EQ(0u, out.read("band.csv").find(
+                      "z,median,lower95,upper95,magnetic.median,magnetic.lower95,magnetic.upper95\n"));
     EXPECT_TRUE(has(out.read("corner.svg"), "<svg"));
 }
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "cli/plots/axis_fit.h"
 #include "cli/plots/axis_ticks.h"
 #include "cli/plots/figure.h"
 #include "cli/plots/figure_layout.h"
 #include "cli/plots/figure_renderer.h"
+#include "cli/plots/legend_place.h"
 #include "cli/plots/thinning.h"
 
 namespace {
@@ -125,6 +129,138 @@ TEST(CliFigureLayout, PanelsFillTheirCellsAndShareTheAxisAbove) {
     // Larger values sit higher, that is at a smaller device y.
     EXPECT_LT(data.py(0.0), data.py(-3.0));
     EXPECT_LT(data.px(0.01), data.px(0.2));
+}
+
+TEST(CliAxisFit, AxesFitTheValuesWithASmallMarginAndRoundTicks) {
+    const struct {
+        const char* name;
+        double min, max;  // shown: exponents on a log axis
+        Scale scale;
+        double lowAbove, lowBelow, highAbove, highBelow;
+        const char* someTick;  // a tick label the axis must carry
+    } cases[] = {
+        // Q of data that end at 0.25: up to 0.25 and a little, not the next tick at 0.3
+        // or 0.4; from zero, as the first Q sits just above it.
+        {"Q to 0.25", 0.008, 0.25, Scale::Linear, -1e-12, 1e-12, 0.25, 0.26, "0.2"},
+        // The profile of a 550 Å film with 10 Å roughnesses: not -500 ... 1000.
+        {"profile of a 550-angstrom film", -40, 590, Scale::Linear, -60, -40, 590, 610, "200"},
+        {"SLD from zero", 0, 8.02, Scale::Linear, -0.3, -0.1, 8.02, 8.3, "8"},
+        {"residuals", -3.7, 2.4, Scale::Linear, -3.9, -3.7, 2.4, 2.6, "\u22122"},
+        // R from 10^-6 to 1: no decade above the data.
+        {"R over six decades", -6.0, 0.0, Scale::Log10, -6.3, -6.0, 0.0, 0.3, "10\u207b\u00b3"},
+        {"R within a decade", std::log10(2e-3), std::log10(8e-3), Scale::Log10, -2.72, -2.69, -2.09, -2.07,
+         "0.004"},
+        {"R near 1", 0.0, std::log10(1.05), Scale::Log10, -0.001, 0.0, 0.021, 0.023, "1.02"},
+        {"a narrow posterior", 127.01, 127.03, Scale::Linear, 127.009, 127.01, 127.03, 127.031, "127.02"},
+        {"one value", 2.0, 2.0, Scale::Linear, 1.79, 1.81, 2.19, 2.21, "2.0"},
+        {"nothing shown", NAN, NAN, Scale::Linear, -0.04, -0.02, 1.02, 1.04, "0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tessan::cli::FittedAxis axis = tessan::cli::fitAxis(c.min, c.max, c.scale, 3);
+        EXPECT_GE(axis.low, c.lowAbove);
+        EXPECT_LE(axis.low, c.lowBelow);
+        EXPECT_GE(axis.high, c.highAbove);
+        EXPECT_LE(axis.high, c.highBelow);
+        EXPECT_GE(axis.ticks.size(), c.scale == Scale::Linear ? 3u : 2u);
+        for (double tick : axis.ticks) {
+            EXPECT_GE(tick, axis.low - 1e-12);
+            EXPECT_LE(tick, axis.high + 1e-12);
+        }
+        EXPECT_NE(std::find(axis.tickLabels.begin(), axis.tickLabels.end(), c.someTick), axis.tickLabels.end())
+            << ::testing::PrintToString(axis.tickLabels);
+    }
+}
+
+// Points near zero on a log axis, as a measured file's last bins: a bar whose lower end
+// is at or below zero, or far below every value, must neither stretch the axis nor run
+// beyond it.
+TEST(CliFigureLayout, ErrorBarsReachingFarDownAreCutAtTheAxis) {
+    Figure figure;
+    Panel& panel = figure.add({});
+    panel.y.scale = Scale::Log10;
+    const std::vector<double> r = {1.0, 2e-3, 9e-5, 9.3e-5}, dr = {0.04, 1e-4, 9e-5, 9.3e-5 * (1 - 1e-13)};
+    panel.series.push_back(PointSeries{"data", {0.01, 0.05, 0.064, 0.067}, r, dr});
+    const tessan::cli::PanelLayout layout = tessan::cli::layoutFigure(figure)[0];
+    EXPECT_GT(layout.y.low, std::log10(9e-5) - 0.75);  // not 10^-18
+    EXPECT_LT(layout.y.high, 0.3);
+    const struct {
+        const char* name;
+        size_t point;
+        bool cutBelow;
+    } cases[] = {{"whole bar near 1", 0, false}, {"whole bar", 1, false},
+                 {"lower end at zero", 2, true}, {"lower end at 10^-18", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tessan::cli::ErrorBarEnds ends = tessan::cli::errorBarEnds(layout.y, r[c.point], dr[c.point]);
+        EXPECT_NEAR(ends.high, std::min(layout.y.high, std::log10(r[c.point] + dr[c.point])), 1e-12);
+        if (c.cutBelow) {
+            EXPECT_EQ(ends.low, layout.y.low);
+        } else {
+            EXPECT_NEAR(ends.low, std::log10(r[c.point] - dr[c.point]), 1e-12);
+        }
+    }
+}
+
+// The legend's box against the drawn series: each line sampled finely in device units.
+bool legendCoversALine(const Panel& panel, const tessan::cli::PanelLayout& layout) {
+    const tessan::cli::Rect& box = *layout.legend;
+    for (const tessan::cli::Series& series : panel.series) {
+        const auto& line = std::get<LineSeries>(series);
+        for (size_t i = 1; i < line.x.size(); ++i)
+            for (int k = 0; k <= 100; ++k) {
+                const double t = k / 100.0;
+                const double x = layout.px(line.x[i - 1] + t * (line.x[i] - line.x[i - 1]));
+                const double y = layout.py(tessan::cli::shownValue(
+                    line.y[i - 1] + t * (line.y[i] - line.y[i - 1]), layout.y.scale));
+                if (x >= box.left && x <= box.right() && y >= box.top && y <= box.bottom()) return true;
+            }
+    }
+    return false;
+}
+
+TEST(CliFigureLayout, LegendsGoWhereTheyCoverNothing) {
+    using tessan::cli::LegendPlace;
+    const struct {
+        const char* name;
+        std::vector<LineSeries> lines;
+        LegendPlace asked;
+        bool left, top;  // where the box should be
+    } cases[] = {
+        {"falling curve", {LineSeries{"fit", {0, 1}, {1, 0}}}, LegendPlace::Automatic, false, true},
+        // Two SLD profiles from the substrate up to D2O and down to H2O: both right corners
+        // are taken, and the top left is free.
+        {"two profiles",
+         {LineSeries{"d2o", {-20, 0, 130, 160}, {2.07, 2.07, 1.9, 6.36}},
+          LineSeries{"h2o", {-20, 0, 130, 160}, {2.07, 2.07, 1.2, -0.56}}},
+         LegendPlace::Automatic, true, true},
+        // Lines along the top and the bottom: room is made above them.
+        {"every corner taken",
+         {LineSeries{"upper", {0, 1}, {1, 1}}, LineSeries{"lower", {0, 1}, {0, 0}}}, LegendPlace::Automatic, false,
+         true},
+        {"asked for", {LineSeries{"fit", {0, 1}, {1, 0}}}, LegendPlace::BottomLeft, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure figure;
+        Panel& panel = figure.add({});
+        panel.legend = c.asked;
+        for (const LineSeries& line : c.lines) panel.series.push_back(line);
+        const tessan::cli::PanelLayout layout = tessan::cli::layoutFigure(figure)[0];
+        ASSERT_TRUE(layout.legend);
+        const double middleX = layout.frame.left + layout.frame.width / 2;
+        const double middleY = layout.frame.top + layout.frame.height / 2;
+        EXPECT_EQ(c.left, layout.legend->right() < middleX);
+        EXPECT_EQ(c.top, layout.legend->bottom() < middleY);
+        EXPECT_GE(layout.legend->left, layout.frame.left);
+        EXPECT_LE(layout.legend->right(), layout.frame.right());
+        if (c.asked == LegendPlace::Automatic) {
+            EXPECT_FALSE(legendCoversALine(panel, layout));
+        }
+    }
+    Figure unlabelled;
+    unlabelled.add({}).series.push_back(LineSeries{"", {0, 1}, {1, 0}});
+    EXPECT_FALSE(tessan::cli::layoutFigure(unlabelled)[0].legend);
 }
 
 TEST(CliFigureLayout, FixedEndsAreKept) {
