@@ -1,0 +1,62 @@
+// Materials: chemical formulas, their masses and densities, and the scattering length
+// densities (SLDs) that follow from them for neutrons and X-rays.
+//
+// Units: SLDs in 1e-6 Å^-2, number densities in formula units per Å^3, mass densities in
+// g/cm^3, photon energies in keV, wavelengths in Å. Nuclear and atomic data come from the
+// generated table `element_table.h` (its opening comment names the sources).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessan::sample {
+
+// One element or isotope of a formula with its count: `Fe[57]2O3` -> {26, 57, 2}, {8, 0, 3};
+// D is {1, 2, n}.
+struct FormulaPart {
+  int atomicNumber;
+  int massNumber;  // 0: natural abundance
+  double count;
+};
+struct Formula {
+  std::string text;
+  std::vector<FormulaPart> parts;
+};
+
+// Si, SiO2, Si0.9Ge0.1, Ca(OH)2, C8H8, Fe[57]2O3, D2O. The error names the position (column,
+// from 1).
+bool parseFormula(std::string_view text, Formula* formula, std::string* error);
+
+// Grams per mole of formula units.
+double formulaMass(const Formula& formula);
+
+// Formula units per Å^3 from a mass density in g/cm^3.
+double numberDensityFromMass(const Formula& formula, double gramsPerCm3);
+
+// A density when none is given: a pure solid element's natural density, a compound of the
+// table of common materials, else an estimate (mean elemental atomic volume) with *estimated
+// set; false with a message saying how to give one for gases (H, N, O, F, Cl, noble gases)
+// and anything not estimable.
+bool defaultMassDensity(const Formula& formula, double* gramsPerCm3, bool* estimated,
+                        std::string* error);
+
+// SLDs in 1e-6 Å^-2 for both parts; imag >= 0 is absorption (ρ = real − i·imag in the
+// physics convention).
+struct Sld {
+  double real;
+  double imag;
+};
+Sld neutronSld(const Formula& formula, double formulaUnitsPerA3);
+
+// Photon energy in keV; false outside 0.03..30 keV or for Z > 92.
+bool xraySld(const Formula& formula, double formulaUnitsPerA3, double energyKeV, Sld* sld,
+             std::string* error);
+
+// Magnetic SLD in 1e-6 Å^-2 from μB per formula unit.
+double magneticSld(double formulaUnitsPerA3, double bohrMagnetonsPerFormulaUnit);
+
+// keV <-> Å: E = 12.398 42 / λ.
+double photonEnergyKeV(double wavelengthAngstrom);
+
+}  // namespace tessan::sample
