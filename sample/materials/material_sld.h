@@ -41,15 +41,39 @@ double numberDensityFromMass(const Formula& formula, double gramsPerCm3);
 bool defaultMassDensity(const Formula& formula, double* gramsPerCm3, bool* estimated,
                         std::string* error);
 
+// The same with where the density came from, for messages and warnings.
+struct DefaultDensity {
+  enum class Source { naturalElement, commonMaterial, estimate };
+  double gramsPerCm3;
+  Source source;
+  std::string description;  // "natural density of Fe", "polystyrene", "estimate from ..."
+};
+bool lookupDefaultDensity(const Formula& formula, DefaultDensity* density, std::string* error);
+// The warning for an estimated density: what was assumed and how to give one instead.
+std::string estimatedDensityWarning(const Formula& formula, const DefaultDensity& density);
+
 // SLDs in 1e-6 Å^-2 for both parts; imag >= 0 is absorption (ρ = real − i·imag in the
 // physics convention).
 struct Sld {
   double real;
   double imag;
 };
+// Neutron SLD at thermal wavelengths. Absorption is the 1/v law: σ_a grows in proportion
+// to λ, so ρ″ = N Σ n σ_a(1.798 Å) / (2 · 1.798 Å) at every wavelength. NaN parts for a
+// nuclide whose data are not tabulated (checkedNeutronSld says which).
 Sld neutronSld(const Formula& formula, double formulaUnitsPerA3);
+// False, naming the nuclide, when a scattering length or absorption is not tabulated.
+bool checkedNeutronSld(const Formula& formula, double formulaUnitsPerA3, Sld* sld,
+                       std::string* error);
+// Notes on a formula's neutron absorption: resonance absorbers (Cd, Sm, Eu, Gd), for which
+// the 1/v law is only an estimate.
+std::vector<std::string> neutronAbsorptionNotes(const Formula& formula);
 
-// Photon energy in keV; false outside 0.03..30 keV or for Z > 92.
+// The energies of the Henke tables, keV.
+constexpr double kLowestPhotonKeV = 0.03;
+constexpr double kHighestPhotonKeV = 30.0;
+// Photon energy in keV; false outside 0.03..30 keV or for Z > 92. f1 and f2 are
+// interpolated linearly in energy between the tabulated points (xray_sld.cpp says why).
 bool xraySld(const Formula& formula, double formulaUnitsPerA3, double energyKeV, Sld* sld,
              std::string* error);
 
