@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands/call_command.h"
+#include "cli/commands/sample_command.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_command.h"
 #include "cli/commands/functions_command.h"
@@ -30,6 +31,8 @@ const Command kCommands[] = {
     {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommand},
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
+    {"sample", "show what a sample file compiles to: media, parameters, the call",
+     tessan::cli::runSampleCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
 };
 

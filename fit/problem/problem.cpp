@@ -115,7 +115,21 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     }
 
     const size_t index = measurements_.size();
+    if (m.coefficientModel) {
+        const std::vector<ModelParameter>& own = m.coefficientModel->parameters();
+        for (size_t k = 0; k < own.size(); ++k) {
+            addParameter(m.label, own[k].name, own[k].unit, own[k].value,
+                         {index, ParameterTarget::Kind::ModelParameter, static_cast<int64_t>(k)});
+            parameters_.back().derived = own[k].derived;
+            if (own[k].varied) {
+                parameters_.back().varied = true;
+                parameters_.back().lower = own[k].lower;
+                parameters_.back().upper = own[k].upper;
+            }
+        }
+    }
     for (const LayoutEntry& entry : expandLayout(m.function->layout, layers, rest / 4)) {
+        if (m.coefficientModel) break;  // the model's parameters set every entry
         if (entry.index == 0) continue;  // the layer count is never fitted
         addParameter(m.label, entry.name, std::string(entry.unit),
                      m.coefficients[static_cast<size_t>(entry.index)],
@@ -180,6 +194,10 @@ bool Problem::vary(const std::string& name, double lower, double upper, std::str
         return false;
     }
     Parameter& p = parameters_[static_cast<size_t>(i)];
+    if (p.derived) {
+        *error = name + " is an expression of other parameters and cannot vary";
+        return false;
+    }
     p.varied = true;
     p.lower = lower;
     p.upper = upper;
@@ -351,6 +369,11 @@ bool Problem::validate(std::string* error) const {
 }
 
 void Problem::apply(const double* values, size_t m, double* coefficients, HostSide* side) const {
+    const CoefficientModel* model = measurements_[m].coefficientModel.get();
+    std::vector<double> modelValues;
+    if (model) {
+        for (const ModelParameter& p : model->parameters()) modelValues.push_back(p.value);
+    }
     for (size_t i = 0; i < parameters_.size(); ++i) {
         for (const ParameterTarget& t : parameters_[i].targets) {
             if (t.measurement != m) continue;
@@ -367,9 +390,13 @@ void Problem::apply(const double* values, size_t m, double* coefficients, HostSi
                 case ParameterTarget::Kind::DQPercent:
                     side->dQPercent = values[i];
                     break;
+                case ParameterTarget::Kind::ModelParameter:
+                    modelValues[static_cast<size_t>(t.index)] = values[i];
+                    break;
             }
         }
     }
+    if (model) model->compute(modelValues.data(), coefficients);
 }
 
 }  // namespace tessan::fit
