@@ -87,6 +87,8 @@ private:
                 return fail(start, "has an isotope '[' that follows no element", error);
             } else if (std::isspace(static_cast<unsigned char>(c))) {
                 return fail(start, "has a space", error);
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                return fail(start, "has a character that is not ASCII", error);
             } else {
                 return fail(start, std::string("has an unexpected character '") + c + "'", error);
             }
@@ -156,15 +158,11 @@ private:
         return true;
     }
 
-    // Columns count characters, not bytes, from 1.
+    // Columns from 1; a formula is ASCII up to the first error, so bytes are characters.
     bool fail(size_t position, const std::string& what, std::string* error) const {
-        size_t column = 1;
-        for (size_t i = 0; i < position && i < text_.size(); ++i) {
-            column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
-        }
         if (error) {
             *error = "formula \"" + std::string(text_) + "\" " + what + " (column " +
-                     std::to_string(column) + ")";
+                     std::to_string(position + 1) + ")";
         }
         return false;
     }

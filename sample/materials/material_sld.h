@@ -72,6 +72,8 @@ std::vector<std::string> neutronAbsorptionNotes(const Formula& formula);
 // The energies of the Henke tables, keV.
 constexpr double kLowestPhotonKeV = 0.03;
 constexpr double kHighestPhotonKeV = 30.0;
+// False, with the message every front end gives, for an energy outside the tables.
+bool checkPhotonEnergy(double energyKeV, std::string* error);
 // Photon energy in keV; false outside 0.03..30 keV or for Z > 92. f1 and f2 are
 // interpolated linearly in energy between the tabulated points (xray_sld.cpp says why).
 bool xraySld(const Formula& formula, double formulaUnitsPerA3, double energyKeV, Sld* sld,

@@ -39,18 +39,21 @@ XrayPoint scatteringFactors(const ElementRecord& element, double energyEv) {
 
 }  // namespace
 
+bool checkPhotonEnergy(double energyKeV, std::string* error) {
+    if (energyKeV >= kLowestPhotonKeV && energyKeV <= kHighestPhotonKeV) return true;
+    if (error) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "photon energy %g keV is outside the X-ray tables' 0.03 to 30 keV "
+                      "(wavelengths 0.4133 to 413.3 Å)", energyKeV);
+        *error = text;
+    }
+    return false;
+}
+
 bool xraySld(const Formula& formula, double formulaUnitsPerA3, double energyKeV, Sld* sld,
              std::string* error) {
-    if (!(energyKeV >= kLowestPhotonKeV && energyKeV <= kHighestPhotonKeV)) {
-        if (error) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "photon energy %g keV is outside the X-ray tables' 0.03 to 30 keV "
-                          "(wavelengths 0.4133 to 413.3 Å)", energyKeV);
-            *error = text;
-        }
-        return false;
-    }
+    if (!checkPhotonEnergy(energyKeV, error)) return false;
     double f1 = 0, f2 = 0;  // electrons per formula unit
     for (const FormulaPart& part : formula.parts) {
         const ElementRecord& element = elementOf(part.atomicNumber);
