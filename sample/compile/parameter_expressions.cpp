@@ -19,6 +19,12 @@ void prepare(mu::Parser* parser, const std::vector<std::string>& names, double* 
     for (size_t i = 0; i < names.size(); ++i) parser->DefineVar(names[i], &values[i]);
 }
 
+std::string unknownName(const std::string& name, const std::vector<std::string>& names) {
+    std::string known;
+    for (size_t k = 0; k < names.size(); ++k) known += (k ? ", " : "") + names[k];
+    return "unknown name '" + name + "'; the parameters are " + known;
+}
+
 }  // namespace
 
 struct ParameterExpressions::ParserSet {
@@ -48,14 +54,17 @@ bool ParameterExpressions::compile(const std::vector<std::string>& names,
         try {
             prepare(&parser, names, scratch.data());
             parser.SetExpr(expressions[i]);
-            for (const auto& used : parser.GetUsedVar()) reads[i].push_back(indexOf.at(used.first));
+            for (const auto& used : parser.GetUsedVar()) {
+                auto known = indexOf.find(used.first);
+                if (known == indexOf.end()) {
+                    *error = names[i] + ": \"" + expressions[i] + "\": " + unknownName(used.first, names);
+                    return false;
+                }
+                reads[i].push_back(known->second);
+            }
         } catch (const mu::Parser::exception_type& e) {
             std::string why = e.GetMsg();
-            if (e.GetCode() == mu::ecUNASSIGNABLE_TOKEN || e.GetCode() == mu::ecUNEXPECTED_VAR) {
-                std::string known;
-                for (size_t k = 0; k < names.size() && k < 40; ++k) known += (k ? ", " : "") + names[k];
-                why = "unknown name '" + e.GetToken() + "'; the parameters are " + known;
-            }
+            if (e.GetCode() == mu::ecUNASSIGNABLE_TOKEN) why = unknownName(e.GetToken(), names);
             *error = names[i] + ": \"" + expressions[i] + "\": " + why;
             return false;
         }

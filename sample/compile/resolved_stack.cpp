@@ -118,7 +118,7 @@ private:
 
     // Refuses a stack whose written-out media would exceed the range, before any is made.
     double countMedia(const std::vector<StackItem>& items, double copies, int depth) {
-        if (depth > kMaxStackDepth) fail(d_.stackLine, "sub-stacks nest too deep (or refer to each other)");
+        if (depth > kMaxStackDepth) fail(d_.stackLine, "sub-stacks refer to each other in a cycle, or nest more than 32 deep");
         double total = 0.0;
         for (const StackItem& item : items) {
             if (item.isGroup) {
@@ -174,7 +174,7 @@ private:
     }
 
     void flatten(const StackItem& item, std::vector<Medium>* out, int depth) {
-        if (depth > kMaxStackDepth) fail(d_.stackLine, "sub-stacks refer to each other in a cycle");
+        if (depth > kMaxStackDepth) fail(d_.stackLine, "sub-stacks refer to each other in a cycle, or nest more than 32 deep");
         if (item.isGroup) {
             std::vector<Medium> one;
             for (const StackItem& inner : item.items) flatten(inner, &one, depth + 1);
@@ -332,8 +332,6 @@ private:
             forms = composition(c.composition, name, c.line);
         } else if (d_.materials.count(name)) {
             forms = materialForms(d_.materials.at(name), name);
-        } else if (d_.layers.count(name) && !d_.layers.at(name).materialName.empty()) {
-            forms = materialByName(d_.layers.at(name).materialName, d_.layers.at(name).line);
         } else if (name == "vacuum") {
         } else {
             Material m;

@@ -95,7 +95,7 @@ public:
             v.value = number * f;
         } else if (magnitude.IsScalar() && !magnitude.Scalar().empty()) {
             v.expression = magnitude.Scalar();
-            if (f != 1.0)
+            if (node.IsMap() && node["unit"] && f != 1.0)
                 fail(magnitude, what + ": an expression is written in " +
                                     std::string(canonicalUnit(q)) + ", without a unit of its own");
         } else {
