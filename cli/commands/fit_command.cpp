@@ -12,6 +12,7 @@
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
+#include "cli/commands/sample_input.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -55,7 +56,9 @@ struct Inputs {
 
 int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
     std::string error;
-    if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide, &error)) {
+    if (options.modelFile.empty()) {
+        // A sample gives the coefficients.
+    } else if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide, &error)) {
         return inputError(err, error);
     }
     std::optional<ResolutionKind> columns;
@@ -144,9 +147,12 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
     if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
+    if (why.empty()) why = probeWithoutSample(options.probe, options.sampleFile);
     if (!why.empty()) return reportMisuse(err, "fit", why);
     RunFiles files;
     files.input("--model", options.modelFile);
+    if (options.sampleFile != options.dataFile) files.input("--sample", options.sampleFile);
+    files.output("--save-sample", options.saveSample);
     files.input("--data", options.dataFile);
     files.input("--plugin", options.pluginPath);
     files.output("--save-model", options.saveModel);
@@ -157,11 +163,25 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 
+    std::shared_ptr<sample::CompiledSample> compiled;
+    if (!options.sampleFile.empty()) {
+        compiled = std::make_shared<sample::CompiledSample>();
+        if (!loadSample(options.sampleFile, options.probe, compiled.get(), err, &why))
+            return inputError(err, why);
+        if (compiled->function() == "Tessan_bmagAll")
+            return inputError(err, options.sampleFile + " is magnetic: a magnetic sample is fitted "
+                                   "to a spin pair; describe it in a --problem file with sample: "
+                                   "and data: {up: FILE, down: FILE}");
+        if (!addSampleGlobals(*compiled, &options.globals, &why)) return reportMisuse(err, "fit", why);
+        options.function = compiled->function();
+        function = fit::findFitFunction(options.function, &why);
+    }
     Inputs inputs;
     if (int status = readInputs(options, &inputs, err); status != kExitSuccess) return status;
     fit::Measurement measurement;
     measurement.function = function;
-    measurement.coefficients = inputs.coefficients;
+    measurement.coefficients = compiled ? compiled->coefficients() : inputs.coefficients;
+    measurement.coefficientModel = compiled;
     measurement.hostSide = startingHostSide(options, inputs.modelSide);
     measurement.q = inputs.data.q;
     measurement.r = inputs.data.r;
@@ -169,7 +189,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     measurement.dq = inputs.data.dq;
     measurement.lines = inputs.data.lines;
     measurement.source = options.dataFile;
-    measurement.modelSource = options.modelFile;
+    measurement.modelSource = compiled ? options.sampleFile : options.modelFile;
     if (options.qMin) measurement.qMin = *options.qMin;
     if (options.qMax) measurement.qMax = *options.qMax;
     measurement.unweighted = options.unweighted;
