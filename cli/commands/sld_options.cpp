@@ -72,13 +72,9 @@ std::optional<int> parseSldOptions(const std::vector<std::string>& args,
     energy->excludes(wavelength);
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     if (parsed.formula.empty()) return line.misuse(err, "no FORMULA given");
+    // What the values mean together is checked by calculateSld, in the words of every
+    // front end.
     parsed.probe = xray ? sample::Probe::xray : sample::Probe::neutron;
-    if (parsed.probe == sample::Probe::neutron && parsed.energyKeV) {
-        return line.misuse(err, "--energy belongs to --xray; neutrons take --wavelength");
-    }
-    if (parsed.probe == sample::Probe::xray && !parsed.energyKeV && !parsed.wavelengthAngstrom) {
-        return line.misuse(err, "--xray needs --energy KEV or --wavelength ANGSTROM");
-    }
     *request = std::move(parsed);
     return std::nullopt;
 }

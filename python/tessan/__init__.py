@@ -11,6 +11,7 @@ functions()      the plug-in's functions
 layout(name)     the names and units of a function's coefficients
 reflectivity()   a function evaluated at every Q
 sld_profile()    a film's SLD against depth
+sld(formula)     a material's SLD from its chemical formula and density
 read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
 fit()            a model fitted to measured data: Levenberg-Marquardt or differential evolution
 PluginError      a nonzero result code of the plug-in
@@ -26,10 +27,10 @@ from typing import (Dict as _Dict, Mapping as _Mapping, NamedTuple as _NamedTupl
 import numpy as _np
 
 from . import _tessan
-from ._tessan import PluginError, layout, reflectivity, sld_profile
+from ._tessan import PluginError, Sld, layout, reflectivity, sld, sld_profile
 
 __all__ = ["Data", "FitResult", "Function", "PluginError", "fit", "functions", "layout",
-           "read_data", "reflectivity", "sld_profile"]
+           "read_data", "reflectivity", "Sld", "sld", "sld_profile"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
