@@ -13,6 +13,8 @@
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
 #include "cli/commands/sample_input.h"
+#include "sample/compile/fitted_sample.h"
+#include "sample/language/orso_with_model.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -57,7 +59,7 @@ struct Inputs {
 int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
     std::string error;
     if (options.modelFile.empty()) {
-        // A sample gives the coefficients.
+        // A sample gives the coefficients; the caller takes its host side.
     } else if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide, &error)) {
         return inputError(err, error);
     }
@@ -107,7 +109,30 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const fit::Proble
         if (!data.dr.empty() && !m.unweighted) window.dr.push_back(data.dr[i]);
         if (!data.dq.empty()) window.dq.push_back(data.dq[i]);
     }
-    if (!options.outputFile.empty()) {
+    const auto* fittedSample = dynamic_cast<const sample::CompiledSample*>(m.coefficientModel.get());
+    const std::string sampleText =
+        fittedSample ? sample::fittedSampleText(*fittedSample, problem, summary, 0, outcome.side) : "";
+    if (!options.saveSample.empty()) {
+        files.push_back({options.saveSample, "# " + fittedSample->function() + " fitted to " +
+                                                 options.dataFile + " by " + summary.method + mark +
+                                                 "\n" + sampleText});
+    }
+    if (fittedSample && isOrsoFile(options.outputFile)) {
+        // An ORSO file of the data and the fitted curve, the fitted sample in its header.
+        std::vector<sample::OrsoColumn> columns = {sample::orsoQ(window.q), sample::orsoR(window.r)};
+        if (!window.dr.empty()) columns.push_back(sample::orsoRError(window.dr));
+        if (!window.dq.empty()) {
+            std::vector<double> sigma = window.dq;
+            for (double& v : sigma) v /= fit::kFwhmPerSigma;
+            if (window.dr.empty()) columns.push_back(sample::orsoRError(std::vector<double>(window.q.size(), 1.0)));
+            columns.push_back(sample::orsoQResolution(sigma));
+        }
+        columns.push_back(sample::orsoModel(outcome.model));
+        const bool xray = fittedSample->stack().probe == sample::Probe::Xray;
+        files.push_back({options.outputFile,
+                         sample::orsoTextWithModel(options.sampleFile + " fitted to " + options.dataFile,
+                                                   xray ? "x-ray" : "neutron", sampleText, columns)});
+    } else if (!options.outputFile.empty()) {
         ReflectResult result;
         result.function = findReflectFunction(options.function);
         result.modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
@@ -182,6 +207,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     measurement.function = function;
     measurement.coefficients = compiled ? compiled->coefficients() : inputs.coefficients;
     measurement.coefficientModel = compiled;
+    if (compiled) inputs.modelSide = sampleHostSide(*compiled);
     measurement.hostSide = startingHostSide(options, inputs.modelSide);
     measurement.q = inputs.data.q;
     measurement.r = inputs.data.r;

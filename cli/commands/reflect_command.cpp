@@ -131,6 +131,7 @@ int readInputs(const ReflectOptions& options, const ReflectFunction* function,
     std::string error;
     if (compiled != nullptr) {
         inputs->coefficients = compiled->coefficients();
+        inputs->modelSide = sampleHostSide(*compiled);
         inputs->modelName = options.sampleFile;
     } else if (!options.modelFile.empty()) {
         if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide,

@@ -31,6 +31,15 @@ bool addSampleGlobals(const sample::CompiledSample& compiled, std::vector<Global
     return true;
 }
 
+ModelHostSide sampleHostSide(const sample::CompiledSample& compiled) {
+    ModelHostSide side;
+    side.qOffset = compiled.hostValue("qOffset");
+    side.dQ = compiled.hostValue("dQ");
+    side.dQPercent = compiled.hostValue("dQPercent");
+    if (side.dQ || side.dQPercent) side.resolution = fit::Resolution::Fwhm;
+    return side;
+}
+
 bool isOrsoFile(const std::string& path) {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".ort") == 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands/probe_options.h"
+#include "cli/formats/model_file.h"
 #include "cli/model/global_setting.h"
 #include "sample/compile/compiled_sample.h"
 
@@ -26,6 +27,9 @@ bool addSampleGlobals(const sample::CompiledSample& compiled, std::vector<Global
                       std::string* error);
 
 bool isOrsoFile(const std::string& path);
+
+// The host's values a saved sample keeps (qOffset, dQ and dQPercent as FWHM).
+ModelHostSide sampleHostSide(const sample::CompiledSample& compiled);
 
 }  // namespace tessan::cli
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sample/language/description_reader.h"
+#include "sample/language/description_writer.h"
 
 namespace tessan::sample {
 
@@ -123,6 +124,47 @@ void CompiledSample::compute(const double* values, double* c) const {
     };
     for (size_t i : layerMedia_) layer(media[i]);
     for (size_t i : blockMedia_) layer(media[i]);
+}
+
+std::optional<double> CompiledSample::hostValue(const std::string& name) const {
+    const auto& table = stack_.description->parameterTable;
+    auto found = table.find(name);
+    if (found == table.end() || !found->second.expression.empty()) return std::nullopt;
+    return found->second.value;
+}
+
+std::string CompiledSample::write(const std::vector<Fitted>& fitted,
+                                  const std::vector<std::pair<std::string, double>>& host) const {
+    DescriptionEdits edits;
+    for (size_t i = 0; i < stack_.parameters.size() && i < fitted.size(); ++i) {
+        const SampleParameter& p = stack_.parameters[i];
+        Value v = p.value;
+        if (v.expression.empty()) {
+            v.given = true;
+            v.value = fitted[i].value;
+            v.varied = fitted[i].varied;
+            v.lower = fitted[i].lower;
+            v.upper = fitted[i].upper;
+            if (std::isfinite(fitted[i].sigma)) v.error = fitted[i].sigma;
+            else v.error.reset();
+        }
+        if (p.source != nullptr && !p.stackItem) {
+            edits.values[static_cast<const Value*>(p.source)] = v;
+            continue;
+        }
+        if (p.stackItem) {
+            edits.stackNumbers[static_cast<const StackItem*>(p.source)] = v.value;
+            if (!v.varied && !v.error) continue;  // the number in the stack says it all
+        }
+        edits.table.emplace_back(p.name, v);
+    }
+    for (const auto& [name, value] : host) {
+        Value v;
+        v.given = true;
+        v.value = value;
+        edits.table.emplace_back(name, v);
+    }
+    return writeDescription(*stack_.description, edits);
 }
 
 bool compileSampleFile(const std::string& path, ProbeSettings settings, CompiledSample* sample,

@@ -7,6 +7,7 @@
 #ifndef TESSAN_SAMPLE_COMPILE_COMPILED_SAMPLE_H
 #define TESSAN_SAMPLE_COMPILE_COMPILED_SAMPLE_H
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,23 @@ public:
     int64_t blockLayers() const { return static_cast<int64_t>(stack_.blockLayers); }
 
     const std::vector<fit::ModelParameter>& parameters() const override { return parameters_; }
+    // The host's parameters (qOffset, dQ as FWHM, dQPercent as FWHM) a saved sample keeps.
+    std::optional<double> hostValue(const std::string& name) const;
     void compute(const double* values, double* coefficients) const override;
     // Every parameter's value, the expressions computed from `values`.
     std::vector<double> resolvedValues(const double* values) const;
+
+    // The sample in its own language with these values (one per parameter; the
+    // expressions stay expressions), the sigmas (NaN: none) as errors, and the host's
+    // values given (name, value; dQ and dQPercent as FWHM).
+    struct Fitted {
+        double value = 0.0;
+        bool varied = false;
+        double lower = 0.0, upper = 0.0;
+        double sigma = 0.0;
+    };
+    std::string write(const std::vector<Fitted>& fitted,
+                      const std::vector<std::pair<std::string, double>>& host) const;
 
 private:
     ResolvedStack stack_;

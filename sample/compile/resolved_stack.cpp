@@ -48,8 +48,8 @@ public:
         out_->energyKeV = s_.energyKeV.value_or(0.0);
         Value scale = d_.scale;
         if (!scale.given) scale.value = 1.0;
-        out_->scaleIndex = parameter("scale", "", scale);
-        out_->backgroundIndex = parameter("background", "", d_.background);
+        out_->scaleIndex = parameter("scale", "", scale, &d_.scale);
+        out_->backgroundIndex = parameter("background", "", d_.background, &d_.background);
         const std::vector<StackItem>& items = d_.stack;
         if (items.size() < 2) fail(d_.stackLine, "a stack needs a fronting and a backing medium");
         if (!isSingleMedium(items.front()) || !isSingleMedium(items.back()))
@@ -140,11 +140,23 @@ private:
         return total;
     }
 
-    int parameter(const std::string& name, const std::string& unit, const Value& value) {
+    // `source` is where the value is written in the description (a Value, or with
+    // `stackItem` the StackItem whose number it is), so that a writer can put a new value
+    // back in its place; a value taken from the file's parameter table, or a second use of
+    // one place, has none.
+    int parameter(const std::string& name, const std::string& unit, const Value& value,
+                  const void* source = nullptr, bool stackItem = false) {
         auto found = index_.find(name);
         if (found != index_.end()) return found->second;
         const int index = static_cast<int>(out_->parameters.size());
-        out_->parameters.push_back({name, unit, value});
+        SampleParameter p{name, unit, value};
+        if (auto listed = d_.parameterTable.find(name); listed != d_.parameterTable.end()) {
+            p.value = listed->second;
+        } else if (source != nullptr && claimed_.insert(source).second) {
+            p.source = source;
+            p.stackItem = stackItem;
+        }
+        out_->parameters.push_back(std::move(p));
         index_[name] = index;
         return index;
     }
@@ -202,7 +214,7 @@ private:
                     ref.name = l.materialName;
                     flatten(ref, out, depth + 1);
                 } else {
-                    out->push_back(layerMedium(l, itemName(l.name), nullptr, Role::Layer));
+                    out->push_back(layerMedium(l, itemName(l.name), nullptr, Role::Layer, true));
                 }
             }
         }
@@ -214,10 +226,10 @@ private:
         const std::string name = itemName(item.name);
         if (!s.thickness.expression.empty())
             fail(s.line, s.name + ": a profile's thickness must be a number (it sets the slices)");
-        const int thickness = parameter(name + ".thickness", kLengthUnit, s.thickness);
+        const int thickness = parameter(name + ".thickness", kLengthUnit, s.thickness, &s.thickness);
         Value r = s.roughness;
         if (!r.given) r.value = d_.globalRoughness;
-        const int roughness = parameter(name + ".roughness", kLengthUnit, r);
+        const int roughness = parameter(name + ".roughness", kLengthUnit, r, &s.roughness);
         const long slices = std::max(1L, std::lround(s.thickness.value / s.sliceResolution));
         const MaterialForms a = materialByName(s.material1, s.line);
         const MaterialForms b = materialByName(s.material2, s.line);
@@ -266,15 +278,17 @@ private:
             layer.materialName = item.name;
             layer.line = d_.stackLine;
         }
-        out->push_back(layerMedium(defined ? *defined : layer, name, &item, role));
+        out->push_back(layerMedium(defined ? *defined : layer, name, &item, role, defined != nullptr));
     }
 
-    Medium layerMedium(const Layer& l, const std::string& name, const StackItem* item, Role role) {
+    // `described`: `l` is the description's own (else made up for a bare name).
+    Medium layerMedium(const Layer& l, const std::string& name, const StackItem* item, Role role,
+                       bool described) {
         Medium m;
         m.item = name;
         MaterialForms forms;
         if (l.inlineMaterial) {
-            forms = materialForms(*l.inlineMaterial, name);
+            forms = materialForms(*l.inlineMaterial, name, described);
             m.material = l.inlineMaterial->formula.empty() ? name : l.inlineMaterial->formula;
         } else if (!l.composition.empty()) {
             forms = composition(l.composition, name, l.line);
@@ -288,17 +302,22 @@ private:
         m.msld = forms.msld;
         if (role == Role::Layer) {
             Value t = l.thickness;
+            const void* source = described ? &l.thickness : nullptr;
+            bool stackItem = false;
             if (!t.given && item != nullptr && item->hasThickness) {
                 t.given = true;
                 t.value = item->thickness;
                 t.line = d_.stackLine;
+                source = item;
+                stackItem = true;
             }
-            m.thickness = single(parameter(name + ".thickness", kLengthUnit, t));
+            m.thickness = single(parameter(name + ".thickness", kLengthUnit, t, source, stackItem));
         }
         if (role != Role::Fronting) {
             Value r = l.roughness;
             if (!r.given) r.value = d_.globalRoughness;
-            m.roughness = single(parameter(name + ".roughness", kLengthUnit, r));
+            m.roughness = single(parameter(name + ".roughness", kLengthUnit, r,
+                                           described ? &l.roughness : nullptr));
         }
         return m;
     }
@@ -306,7 +325,7 @@ private:
     MaterialForms composition(const std::vector<Component>& parts, const std::string& owner, int line) {
         MaterialForms sum;
         for (const Component& c : parts) {
-            const int fraction = parameter(owner + "." + c.name, "", c.fraction);
+            const int fraction = parameter(owner + "." + c.name, "", c.fraction, &c.fraction);
             const MaterialForms f = materialByName(c.name, line);
             auto times = [&](const Form& form, Form* into) {
                 for (Term t : form) {
@@ -331,7 +350,7 @@ private:
             const Composit& c = d_.composits.at(name);
             forms = composition(c.composition, name, c.line);
         } else if (d_.materials.count(name)) {
-            forms = materialForms(d_.materials.at(name), name);
+            forms = materialForms(d_.materials.at(name), name, true);
         } else if (name == "vacuum") {
         } else {
             Material m;
@@ -353,19 +372,20 @@ private:
                 fail(line, "'" + name + "' is not a defined name, nor a formula (" + why +
                                "), nor vacuum, air or water");
             }
-            forms = materialForms(m, name);
+            forms = materialForms(m, name, false);
         }
         resolving_.erase(name);
         cache_[name] = forms;
         return forms;
     }
 
-    MaterialForms materialForms(const Material& m, const std::string& name) {
+    MaterialForms materialForms(const Material& m, const std::string& name, bool described) {
         MaterialForms forms;
+        auto at = [described](const Value& v) { return described ? &v : nullptr; };
         if (m.sld.given) {
-            forms.sld = single(parameter(name + ".sld", kSldUnit, m.sld));
+            forms.sld = single(parameter(name + ".sld", kSldUnit, m.sld, at(m.sld)));
             if (m.isld.given && (s_.probe == Probe::Xray || s_.absorption))
-                forms.isld = single(parameter(name + ".isld", kSldUnit, m.isld));
+                forms.isld = single(parameter(name + ".isld", kSldUnit, m.isld, at(m.isld)));
             return forms;
         }
         Formula formula;
@@ -389,10 +409,10 @@ private:
                                              " g/cm³ from the elements' atomic volumes (give "
                                              "mass_density to set it)");
             }
-            density = parameter(name + ".mass_density", "g/cm³", v);
+            density = parameter(name + ".mass_density", "g/cm³", v, at(m.massDensity));
             perUnit = numberDensityFromMass(formula, 1.0);
         } else {
-            density = parameter(name + ".number_density", "nm⁻³", m.numberDensity);
+            density = parameter(name + ".number_density", "nm⁻³", m.numberDensity, at(m.numberDensity));
             perUnit = 1e-3;  // 1/nm³ in 1/Å³
         }
         perUnit *= m.relativeDensity;
@@ -410,7 +430,8 @@ private:
         if (unit.imag != 0.0) forms.isld = single(density, unit.imag);
         if (m.magneticMoment.given) {
             if (s_.probe == Probe::Neutron) {
-                const int moment = parameter(name + ".magnetic_moment", "μB", m.magneticMoment);
+                const int moment = parameter(name + ".magnetic_moment", "μB", m.magneticMoment,
+                                             at(m.magneticMoment));
                 Term t;
                 t.coefficient = magneticSld(perUnit, 1.0);
                 t.factors[0] = density;
@@ -432,6 +453,7 @@ private:
     std::map<std::string, int> uses_;
     std::map<std::string, MaterialForms> cache_;
     std::set<std::string> resolving_, active_;
+    std::set<const void*> claimed_;
 };
 
 }  // namespace
@@ -502,8 +524,11 @@ bool resolveStack(const Description& description, const ProbeSettings& settings,
     effective.absorption = settings.absorption && description.absorption;
     ResolvedStack resolved;
     resolved.warnings = description.warnings;
+    // The parameters point into this copy, which the stack keeps.
+    auto kept = std::make_shared<const Description>(description);
+    resolved.description = kept;
     try {
-        Resolver(description, effective, &resolved).run();
+        Resolver(*kept, effective, &resolved).run();
     } catch (const Failure& f) {
         *error = f.message;
         return false;

@@ -8,6 +8,7 @@
 #define TESSAN_SAMPLE_COMPILE_RESOLVED_STACK_H
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct SampleParameter {
     std::string name;  // "Fe.thickness", "SiO2.mass_density", "scale"
     std::string unit;  // "Å", "g/cm³", "" ...
     Value value;       // start, vary range, expression, error, prior
+    // Where the description holds it (a Value, or a StackItem's number), or null.
+    const void* source = nullptr;
+    bool stackItem = false;
 };
 
 // coefficient × Π parameters[factors[k]] for k < count.
@@ -54,6 +58,7 @@ struct Medium {
 };
 
 struct ResolvedStack {
+    std::shared_ptr<const Description> description;  // what the parameters point into
     Probe probe = Probe::Neutron;
     double energyKeV = 0.0;  // X-rays
     std::vector<SampleParameter> parameters;

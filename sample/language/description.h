@@ -94,6 +94,10 @@ struct Description {
     double globalRoughness = 3.0;  // Å, the default of every interface not given one
     Value scale, background;       // film-wide; defaults 1 and 0
     bool absorption = true;        // neutron absorption included
+    // Tessan's table of parameter values by name (`parameters:`), which wins over the
+    // values written in place: where a saved sample keeps what has no place of its own
+    // (a stack item's roughness, a default density, the host's qOffset, dQ, dQPercent).
+    std::map<std::string, Value> parameterTable;
     std::string origin, reference;
     std::vector<std::string> warnings;  // "file:line: ..." for what was read but is doubtful
 };

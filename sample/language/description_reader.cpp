@@ -323,7 +323,7 @@ public:
         if (!root.IsMap()) fail(root, "a sample must be a mapping with a stack");
         static const std::set<std::string> kKnown = {
             "stack", "layers", "materials", "composits", "sub_stacks", "globals", "origin",
-            "reference", "schema", "deuteration", "scale", "background", "absorption"};
+            "reference", "schema", "deuteration", "scale", "background", "absorption", "parameters"};
         for (const auto& entry : root) {
             const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : "";
             if (!kKnown.count(key)) warn(entry.first, "unknown key '" + key + "' is ignored");
@@ -362,6 +362,11 @@ public:
             if (t != "true" && t != "false") fail(a, "absorption must be true or false");
             d_->absorption = t == "true";
         }
+        eachEntry("parameters", [&](const std::string& n, const YAML::Node& v) {
+            const Quantity q = quantityOfParameter(n);
+            d_->parameterTable[n] = value(v, q, n, q == Quantity::Fraction || q == Quantity::Sld ||
+                                                       q == Quantity::MagneticMoment);
+        });
         if (YAML::Node o = root["origin"]; o && o.IsScalar()) d_->origin = o.Scalar();
         if (YAML::Node r = root["reference"]; r && r.IsScalar()) d_->reference = r.Scalar();
     }

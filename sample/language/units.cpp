@@ -69,6 +69,17 @@ bool unitFactor(Quantity quantity, std::string_view unit, double* factor, std::s
     return false;
 }
 
+Quantity quantityOfParameter(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+    if (last == "thickness" || last == "roughness") return Quantity::Length;
+    if (last == "mass_density") return Quantity::MassDensity;
+    if (last == "number_density") return Quantity::NumberDensity;
+    if (last == "sld" || last == "isld") return Quantity::Sld;
+    if (last == "magnetic_moment") return Quantity::MagneticMoment;
+    return Quantity::Fraction;
+}
+
 std::string_view canonicalUnit(Quantity quantity) {
     switch (quantity) {
         case Quantity::Length: return "angstrom";

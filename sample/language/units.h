@@ -15,6 +15,11 @@ enum class Quantity { Length, MassDensity, NumberDensity, Sld, MagneticMoment, F
 // false with the units known for that quantity listed in *error.
 bool unitFactor(Quantity quantity, std::string_view unit, double* factor, std::string* error);
 
+// What a parameter named `name` measures, from its last part (`.thickness`,
+// `.mass_density`, ...); fractions, scale, background and the host's parameters are pure
+// numbers here.
+Quantity quantityOfParameter(std::string_view name);
+
 // The name of the Description's own unit as a file writes it (`angstrom`, `g/cm^3`, ...).
 std::string_view canonicalUnit(Quantity quantity);
 
