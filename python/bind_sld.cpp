@@ -18,7 +18,7 @@ namespace {
 
 const char kSldDoc[] =
     "sld(formula, density=None, number_density=None, probe='neutron', energy=None,\n"
-    "    wavelength=None) -> Sld\n\n"
+    "    wavelength=None, magnetic_moment=None) -> Sld\n\n"
     "The scattering length density of a material, as tessan-host sld computes it.\n\n"
     "formula         a chemical formula: 'Si', 'SiO2', 'Si0.9Ge0.1', 'Ca(OH)2', 'Fe[57]2O3',\n"
     "                'D2O' (symbols are case-sensitive)\n"
@@ -28,7 +28,8 @@ const char kSldDoc[] =
     "                (with a warning); gases must be given one\n"
     "probe           'neutron' or 'xray'\n"
     "energy          X-rays: photon energy in keV, 0.03 to 30; or\n"
-    "wavelength      in Å (X-rays: instead of energy; neutrons: for absorption_length)\n\n"
+    "wavelength      in Å (X-rays: instead of energy; neutrons: for absorption_length)\n"
+    "magnetic_moment neutrons: Bohr magnetons per formula unit, for the magnetic SLD\n\n"
     "SLDs are in 1e-6 Å^-2 with the imaginary part positive for absorption (the SLD is\n"
     "real - i*imag; the absorbing layout's isld is imag * 1e-6). Neutron absorption is the\n"
     "1/v law, the same at every wavelength. X-ray f1, f2 are Henke's, interpolated linearly\n"
@@ -43,9 +44,10 @@ sample::Probe probeOf(const std::string& probe) {
 
 sample::SldResult sld(const std::string& formula, std::optional<double> density,
                       std::optional<double> numberDensity, const std::string& probe,
-                      std::optional<double> energy, std::optional<double> wavelength) {
+                      std::optional<double> energy, std::optional<double> wavelength,
+                      std::optional<double> magneticMoment) {
     const sample::SldRequest request{formula, density, numberDensity, probeOf(probe), energy,
-                                     wavelength};
+                                     wavelength, magneticMoment};
     sample::SldResult result;
     std::string error;
     if (!sample::calculateSld(request, &result, &error)) throw py::value_error(error);
@@ -74,10 +76,12 @@ void bindSld(py::module_& module) {
         .def_property_readonly(
             "energy",
             [](const sample::SldResult& r) -> std::optional<double> {
-                if (r.energyKeV == 0) return std::nullopt;
+                if (r.probe == sample::Probe::neutron) return std::nullopt;
                 return r.energyKeV;
             },
             "photon energy in keV; None for neutrons")
+        .def_readonly("magnetic", &sample::SldResult::magneticSld,
+                      "magnetic SLD, 1e-6 Å^-2, from magnetic_moment (0 without one)")
         .def_readonly("absorption_length", &sample::SldResult::absorptionLengthAngstrom,
                       "Å: the depth at which absorption alone leaves 1/e of the intensity")
         .def("__iter__",
@@ -93,7 +97,8 @@ void bindSld(py::module_& module) {
         });
     module.def("sld", &sld, py::arg("formula"), py::arg("density") = py::none(),
                py::arg("number_density") = py::none(), py::arg("probe") = "neutron",
-               py::arg("energy") = py::none(), py::arg("wavelength") = py::none(), kSldDoc);
+               py::arg("energy") = py::none(), py::arg("wavelength") = py::none(),
+               py::arg("magnetic_moment") = py::none(), kSldDoc);
 }
 
 }  // namespace tessan::python

@@ -46,6 +46,10 @@ void printResult(const sample::SldRequest& request, const sample::SldResult& res
         << "SLD imaginary      " << shown(result.sld.imag)
         << " × 10^-6 Å^-2 (absorption, positive: rho = real - i*imaginary)\n"
         << "absorption length  " << length(result.absorptionLengthAngstrom) << " (1/e)\n";
+    if (request.magneticMoment) {
+        out << "magnetic SLD       " << shown(result.magneticSld) << " × 10^-6 Å^-2 ("
+            << shown(*request.magneticMoment) << " μB per formula unit)\n";
+    }
 }
 
 }  // namespace

@@ -8,13 +8,14 @@ namespace {
 
 const char kAbout[] =
     "usage: tessan-host sld FORMULA [--density G_PER_CM3 | --number-density PER_NM3]\n"
-    "                       [--neutron [--wavelength ANGSTROM]]\n"
+    "                       [--neutron [--wavelength ANGSTROM] [--magnetic-moment MU_B]]\n"
     "       tessan-host sld FORMULA [--density G_PER_CM3 | --number-density PER_NM3]\n"
     "                       --xray (--energy KEV | --wavelength ANGSTROM)\n"
     "\n"
     "Prints the scattering length density (SLD) of a material given by its chemical\n"
     "formula and density, for neutrons (the default) or X-rays: the real part, the\n"
-    "imaginary part (absorption) and the 1/e absorption length of the beam.\n";
+    "imaginary part (absorption) and the 1/e absorption length of the beam; for neutrons\n"
+    "with --magnetic-moment, the magnetic SLD too.\n";
 
 const char kFooter[] =
     "Formulas: element symbols are case-sensitive (Co cobalt, CO carbon monoxide); counts\n"
@@ -38,12 +39,15 @@ const char kFooter[] =
     "factors for Z = 1-92 between 0.03 and 30 keV, interpolated linearly in energy;\n"
     "E [keV] = 12.39842 / wavelength [Å]. The absorption length is 1 / (2 wavelength\n"
     "imaginary), the depth at which absorption alone leaves 1/e of the intensity.\n"
+    "Magnetic SLD: N mu p, with mu in Bohr magnetons per formula unit and p = 2.6991 fm\n"
+    "the neutron's magnetic scattering length per Bohr magneton (CODATA 2018).\n"
     "\n"
     "Exit status: 0 success; 1 the result could not be written; 2 bad usage or input.\n"
     "\n"
     "examples:\n"
     "  tessan-host sld Si\n"
     "  tessan-host sld D2O --density 1.107\n"
+    "  tessan-host sld Fe --magnetic-moment 2.2\n"
     "  tessan-host sld C8H8 --density 1.05 --xray --energy 8.048\n"
     "  tessan-host sld Ni0.8Fe0.2 --number-density 91 --xray --wavelength 1.5406\n";
 
@@ -70,6 +74,9 @@ std::optional<int> parseSldOptions(const std::vector<std::string>& args,
                     "wavelength in Å (X-rays: instead of --energy;\n"
                     "neutrons: for the absorption length, default 1.798)");
     energy->excludes(wavelength);
+    line.number("--magnetic-moment", &parsed.magneticMoment,
+                "neutrons: magnetic moment in Bohr magnetons per formula\n"
+                "unit, for the magnetic SLD");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     if (parsed.formula.empty()) return line.misuse(err, "no FORMULA given");
     // What the values mean together is checked by calculateSld, in the words of every

@@ -71,6 +71,16 @@ bool resolveProbe(const SldRequest& request, SldResult* result, std::string* err
         return fail(error, "wavelength " + number(*request.wavelengthAngstrom) +
                                " Å is not a positive number");
     }
+    result->probe = request.probe;
+    if (request.magneticMoment) {
+        if (request.probe != Probe::neutron) {
+            return fail(error, "a magnetic moment belongs to neutrons; X-rays do not see it");
+        }
+        if (!std::isfinite(*request.magneticMoment)) {
+            return fail(error, "magnetic moment " + number(*request.magneticMoment) +
+                                   " is not a finite number");
+        }
+    }
     if (request.probe == Probe::neutron) {
         if (request.energyKeV) {
             return fail(error, "a photon energy belongs to X-rays; neutrons take a wavelength");
@@ -105,6 +115,8 @@ bool calculateSld(const SldRequest& request, SldResult* result, std::string* err
                                error)) {
             return false;
         }
+        computed.magneticSld =
+            magneticSld(computed.formulaUnitsPerA3, request.magneticMoment.value_or(0));
         for (std::string& note : neutronAbsorptionNotes(computed.formula)) {
             computed.warnings.push_back(std::move(note));
         }

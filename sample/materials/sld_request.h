@@ -20,16 +20,19 @@ struct SldRequest {
     Probe probe = Probe::neutron;
     std::optional<double> energyKeV;            // X-rays only
     std::optional<double> wavelengthAngstrom;   // X-rays: instead of the energy
+    std::optional<double> magneticMoment;       // neutrons: μB per formula unit
 };
 
 struct SldResult {
     Formula formula;
+    Probe probe = Probe::neutron;
     double massDensity = 0;         // g/cm^3
     double formulaUnitsPerA3 = 0;
     std::string densitySource;      // "given", or where the default came from
     Sld sld{0, 0};                  // 1e-6 Å^-2, imag >= 0 is absorption
     double wavelengthAngstrom = 0;  // of the probe (neutrons: 1.798 Å unless given)
-    double energyKeV = 0;           // X-rays
+    double energyKeV = 0;           // X-rays; 0 for neutrons
+    double magneticSld = 0;         // neutrons, 1e-6 Å^-2: from the magnetic moment, if given
     // 1/e length of the beam's intensity through absorption alone, 1 / (2 λ ρ″), in Å;
     // infinite when nothing absorbs.
     double absorptionLengthAngstrom = 0;

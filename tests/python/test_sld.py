@@ -63,6 +63,10 @@ def test_the_result_unpacks_and_reports_its_inputs():
     # Absorption alone: the intensity falls to 1/e over 1 / (2 λ ρ″).
     assert water.absorption_length == pytest.approx(1 / (2 * 1.5406 * imag * 1e-6), rel=1e-12)
     assert tessan.sld("Si", probe="neutron").energy is None
+    # Iron, 2.2 μB per atom at 0.08491 atoms per Å^3, p = 2.6991 fm per μB.
+    iron = tessan.sld("Fe", magnetic_moment=2.2)
+    assert iron.magnetic == pytest.approx(10 * 0.084911 * 2.2 * 2.6991, rel=2e-5)
+    assert tessan.sld("Fe").magnetic == 0
 
 
 # Refused the same way by the command line and by Python: (command-line arguments,
@@ -95,6 +99,9 @@ REFUSED = {
     "beyond uranium": (["NpO2", "--density", "11", "--xray", "--energy", "8"],
                        {"formula": "NpO2", "density": 11, "probe": "xray", "energy": 8},
                        "no X-ray scattering factors for Np (Z = 93)"),
+    "magnetic X-rays": (["Fe", "--xray", "--energy", "8", "--magnetic-moment", "2.2"],
+                        {"formula": "Fe", "probe": "xray", "energy": 8, "magnetic_moment": 2.2},
+                        "a magnetic moment belongs to neutrons; X-rays do not see it"),
     "no scattering length": (["Ir[191]"], {"formula": "Ir[191]"},
                              "no neutron scattering length is tabulated for Ir[191]"),
 }
@@ -137,6 +144,10 @@ def test_command_line_prints_the_same_sld_with_units(host_program):
     assert "absorption, positive" in lines["imaginary"]
     help_text = subprocess.run([host_program, "sld", "--help"], capture_output=True,
                                text=True).stdout
+    magnetic = subprocess.run([host_program, "sld", "Fe", "--magnetic-moment", "2.2"],
+                              capture_output=True, text=True).stdout
+    assert f"magnetic SLD       {tessan.sld('Fe', magnetic_moment=2.2).magnetic:.6g} × 10^-6 Å^-2" \
+        in magnetic
     for words in ["rho = real - i*imaginary", "1/v law", "interpolated linearly in energy",
                   "Gases (H, N, O, F, Cl, the noble"]:
         assert words in help_text
