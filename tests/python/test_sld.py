@@ -3,11 +3,10 @@ materials table is generated from, and the refusals both front ends share."""
 
 import subprocess
 
+import periodictable  # Debian's python3-periodictable, installed by tools/install-packages
 import pytest
 
 import tessan
-
-periodictable = pytest.importorskip("periodictable")
 
 # The constants tessan uses (CODATA 2018); periodictable carries older ones, so its SLDs
 # are scaled by the ratios before the comparison.
