@@ -56,7 +56,7 @@ const CommonMaterial kCommonMaterials[] = {
     {"C8D8", "deuterated polystyrene", 1.13},
     {"C5H8O2", "poly(methyl methacrylate)", 1.18},
     {"C2H6OSi", "poly(dimethylsiloxane)", 0.965},
-    // solvents at 20 °C
+    // solvents at 20 to 25 °C
     {"C7H8", "toluene", 0.8668},
     {"C7D8", "deuterated toluene", 0.943},
     {"C6H6", "benzene", 0.8765},

@@ -1,5 +1,6 @@
 // Bulk densities of materials common in reflectometry, for a formula given without one.
-#pragma once
+#ifndef TESSAN_SAMPLE_MATERIALS_COMMON_MATERIALS_H
+#define TESSAN_SAMPLE_MATERIALS_COMMON_MATERIALS_H
 
 #include "sample/materials/material_sld.h"
 
@@ -16,3 +17,5 @@ struct CommonMaterial {
 const CommonMaterial* findCommonMaterial(const Formula& formula);
 
 }  // namespace tessan::sample
+
+#endif

@@ -1,5 +1,6 @@
 // Finding elements and nuclides in the generated table (element_table.h).
-#pragma once
+#ifndef TESSAN_SAMPLE_MATERIALS_ELEMENT_LOOKUP_H
+#define TESSAN_SAMPLE_MATERIALS_ELEMENT_LOOKUP_H
 
 #include <string>
 #include <string_view>
@@ -21,3 +22,5 @@ std::string_view symbolOf(int atomicNumber);
 std::string nuclideName(int atomicNumber, int massNumber);
 
 }  // namespace tessan::sample
+
+#endif

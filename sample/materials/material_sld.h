@@ -4,7 +4,8 @@
 // Units: SLDs in 1e-6 Å^-2, number densities in formula units per Å^3, mass densities in
 // g/cm^3, photon energies in keV, wavelengths in Å. Nuclear and atomic data come from the
 // generated table `element_table.h` (its opening comment names the sources).
-#pragma once
+#ifndef TESSAN_SAMPLE_MATERIALS_MATERIAL_SLD_H
+#define TESSAN_SAMPLE_MATERIALS_MATERIAL_SLD_H
 
 #include <string>
 #include <string_view>
@@ -15,13 +16,13 @@ namespace tessan::sample {
 // One element or isotope of a formula with its count: `Fe[57]2O3` -> {26, 57, 2}, {8, 0, 3};
 // D is {1, 2, n}.
 struct FormulaPart {
-  int atomicNumber;
-  int massNumber;  // 0: natural abundance
-  double count;
+    int atomicNumber;
+    int massNumber;  // 0: natural abundance
+    double count;
 };
 struct Formula {
-  std::string text;
-  std::vector<FormulaPart> parts;
+    std::string text;
+    std::vector<FormulaPart> parts;
 };
 
 // Si, SiO2, Si0.9Ge0.1, Ca(OH)2, C8H8, Fe[57]2O3, D2O. The error names the position (column,
@@ -43,10 +44,10 @@ bool defaultMassDensity(const Formula& formula, double* gramsPerCm3, bool* estim
 
 // The same with where the density came from, for messages and warnings.
 struct DefaultDensity {
-  enum class Source { naturalElement, commonMaterial, estimate };
-  double gramsPerCm3;
-  Source source;
-  std::string description;  // "natural density of Fe", "polystyrene", "estimate from ..."
+    enum class Source { naturalElement, commonMaterial, estimate };
+    double gramsPerCm3;
+    Source source;
+    std::string description;  // "natural density of Fe", "polystyrene", "estimate from ..."
 };
 bool lookupDefaultDensity(const Formula& formula, DefaultDensity* density, std::string* error);
 // The warning for an estimated density: what was assumed and how to give one instead.
@@ -55,8 +56,8 @@ std::string estimatedDensityWarning(const Formula& formula, const DefaultDensity
 // SLDs in 1e-6 Å^-2 for both parts; imag >= 0 is absorption (ρ = real − i·imag in the
 // physics convention).
 struct Sld {
-  double real;
-  double imag;
+    double real;
+    double imag;
 };
 // Neutron SLD at thermal wavelengths. Absorption is the 1/v law: σ_a grows in proportion
 // to λ, so ρ″ = N Σ n σ_a(1.798 Å) / (2 · 1.798 Å) at every wavelength. NaN parts for a
@@ -86,3 +87,5 @@ double magneticSld(double formulaUnitsPerA3, double bohrMagnetonsPerFormulaUnit)
 double photonEnergyKeV(double wavelengthAngstrom);
 
 }  // namespace tessan::sample
+
+#endif

@@ -1,7 +1,8 @@
 // The physical constants of the SLD formulas: CODATA 2018 recommended values
 // (E. Tiesinga et al., Rev. Mod. Phys. 93, 025010 (2021)); since the 2019 SI the
 // Avogadro and Planck constants, c and e are exact.
-#pragma once
+#ifndef TESSAN_SAMPLE_MATERIALS_PHYSICAL_CONSTANTS_H
+#define TESSAN_SAMPLE_MATERIALS_PHYSICAL_CONSTANTS_H
 
 namespace tessan::sample {
 
@@ -28,3 +29,5 @@ constexpr double kMagneticLengthFmPerBohrMagneton =
 constexpr double kThermalWavelengthAngstrom = 1.798;
 
 }  // namespace tessan::sample
+
+#endif

@@ -1,7 +1,8 @@
 // One SLD as a user asks for it: a formula, a density or none, a probe and its energy or
 // wavelength. Every front end (tessan-host sld, tessan.sld) calls calculateSld, so bad
 // input is refused everywhere in the same words.
-#pragma once
+#ifndef TESSAN_SAMPLE_MATERIALS_SLD_REQUEST_H
+#define TESSAN_SAMPLE_MATERIALS_SLD_REQUEST_H
 
 #include <optional>
 #include <string>
@@ -42,3 +43,5 @@ struct SldResult {
 bool calculateSld(const SldRequest& request, SldResult* result, std::string* error);
 
 }  // namespace tessan::sample
+
+#endif
