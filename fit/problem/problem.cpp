@@ -234,13 +234,17 @@ bool Problem::tie(const std::string& keep, const std::string& other, std::string
     return true;
 }
 
+std::string Problem::bareName(const Parameter& p) const {
+    // Names of a sample's parameters hold '.' too: only the measurement's label goes.
+    const std::string& label = measurements_[p.targets.front().measurement].label;
+    if (label.empty() || p.name.compare(0, label.size() + 1, label + ".") != 0) return p.name;
+    return p.name.substr(label.size() + 1);
+}
+
 bool Problem::share(const std::string& name, std::string* error) {
     std::vector<size_t> members;
     for (size_t i = 0; i < parameters_.size(); ++i) {
-        const std::string& full = parameters_[i].name;
-        const size_t dot = full.find('.');
-        const std::string bare = dot == std::string::npos ? full : full.substr(dot + 1);
-        if (bare == name && parameters_[i].targets.size() == 1) members.push_back(i);
+        if (parameters_[i].targets.size() == 1 && bareName(parameters_[i]) == name) members.push_back(i);
     }
     if (members.empty()) {
         *error = unknownName(name);
@@ -268,8 +272,7 @@ bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* e
     std::vector<std::string> names;
     for (const Parameter& p : parameters_) {
         if (p.targets.size() != 1 || p.targets.front().measurement != 0) continue;
-        const size_t dot = p.name.find('.');
-        const std::string bare = dot == std::string::npos ? p.name : p.name.substr(dot + 1);
+        const std::string bare = bareName(p);
         if (std::find(own.begin(), own.end(), bare) == own.end()) names.push_back(bare);
     }
     for (const std::string& name : names) {

@@ -134,6 +134,8 @@ private:
     void addParameter(const std::string& label, std::string name, std::string unit, double value,
                       ParameterTarget target);
     std::string unknownName(const std::string& name) const;
+    // The name without its measurement's label.
+    std::string bareName(const Parameter& p) const;
 
     std::vector<Measurement> measurements_;
     std::vector<Parameter> parameters_;

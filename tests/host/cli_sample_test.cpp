@@ -115,6 +115,25 @@ TEST_F(CliSample, FitsASampleAndItsSavedFormsGiveTheFittedCurveToTheBit) {
     EXPECT_EQ(wave(fromOrt.out), wave(fromYaml.out));
 }
 
+TEST_F(CliSample, AFitDescriptionTakesASampleInPlaceOfAModel) {
+    files.write("start.yaml", kStart);
+    const std::string description = files.write(
+        "fit.yaml",
+        "sample: start.yaml\n"
+        "measurements:\n"
+        "  - {label: a, data: data.dat, dq: 0.002, parameters: {Fe.mass_density: [7, 8.5]}}\n"
+        "  - {label: b, data: data.dat, dq: 0.002}\n"
+        "parameters:\n"
+        "  SiO2.thickness: [10, 30]\n"
+        "  b.iron.roughness: [0.5, 10]\n");
+    ProgramRun fit = host({"fit", "--problem", description});
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    // Dotted sample names are shared unless a label claims them.
+    for (const char* row : {"SiO2.thickness      20", "iron.thickness      70", "a.Fe.mass_density   7.87",
+                            "b.Fe.mass_density   7.87                    held", "b.iron.roughness    3"})
+        EXPECT_NE(fit.out.find(row), std::string::npos) << row << "\n" << fit.out;
+}
+
 struct Refused {
     const char* label;
     const char* sample;  // written to s.yaml; empty: none
