@@ -23,6 +23,7 @@
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 #include "python/reflectivity.h"
+#include "python/sample_argument.h"
 #include "python/host_side_arguments.h"
 
 namespace py = pybind11;
@@ -158,7 +159,16 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     fit::Measurement m;
     m.function = fit::findFitFunction(function, &error);
     if (m.function == nullptr) throw py::value_error("function: " + error);
-    m.coefficients = toVector(coefs, "model");
+    // A compiled sample (tessan.Sample) recomputes the wave from its own parameters.
+    m.coefficientModel = compiledSampleOf(coefs);
+    if (m.coefficientModel) {
+        m.coefficients.assign(py::len(coefs.attr("coefficients")), 0.0);
+        std::vector<double> start;
+        for (const fit::ModelParameter& p : m.coefficientModel->parameters()) start.push_back(p.value);
+        m.coefficientModel->compute(start.data(), m.coefficients.data());
+    } else {
+        m.coefficients = toVector(coefs, "model");
+    }
     m.hostSide.qOffset = qOffset;
     m.hostSide.dQ = optionalNumber(dq, "dq", NAN);
     m.hostSide.dQPercent = optionalNumber(dqPercent, "dq_percent", NAN);

@@ -43,4 +43,5 @@ PYBIND11_MODULE(_tessan, module) {
     tessan::python::bindProfile(module);
     tessan::python::bindFit(module);
     tessan::python::bindSld(module);
+    tessan::python::bindSample(module);
 }
