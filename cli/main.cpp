@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cli/commands/call_command.h"
+#include "cli/commands/sample_command.h"
+#include "cli/commands/sld_command.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_command.h"
 #include "cli/commands/functions_command.h"
@@ -30,6 +32,9 @@ const Command kCommands[] = {
     {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommand},
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
+    {"sample", "show what a sample file compiles to: media, parameters, the call",
+     tessan::cli::runSampleCommand},
+    {"sld", "scattering length density of a material from its formula", tessan::cli::runSldCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
 };
 
@@ -47,6 +52,7 @@ void printUsage(std::ostream& out) {
            "  tessan-host reflect --plot reflectivity.svg\n"
            "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
            "  tessan-host functions\n"
+           "  tessan-host sld SiO2 --density 2.2 --xray --energy 8.048\n"
            "  tessan-host call Tessan --coef film.txt --q 0.05\n";
 }
 

@@ -20,6 +20,7 @@
 #include "python/fit_result.h"
 #include "python/fit_run.h"
 #include "python/fit_settings.h"
+#include "python/sample_argument.h"
 #include "python/host_side_arguments.h"
 
 namespace py = pybind11;
@@ -96,7 +97,16 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     fit::Measurement m;
     m.function = fit::findFitFunction(function, &error);
     if (m.function == nullptr) throw py::value_error("function: " + error);
-    m.coefficients = toVector(coefs, "model");
+    // A compiled sample (tessan.Sample) recomputes the wave from its own parameters.
+    m.coefficientModel = compiledSampleOf(coefs);
+    if (m.coefficientModel) {
+        m.coefficients.assign(py::len(coefs.attr("coefficients")), 0.0);
+        std::vector<double> start;
+        for (const fit::ModelParameter& p : m.coefficientModel->parameters()) start.push_back(p.value);
+        m.coefficientModel->compute(start.data(), m.coefficients.data());
+    } else {
+        m.coefficients = toVector(coefs, "model");
+    }
     throwIfProblem(fit::qOffsetProblem("q_offset", qOffset));
     m.hostSide.qOffset = qOffset;
     m.hostSide.dQ = optionalNumber(dq, "dq", NAN);

@@ -15,6 +15,10 @@ void bindData(pybind11::module_& module);
 void bindProfile(pybind11::module_& module);
 // fit(): the fitting library.
 void bindFit(pybind11::module_& module);
+// Sample: a sample in the model language compiled for one probe.
+void bindSample(pybind11::module_& module);
+// sld(): a material's SLD from its formula and density.
+void bindSld(pybind11::module_& module);
 
 }  // namespace tessan::python
 

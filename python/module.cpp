@@ -42,4 +42,6 @@ PYBIND11_MODULE(_tessan, module) {
     tessan::python::bindData(module);
     tessan::python::bindProfile(module);
     tessan::python::bindFit(module);
+    tessan::python::bindSld(module);
+    tessan::python::bindSample(module);
 }

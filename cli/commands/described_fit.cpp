@@ -1,5 +1,9 @@
 #include "cli/commands/described_fit.h"
 
+#include <sstream>
+
+#include "cli/commands/sample_input.h"
+
 #include <algorithm>
 
 namespace tessan::cli {
@@ -43,12 +47,35 @@ bool applyParameter(const FitDescription& d, const DescribedParameter& p, const 
 bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* error) {
     DescribedFit f;
     std::string why;
-    f.function = fit::findFitFunction(d.function, &why);
+    std::string function = d.function;
+    if (!d.sampleFile.empty()) {
+        ProbeOptions probe;
+        probe.probe = d.probe;
+        probe.energy = d.energy;
+        probe.wavelength = d.wavelength;
+        f.sample = std::make_shared<sample::CompiledSample>();
+        std::ostringstream warnings;
+        if (!loadSample(d.sampleFile, probe, f.sample.get(), warnings, &why)) {
+            *error = d.at(d.modelLine) + why;
+            return false;
+        }
+        if (d.functionLine > 0 && d.function != f.sample->function()) {
+            *error = d.at(d.functionLine) + "the sample's media choose " + f.sample->function() +
+                     "; leave function: out";
+            return false;
+        }
+        function = f.sample->function();
+        f.coefficients = f.sample->coefficients();
+        f.modelSide = sampleHostSide(*f.sample);
+        for (const auto& [name, value] : f.sample->globals()) f.sampleGlobals.push_back({name, value});
+        f.sampleWarnings = warnings.str();
+    }
+    f.function = fit::findFitFunction(function, &why);
     if (f.function == nullptr) {
         *error = d.at(d.functionLine) + why;
         return false;
     }
-    if (!readModelFile(d.modelFile, &f.coefficients, &f.modelSide, error)) return false;
+    if (!f.sample && !readModelFile(d.modelFile, &f.coefficients, &f.modelSide, error)) return false;
 
     std::vector<std::string> own;
     for (const DescribedMeasurement& m : d.measurements) {
@@ -64,6 +91,7 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         measurement.label = m.label;
         measurement.function = f.function;
         measurement.coefficients = f.coefficients;
+        measurement.coefficientModel = f.sample;
         measurement.hostSide = hostSideOf(m, f.modelSide);
         measurement.q = data.q;
         measurement.r = data.r;
@@ -71,7 +99,7 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         measurement.dq = data.dq;
         measurement.lines = data.lines;
         measurement.source = m.dataFile;
-        measurement.modelSource = d.modelFile;
+        measurement.modelSource = f.sample ? d.sampleFile : d.modelFile;
         if (!m.spinDownFile.empty())
             measurement.spinDown = {down.q, down.r, down.dr, down.dq, down.lines, m.spinDownFile};
         // The window given over the model file's, as the host side is.
@@ -88,7 +116,10 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
     }
     for (const DescribedParameter& p : d.parameters) {
         const size_t dot = p.name.find('.');
-        if (dot != std::string::npos) own.push_back(p.name.substr(dot + 1));
+        if (dot == std::string::npos) continue;
+        const std::string label = p.name.substr(0, dot);
+        for (const DescribedMeasurement& m : d.measurements)
+            if (m.label == label) own.push_back(p.name.substr(dot + 1));
     }
     if (!f.problem.shareAllExcept(own, &why)) {
         *error = d.source + ": " + why;

@@ -4,6 +4,7 @@
 #ifndef TESSAN_CLI_COMMANDS_DESCRIBED_FIT_H
 #define TESSAN_CLI_COMMANDS_DESCRIBED_FIT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cli/formats/model_file.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/problem.h"
+#include "sample/compile/compiled_sample.h"
 
 namespace tessan::cli {
 
@@ -23,6 +25,11 @@ struct DescribedFit {
     std::vector<MeasuredData> data;      // per measurement: its data, or its spin-up curve
     std::vector<MeasuredData> spinDown;  // per measurement: a pair's spin-down curve
     std::vector<std::string> warnings;   // about the data read, for the front end to give
+    // A description's sample (every measurement's coefficient model), the function it
+    // chose and the block's globals it needs.
+    std::shared_ptr<sample::CompiledSample> sample;
+    std::vector<GlobalSetting> sampleGlobals;
+    std::string sampleWarnings;  // lines to show on standard error
 };
 
 // Reads the model and data files and builds the problem: every name shared unless a

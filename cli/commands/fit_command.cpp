@@ -12,6 +12,9 @@
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
+#include "cli/commands/sample_input.h"
+#include "sample/compile/fitted_sample.h"
+#include "sample/language/orso_with_model.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -55,7 +58,9 @@ struct Inputs {
 
 int readInputs(const FitOptions& options, Inputs* inputs, std::ostream& err) {
     std::string error;
-    if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide, &error)) {
+    if (options.modelFile.empty()) {
+        // A sample gives the coefficients; the caller takes its host side.
+    } else if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide, &error)) {
         return inputError(err, error);
     }
     std::optional<ResolutionKind> columns;
@@ -105,7 +110,30 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
         if (!data.dr.empty() && !m.unweighted) window.dr.push_back(data.dr[i]);
         if (!data.dq.empty()) window.dq.push_back(data.dq[i]);
     }
-    if (!options.outputFile.empty()) {
+    const auto* fittedSample = dynamic_cast<const sample::CompiledSample*>(m.coefficientModel.get());
+    const std::string sampleText =
+        fittedSample ? sample::fittedSampleText(*fittedSample, problem, summary, 0, outcome.side) : "";
+    if (!options.saveSample.empty()) {
+        files.push_back({options.saveSample, "# " + fittedSample->function() + " fitted to " +
+                                                 options.dataFile + " by " + summary.method + mark +
+                                                 "\n" + sampleText});
+    }
+    if (fittedSample && isOrsoFile(options.outputFile)) {
+        // An ORSO file of the data and the fitted curve, the fitted sample in its header.
+        std::vector<sample::OrsoColumn> columns = {sample::orsoQ(window.q), sample::orsoR(window.r)};
+        if (!window.dr.empty()) columns.push_back(sample::orsoRError(window.dr));
+        if (!window.dq.empty()) {
+            std::vector<double> sigma = window.dq;
+            for (double& v : sigma) v /= fit::kFwhmPerSigma;
+            if (window.dr.empty()) columns.push_back(sample::orsoRError(std::vector<double>(window.q.size(), 1.0)));
+            columns.push_back(sample::orsoQResolution(sigma));
+        }
+        columns.push_back(sample::orsoModel(outcome.model));
+        const bool xray = fittedSample->stack().probe == sample::Probe::Xray;
+        files.push_back({options.outputFile,
+                         sample::orsoTextWithModel(options.sampleFile + " fitted to " + options.dataFile,
+                                                   xray ? "x-ray" : "neutron", sampleText, columns)});
+    } else if (!options.outputFile.empty()) {
         ReflectResult result;
         result.function = findReflectFunction(options.function);
         result.modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
@@ -145,9 +173,12 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
     if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
+    if (why.empty()) why = probeWithoutSample(options.probe, options.sampleFile);
     if (!why.empty()) return reportMisuse(err, "fit", why);
     RunFiles files;
     files.input("--model", options.modelFile);
+    if (options.sampleFile != options.dataFile) files.input("--sample", options.sampleFile);
+    files.output("--save-sample", options.saveSample);
     files.input("--data", options.dataFile);
     files.input("--plugin", options.pluginPath);
     files.output("--save-model", options.saveModel);
@@ -158,11 +189,26 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 
+    std::shared_ptr<sample::CompiledSample> compiled;
+    if (!options.sampleFile.empty()) {
+        compiled = std::make_shared<sample::CompiledSample>();
+        if (!loadSample(options.sampleFile, options.probe, compiled.get(), err, &why))
+            return inputError(err, why);
+        if (compiled->function() == "Tessan_bmagAll")
+            return inputError(err, options.sampleFile + " is magnetic: a magnetic sample is fitted "
+                                   "to a spin pair; describe it in a --problem file with sample: "
+                                   "and data: {up: FILE, down: FILE}");
+        if (!addSampleGlobals(*compiled, &options.globals, &why)) return reportMisuse(err, "fit", why);
+        options.function = compiled->function();
+        function = fit::findFitFunction(options.function, &why);
+    }
     Inputs inputs;
     if (int status = readInputs(options, &inputs, err); status != kExitSuccess) return status;
     fit::Measurement measurement;
     measurement.function = function;
-    measurement.coefficients = inputs.coefficients;
+    measurement.coefficients = compiled ? compiled->coefficients() : inputs.coefficients;
+    measurement.coefficientModel = compiled;
+    if (compiled) inputs.modelSide = sampleHostSide(*compiled);
     measurement.hostSide = startingHostSide(options, inputs.modelSide);
     measurement.q = inputs.data.q;
     measurement.r = inputs.data.r;
@@ -170,7 +216,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     measurement.dq = inputs.data.dq;
     measurement.lines = inputs.data.lines;
     measurement.source = options.dataFile;
-    measurement.modelSource = options.modelFile;
+    measurement.modelSource = compiled ? options.sampleFile : options.modelFile;
     // The window given over the model file's, as the host side is.
     if (std::optional<double> qMin = options.qMin ? options.qMin : inputs.modelSide.qMin)
         measurement.qMin = *qMin;

@@ -1,6 +1,7 @@
 #include "cli/commands/fit_options.h"
 
 #include "cli/commands/command_line.h"
+#include "cli/commands/sample_input.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
 #include "fit/problem/host_side_check.h"
@@ -11,6 +12,8 @@ namespace {
 
 const char kAbout[] =
     "usage: tessan-host fit --model FILE --data FILE --vary NAME=LO:HI ... [--function NAME]\n"
+    "       tessan-host fit --sample FILE [--data FILE] [--vary NAME=LO:HI]... [--probe neutron|xray]\n"
+    "                       [--energy KEV | --wavelength A] [--no-absorption] [--save-sample FILE]\n"
     "       tessan-host fit --problem FILE.yaml\n"
     "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
     "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
@@ -106,7 +109,12 @@ std::string combinationProblem(const FitOptions& options) {
         if (options.function == "Tessan_bmagAll")
             return "Tessan_bmagAll gives two spin states and is fitted to a spin pair of "
                    "measurements: describe it in a --problem file, data: {up: FILE, down: FILE}";
-        if (options.modelFile.empty()) return "--model FILE is needed: the film to start from";
+        if (!options.sampleFile.empty() && !options.modelFile.empty())
+            return "--sample and --model are two ways to give the film; use one of them";
+        if (options.modelFile.empty() && options.sampleFile.empty())
+            return "--model FILE or --sample FILE is needed: the film to start from";
+        if (!options.saveSample.empty() && options.sampleFile.empty())
+            return "--save-sample writes a fitted --sample FILE; --save-model writes a fitted model";
         if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
     }
     if (!mcmc && (options.walkers || options.steps || options.burn || options.thin ||
@@ -154,6 +162,16 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "the starting film: its coefficient wave as 'reflect' reads it,\n"
               "with '# host NAME = VALUE' comments for qOffset, dQ and dQPercent\n"
               "as --save-model writes them");
+    line.text("--sample", &parsed.sampleFile, "FILE",
+              "the starting film as a sample in ORSO's model language (YAML, or\n"
+              "an .ort file whose header holds one, which is then the data too\n"
+              "unless --data is given); its values with 'vary: [LO, HI]' are\n"
+              "fitted, and --vary adds or overrides ('tessan-host sample FILE'\n"
+              "lists the names)");
+    line.text("--save-sample", &parsed.saveSample, "FILE.yaml",
+              "with --sample: write the fitted sample (lengths in angstrom, 17\n"
+              "digits, each fitted value with its error and vary range)");
+    declareProbeOptions(&line, &parsed.probe);
     line.text("--data", &parsed.dataFile, "FILE",
               "measured data as 'reflect' reads it: plain columns Q R [dR [dQ]],\n"
               "ORSO text (.ort) or Igor Text (.itx)");
@@ -234,6 +252,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
+    if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty()) parsed.dataFile = parsed.sampleFile;
     std::string problem = combinationProblem(parsed);
     if (!problem.empty()) return line.misuse(err, problem);
     *options = std::move(parsed);

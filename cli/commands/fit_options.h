@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/probe_options.h"
 #include "cli/model/global_setting.h"
 
 namespace tessan::cli {
@@ -20,6 +21,10 @@ struct VariedBound {
 
 struct FitOptions {
     std::string modelFile;
+    // A sample in the sample language in place of --model (an .ort one is the data too),
+    // its varied parameters from its `vary`; --save-sample writes it fitted.
+    std::string sampleFile, saveSample;
+    ProbeOptions probe;
     std::string dataFile;
     std::string function = "TessanAll";
     bool functionGiven = false;

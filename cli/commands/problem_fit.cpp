@@ -1,4 +1,5 @@
 #include "cli/commands/problem_fit.h"
+#include "cli/commands/sample_input.h"
 
 #include <unistd.h>
 
@@ -169,6 +170,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     RunFiles files;
     files.input("--problem", options.problemFile);
     files.input("model", description.modelFile);
+    files.input("sample", description.sampleFile);
     for (const DescribedMeasurement& m : description.measurements) {
         files.input("data", m.dataFile);
         files.input("data", m.spinDownFile);
@@ -195,6 +197,13 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
     for (const std::string& warning : f.warnings) err << "warning: " << warning << '\n';
+    err << f.sampleWarnings;
+    if (!f.sampleGlobals.empty()) {
+        std::vector<GlobalSetting> globals = description.globals;
+        if (!addSampleGlobals(*f.sample, &globals, &error)) return inputError(err, error);
+        description.globals = globals;
+    }
+    if (f.sample) description.function = f.sample->function();
     const fit::Problem& problem = f.problem;
     fit::PosteriorSamplingOptions sampling;
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));

@@ -8,6 +8,7 @@
 #include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
 #include "cli/formats/curve_setup.h"
+#include "cli/commands/sample_input.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/model_file.h"
 #include "cli/model/block_rules.h"
@@ -131,10 +132,14 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
 }
 
 // Reads the model and the data; returns an exit status, kExitSuccess to go on.
-int readInputs(const ReflectOptions& options, const ReflectFunction* function, Inputs* inputs,
-               std::ostream& err) {
+int readInputs(const ReflectOptions& options, const ReflectFunction* function,
+               const sample::CompiledSample* compiled, Inputs* inputs, std::ostream& err) {
     std::string error;
-    if (!options.modelFile.empty()) {
+    if (compiled != nullptr) {
+        inputs->coefficients = compiled->coefficients();
+        inputs->modelSide = sampleHostSide(*compiled);
+        inputs->modelName = options.sampleFile;
+    } else if (!options.modelFile.empty()) {
         if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide,
                            &error)) {
             return inputError(err, error);
@@ -198,17 +203,27 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (std::optional<int> status = parseReflectOptions(args, &options, out, err)) return *status;
     std::string error;
     std::string problem = globalsProblem(options.globals);
+    if (problem.empty()) problem = probeWithoutSample(options.probe, options.sampleFile);
     if (!problem.empty()) return usageError(err, problem);
     RunFiles files;
     files.input("--model", options.modelFile);
+    files.input("--sample", options.sampleFile);
     files.input("--data", options.dataFile);
     files.input("--plugin", options.pluginPath);
     files.output("-o", options.outputFile);
     files.output("--plot", options.plotFile);
     if (!checkRunFiles(files, &error)) return usageError(err, error);
+    sample::CompiledSample compiled;
+    if (!options.sampleFile.empty()) {
+        if (!loadSample(options.sampleFile, options.probe, &compiled, err, &error))
+            return inputError(err, error);
+        if (!addSampleGlobals(compiled, &options.globals, &error)) return usageError(err, error);
+        options.function = compiled.function();
+    }
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
-    int status = readInputs(options, function, &inputs, err);
+    int status = readInputs(options, function, options.sampleFile.empty() ? nullptr : &compiled,
+                            &inputs, err);
     if (status != kExitSuccess) return status;
 
     standin::Host host;

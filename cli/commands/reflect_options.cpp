@@ -11,7 +11,9 @@ namespace tessan::cli {
 namespace {
 
 const char kAbout[] =
-    "usage: tessan-host reflect [--model FILE] [--data FILE | --q-range QMIN QMAX N [--log]]\n"
+    "usage: tessan-host reflect [--model FILE | --sample FILE [--probe neutron|xray]\n"
+    "                           [--energy KEV | --wavelength A] [--no-absorption]]\n"
+    "                           [--data FILE | --q-range QMIN QMAX N [--log]]\n"
     "                           [--function NAME] [--set NAME=VALUE]... [-o FILE]\n"
     "                           [--plot FILE [--rq4]] [--resolution fwhm|sigma]\n"
     "                           [--q-offset V] [--dq V | --dq-percent P] [--q-min Q]\n"
@@ -36,7 +38,8 @@ const char kFooter[] =
     "  tessan-host reflect --plot reflectivity.svg\n"
     "  tessan-host reflect --model film.txt --data measured.ort -o fit.txt --plot fit.svg\n"
     "  tessan-host reflect --model film.txt --q-range 0.005 0.5 400 --log --rq4 --plot rq4.svg\n"
-    "  tessan-host reflect --function Tessan_bmagAll --model magnetic.txt -o spins.itx\n";
+    "  tessan-host reflect --function Tessan_bmagAll --model magnetic.txt -o spins.itx\n"
+    "  tessan-host reflect --sample film.yaml --probe xray --energy 8.048 --plot xray.svg\n";
 
 // --q-range QMIN QMAX N as typed.
 void takeQRange(const std::vector<std::string>& values, ReflectOptions* options) {
@@ -109,6 +112,13 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
                   layoutHelp("Tessan_imagAll, Tessan_imag", CoefficientLayout::Absorbing) +
                   layoutHelp("Tessan_bmagAll", CoefficientLayout::Magnetic) +
                   "then 4 more per layer of a block (Vmullayers)");
+    CLI::Option* sampleOption = line.text(
+        "--sample", &parsed.sampleFile, "FILE",
+        "a sample in ORSO's model language (YAML, or an .ort file whose\n"
+        "header holds one) in place of --model: it chooses the function\n"
+        "and the block's globals ('tessan-host sample FILE' shows them);\n"
+        "the curve is computed at --q-range, or at the Q of --data");
+    declareProbeOptions(&line, &parsed.probe);
     CLI::Option* data = line.text(
         "--data", &parsed.dataFile, "FILE",
         "measured data, one of\n"
@@ -146,14 +156,16 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
         "without data: N values of Q from QMIN to QMAX in 1/A, evenly\n"
         "spaced (default: 0.005 0.3 300)");
     data->excludes(qRange);
+    sampleOption->excludes("--model");
     line.flag("--log", &parsed.qRange.logSpacing,
               "space the computed Q values by equal ratios instead");
-    line.text("--function", &parsed.function, "NAME",
+    CLI::Option* functionOption = line.text("--function", &parsed.function, "NAME",
               "TessanAll (default, real SLDs), Tessan_imagAll (complex SLDs),\n"
               "Tessan_bmagAll (polarised: columns R_up R_down, two curves),\n"
               "parrattReflectance (Re r, plotted on a linear axis), and the point\n"
               "functions Tessan and Tessan_imag, called once per Q; see\n"
               "'tessan-host functions'");
+    sampleOption->excludes(functionOption);
     line.globals(&parsed.globals,
                  "a global the plug-in reads: Vmullayers, Vappendlayer, Vmulrep (a\n"
                  "block of layers repeated inside the film), V_gausspoints (points\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/probe_options.h"
 #include "cli/model/global_setting.h"
 #include "cli/formats/data_file.h"
 #include "cli/model/q_grid.h"
@@ -16,6 +17,10 @@ namespace tessan::cli {
 struct ReflectOptions {
     std::string function = "TessanAll";
     std::string modelFile;  // empty: the built-in example for the function's layout
+    // A sample in the sample language (YAML, or an .ort header) in place of a model: it
+    // chooses the function, the coefficients and the block's globals.
+    std::string sampleFile;
+    ProbeOptions probe;
     std::string dataFile;
     bool hasQRange = false;
     QRange qRange;  // the default range unless --q-range is given

@@ -148,7 +148,8 @@ std::vector<DescribedParameter> parameters(const YAML::Node& node) {
     return list;
 }
 
-DescribedMeasurement measurement(const YAML::Node& node, const std::string& directory, bool polarised) {
+DescribedMeasurement measurement(const YAML::Node& node, const std::string& directory, bool polarised,
+                                 bool sample) {
     DescribedMeasurement m;
     m.line = lineOf(node);
     checkKeys(mapAt(node, "a measurement"), "a measurement",
@@ -163,7 +164,8 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     const YAML::Node data = node["data"];
     if (!data) refuse(node, "a measurement needs its data file");
     m.dataLine = lineOf(data);
-    if (polarised) {
+    // A sample's function is known once it is compiled; a pair of files says spin pair.
+    if (polarised || (sample && data.IsMap())) {
         if (!data.IsMap())
             refuse(data, "Tessan_bmagAll fits a spin pair: data: {up: FILE, down: FILE}");
         checkKeys(data, "a spin pair's data", {"up", "down"});
@@ -191,7 +193,7 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     if (node["parameters"]) {
         m.parameters = parameters(node["parameters"]);
         for (const DescribedParameter& p : m.parameters)
-            if (p.name.find('.') != std::string::npos)
+            if (!sample && p.name.find('.') != std::string::npos)
                 throw Refusal{p.line, "inside a measurement a parameter is named without its label: '" +
                                           p.name.substr(p.name.find('.') + 1) + "'"};
     }
@@ -209,6 +211,7 @@ void checkNames(const FitDescription& d) {
         const size_t dot = p.name.find('.');
         if (dot == std::string::npos) continue;
         const std::string label = p.name.substr(0, dot);
+        if (!d.sampleFile.empty() && !labels.count(label)) continue;  // a sample's shared name
         if (!labels.count(label)) {
             std::string known;
             for (const std::string& l : labels) known += (known.empty() ? "" : ", ") + l;
@@ -224,7 +227,9 @@ void checkNames(const FitDescription& d) {
         own.push_back({p.name.substr(dot + 1), p.line});
     }
     for (const DescribedParameter& p : d.parameters) {
-        if (p.name.find('.') != std::string::npos) continue;
+        const size_t dot = p.name.find('.');
+        if (dot != std::string::npos && (d.sampleFile.empty() || labels.count(p.name.substr(0, dot))))
+            continue;
         for (const auto& [name, line] : own)
             if (name == p.name)
                 throw Refusal{p.line, "'" + p.name + "' is shared here but a measurement's own at line " +
@@ -242,14 +247,26 @@ bool parseFitDescription(const std::string& text, const std::string& source,
     try {
         const YAML::Node root = YAML::Load(text);
         if (!root.IsMap()) refuse(root, "a fit description is a map: function, model, measurements, parameters");
-        checkKeys(root, "the description", {"function", "model", "set", "measurements", "parameters"});
+        checkKeys(root, "the description", {"function", "model", "sample", "probe", "energy",
+                                            "wavelength", "set", "measurements", "parameters"});
         if (root["function"]) {
             d.function = tessan::cli::text(root["function"], "function");
             d.functionLine = lineOf(root["function"]);
         }
-        if (!root["model"]) refuse(root, "the description needs its model file (model: FILE)");
-        d.modelFile = existingFile(root["model"], "the model file", directory);
-        d.modelLine = lineOf(root["model"]);
+        if (root["model"] && root["sample"]) refuse(root["sample"], "give model: or sample:, not both");
+        if (root["sample"]) {
+            d.sampleFile = existingFile(root["sample"], "the sample file", directory);
+            d.modelLine = lineOf(root["sample"]);
+            if (root["probe"]) d.probe = tessan::cli::text(root["probe"], "probe");
+            if (root["energy"]) d.energy = number(root["energy"], "energy");
+            if (root["wavelength"]) d.wavelength = number(root["wavelength"], "wavelength");
+        } else {
+            for (const char* key : {"probe", "energy", "wavelength"})
+                if (root[key]) refuse(root[key], std::string(key) + " says how a sample: is seen; this description has a model:");
+            if (!root["model"]) refuse(root, "the description needs its model file (model: FILE) or a sample (sample: FILE)");
+            d.modelFile = existingFile(root["model"], "the model file", directory);
+            d.modelLine = lineOf(root["model"]);
+        }
         if (root["set"]) {
             for (const auto& entry : mapAt(root["set"], "set")) {
                 const GlobalSetting global{tessan::cli::text(entry.first, "a global's name"),
@@ -264,7 +281,7 @@ bool parseFitDescription(const std::string& text, const std::string& source,
         const bool polarised = d.function == "Tessan_bmagAll";
         std::set<std::string> labels;
         for (const YAML::Node& node : list) {
-            d.measurements.push_back(measurement(node, directory, polarised));
+            d.measurements.push_back(measurement(node, directory, polarised, !d.sampleFile.empty()));
             const DescribedMeasurement& m = d.measurements.back();
             if (list.size() > 1 && m.label.empty())
                 throw Refusal{m.line, "with several measurements each needs a label"};

@@ -2,7 +2,10 @@
 // measurement and the parameters, for fits of several measurements at once.
 //
 //   function: TessanAll            # optional, TessanAll by default
-//   model: film.txt                # coefficient wave in the model-file format
+//   model: film.txt                # coefficient wave in the model-file format, or
+//   sample: film.yaml              #   a sample in the model language (it chooses the
+//   probe: xray                    #   function; probe, energy or wavelength say how
+//   energy: 8.048                  #   it is seen; its names hold a '.': Fe.thickness)
 //   set: {V_gausspoints: 21}       # globals the plug-in reads, optional
 //   measurements:
 //     - label: d2o                 # names its own parameters: d2o.sldBacking
@@ -23,6 +26,8 @@
 // A name that no measurement claims is shared: one parameter for all of them. A name
 // that a measurement claims (in its entry, or as label.name here) is its own in every
 // measurement, named label.name. Paths are relative to the description's folder.
+// With a sample, whose names hold a '.', a top-level name is label.name only when its
+// first part is a measurement's label.
 #ifndef TESSAN_CLI_FORMATS_FIT_DESCRIPTION_H
 #define TESSAN_CLI_FORMATS_FIT_DESCRIPTION_H
 
@@ -62,6 +67,10 @@ struct FitDescription {
     int functionLine = 0;
     std::string modelFile;
     int modelLine = 0;
+    // A sample in place of the model file, and how it is seen (empty: the defaults).
+    std::string sampleFile;
+    std::string probe;
+    std::optional<double> energy, wavelength;
     std::vector<GlobalSetting> globals;
     std::vector<DescribedMeasurement> measurements;
     std::vector<DescribedParameter> parameters;  // top level: shared, or label.name

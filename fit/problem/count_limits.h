@@ -34,6 +34,10 @@ constexpr CountRange kStepRange{1, 1000000000};
 // Model evaluations of one fit, and generations of one global search.
 constexpr CountRange kEvaluationRange{1, 1000000000};
 constexpr CountRange kGenerationRange{1, 10000000};
+// Copies of a repeated group of a sample's stack, and the media of a whole stack once its
+// groups are written out: every medium costs a matrix product at every Q.
+constexpr CountRange kRepetitionRange{1, 100000};
+constexpr CountRange kStackMediaRange{2, 100000};
 // Seeds of the random draws: every 64-bit value.
 constexpr CountRange kSeedRange{0, UINT64_MAX};
 // Layers and block layers of a layout listed by name (tessan-host functions --layout

@@ -116,7 +116,21 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     }
 
     const size_t index = measurements_.size();
+    if (m.coefficientModel) {
+        const std::vector<ModelParameter>& own = m.coefficientModel->parameters();
+        for (size_t k = 0; k < own.size(); ++k) {
+            addParameter(m.label, own[k].name, own[k].unit, own[k].value,
+                         {index, ParameterTarget::Kind::ModelParameter, static_cast<int64_t>(k)});
+            parameters_.back().derived = own[k].derived;
+            if (own[k].varied) {
+                parameters_.back().varied = true;
+                parameters_.back().lower = own[k].lower;
+                parameters_.back().upper = own[k].upper;
+            }
+        }
+    }
     for (const LayoutEntry& entry : expandLayout(m.function->layout, layers, rest / 4)) {
+        if (m.coefficientModel) break;  // the model's parameters set every entry
         if (entry.index == 0) continue;  // the layer count is never fitted
         addParameter(m.label, entry.name, std::string(entry.unit),
                      m.coefficients[static_cast<size_t>(entry.index)],
@@ -181,6 +195,10 @@ bool Problem::vary(const std::string& name, double lower, double upper, std::str
         return false;
     }
     Parameter& p = parameters_[static_cast<size_t>(i)];
+    if (p.derived) {
+        *error = name + " is an expression of other parameters and cannot vary";
+        return false;
+    }
     p.varied = true;
     p.lower = lower;
     p.upper = upper;
@@ -217,13 +235,17 @@ bool Problem::tie(const std::string& keep, const std::string& other, std::string
     return true;
 }
 
+std::string Problem::bareName(const Parameter& p) const {
+    // Names of a sample's parameters hold '.' too: only the measurement's label goes.
+    const std::string& label = measurements_[p.targets.front().measurement].label;
+    if (label.empty() || p.name.compare(0, label.size() + 1, label + ".") != 0) return p.name;
+    return p.name.substr(label.size() + 1);
+}
+
 bool Problem::share(const std::string& name, std::string* error) {
     std::vector<size_t> members;
     for (size_t i = 0; i < parameters_.size(); ++i) {
-        const std::string& full = parameters_[i].name;
-        const size_t dot = full.find('.');
-        const std::string bare = dot == std::string::npos ? full : full.substr(dot + 1);
-        if (bare == name && parameters_[i].targets.size() == 1) members.push_back(i);
+        if (parameters_[i].targets.size() == 1 && bareName(parameters_[i]) == name) members.push_back(i);
     }
     if (members.empty()) {
         *error = unknownName(name);
@@ -251,8 +273,7 @@ bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* e
     std::vector<std::string> names;
     for (const Parameter& p : parameters_) {
         if (p.targets.size() != 1 || p.targets.front().measurement != 0) continue;
-        const size_t dot = p.name.find('.');
-        const std::string bare = dot == std::string::npos ? p.name : p.name.substr(dot + 1);
+        const std::string bare = bareName(p);
         if (std::find(own.begin(), own.end(), bare) == own.end()) names.push_back(bare);
     }
     for (const std::string& name : names) {
@@ -365,6 +386,11 @@ bool Problem::validate(std::string* error) const {
 }
 
 void Problem::apply(const double* values, size_t m, double* coefficients, HostSide* side) const {
+    const CoefficientModel* model = measurements_[m].coefficientModel.get();
+    std::vector<double> modelValues;
+    if (model) {
+        for (const ModelParameter& p : model->parameters()) modelValues.push_back(p.value);
+    }
     for (size_t i = 0; i < parameters_.size(); ++i) {
         for (const ParameterTarget& t : parameters_[i].targets) {
             if (t.measurement != m) continue;
@@ -381,9 +407,13 @@ void Problem::apply(const double* values, size_t m, double* coefficients, HostSi
                 case ParameterTarget::Kind::DQPercent:
                     side->dQPercent = values[i];
                     break;
+                case ParameterTarget::Kind::ModelParameter:
+                    modelValues[static_cast<size_t>(t.index)] = values[i];
+                    break;
             }
         }
     }
+    if (model) model->compute(modelValues.data(), coefficients);
 }
 
 }  // namespace tessan::fit

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fit/problem/coefficient_model.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side.h"
 
@@ -30,6 +32,9 @@ struct Measurement {
     std::string label;
     const FitFunction* function = nullptr;
     std::vector<double> coefficients;  // the model's starting coefficient wave
+    // When set, the wave is computed from this model's named parameters, which take the
+    // place of the layout's entries as the measurement's parameters.
+    std::shared_ptr<const CoefficientModel> coefficientModel;
     HostSide hostSide;
     std::vector<double> q;   // measured Q, 1/Å
     std::vector<double> r;   // measured reflectivity
@@ -51,10 +56,10 @@ struct Measurement {
 
 // Where a parameter's value goes.
 struct ParameterTarget {
-    enum class Kind { Coefficient, QOffset, DQ, DQPercent };
+    enum class Kind { Coefficient, QOffset, DQ, DQPercent, ModelParameter };
     size_t measurement = 0;
     Kind kind = Kind::Coefficient;
-    int64_t index = 0;  // coefficient index for Kind::Coefficient
+    int64_t index = 0;  // coefficient index for Kind::Coefficient, parameter of the model's
 };
 
 struct Parameter {
@@ -67,6 +72,7 @@ struct Parameter {
     double lower = std::numeric_limits<double>::quiet_NaN();  // bounds, when varied
     double upper = std::numeric_limits<double>::quiet_NaN();
     std::vector<ParameterTarget> targets;
+    bool derived = false;  // an expression of other parameters of its model: never varied
 };
 
 class Problem {
@@ -129,6 +135,8 @@ private:
     void addParameter(const std::string& label, std::string name, std::string unit, double value,
                       ParameterTarget target);
     std::string unknownName(const std::string& name) const;
+    // The name without its measurement's label.
+    std::string bareName(const Parameter& p) const;
 
     std::vector<Measurement> measurements_;
     std::vector<Parameter> parameters_;

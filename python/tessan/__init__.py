@@ -11,6 +11,7 @@ functions()      the plug-in's functions
 layout(name)     the names and units of a function's coefficients
 reflectivity()   a function evaluated at every Q
 sld_profile()    a film's SLD against depth
+sld(formula)     a material's SLD from its chemical formula and density
 read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
 fit()            a model fitted to measured data: Levenberg-Marquardt, differential
                  evolution, or posterior sampling around the optimum
@@ -28,10 +29,11 @@ from typing import (Dict as _Dict, Mapping as _Mapping, NamedTuple as _NamedTupl
 import numpy as _np
 
 from . import _tessan
-from ._tessan import PluginError, layout, reflectivity, sld_profile
+from ._tessan import PluginError, Sld, layout, reflectivity, sld, sld_profile
 
-__all__ = ["Data", "Dataset", "FitResult", "Function", "PluginError", "Posterior", "fit",
-           "fit_problem", "functions", "layout", "read_data", "reflectivity", "sld_profile"]
+__all__ = ["Data", "Dataset", "fit", "fit_problem", "FitResult", "Function", "functions", "layout",
+           "PluginError", "Posterior", "read_data", "reflectivity", "Sample", "SampleCall",
+           "SampleParameter", "sld", "Sld", "sld_profile"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
@@ -264,7 +266,10 @@ _COUNT_DOC = """
 """
 
 
-def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str = "TessanAll",
+def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None, *,
+        function: str = "TessanAll", probe: _Optional[str] = None,
+        energy: _Optional[float] = None, wavelength: _Optional[float] = None,
+        absorption: bool = True,
         method: str = "lm", q_offset: _Optional[float] = None, dq: _Optional[float] = None,
         dq_percent: _Optional[float] = None, resolution: _Optional[str] = None,
         q_min: _Optional[float] = None, q_max: _Optional[float] = None,
@@ -275,7 +280,10 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
         globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
-    model: the starting coefficient wave (an array in the layout of `function`, see
+    model: a tessan.Sample (its parameters are fitted, those with a vary range in the
+      file and those in `vary`; probe, energy, wavelength and absorption say how it
+      is seen, as in Sample.coefficients; it chooses the function), or
+      the starting coefficient wave (an array in the layout of `function`, see
       tessan.layout), or the path of a model file as tessan-host reads it (numbers,
       '#' comments, the host's settings in '# host qOffset = ...' comments, which are
       the starts of q_offset, dq, dq_percent and resolution not given here).
@@ -306,6 +314,18 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     model is not finite, ...), tessan.PluginError for a result code of the plug-in.
     """
     data_resolution = resolution  # a data file's column follows only what is given here
+    if isinstance(model, Sample):
+        # Its parameters are fitted; the file's vary ranges, then `vary`, say which.
+        model = model._compile(probe, energy, wavelength, absorption)
+        function = model.function
+        if model.globals:
+            globals = {**model.globals, **(globals or {})}
+        if q_offset is None:
+            q_offset = model.host_value("qOffset")
+        if dq is None and dq_percent is None:
+            dq, dq_percent = model.host_value("dQ"), model.host_value("dQPercent")
+    elif vary is None:
+        raise ValueError("vary is needed for a coefficient wave: {name: (lower, upper)}")
     if isinstance(model, (str, bytes, _os.PathLike)):
         model, host = _tessan._read_model(_os.fspath(model))
         if q_offset is None:
@@ -322,6 +342,7 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
         spin_down = (down.q, down.r, down.dr, down.dq, down_source)
     else:
         data, source = _as_data(data, data_resolution)
+    vary = {} if vary is None else vary
     if not isinstance(vary, _Mapping):
         raise ValueError("vary must be a dict of names and (lower, upper) bounds")
     report = _tessan._fit(model, data.q, data.r, data.dr, data.dq, source, spin_down, dict(vary),
@@ -360,3 +381,89 @@ def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
 # The counts and the sampling, described once for both.
 fit.__doc__ = fit.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
 fit_problem.__doc__ = fit_problem.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
+
+
+class SampleParameter(_NamedTuple):
+    """A parameter of a sample: its value, unit, vary range (or None) and, for a value
+    computed from others, its expression (else None)."""
+    value: float
+    unit: str
+    vary: _Optional[_Tuple[float, float]]
+    expression: _Optional[str]
+
+
+class SampleCall(_NamedTuple):
+    """What a sample compiles to: the plug-in's function, its coefficient wave and the
+    globals of a repeated block (empty when there is none)."""
+    function: str
+    coefficients: _np.ndarray
+    globals: _Dict[str, float]
+
+
+class Sample:
+    """A sample in ORSO's model language, as ``tessan-host sample`` reads it.
+
+    Sample.from_file(path) reads a YAML file, or the header of an .ort data file;
+    Sample.from_string(text) reads YAML text. The probe is chosen where the sample is
+    used: probe="neutron" (default, or what an .ort header says) or "xray" with
+    energy (keV) or wavelength (Å); absorption=False leaves out neutron absorption.
+    Lengths in the file are in nm unless its globals say otherwise; parameters are
+    given in Å, g/cm³, 1/nm³ and 1e-6 Å⁻².
+
+    Raises ValueError with the file and line for a sample that cannot be read.
+    """
+
+    def __init__(self, *, path: _Optional[str] = None, text: _Optional[str] = None):
+        self._path = path
+        self._text = text
+        self._compiled_for = {}
+        self._compile()  # refuses a bad sample at once
+
+    @classmethod
+    def from_file(cls, path) -> "Sample":
+        return cls(path=_os.fspath(path))
+
+    @classmethod
+    def from_string(cls, text: str) -> "Sample":
+        return cls(text=text)
+
+    def _compile(self, probe: _Optional[str] = None, energy: _Optional[float] = None,
+                 wavelength: _Optional[float] = None, absorption: bool = True):
+        key = (probe, energy, wavelength, absorption)
+        if key not in self._compiled_for:
+            if self._path is not None:
+                compiled = _tessan._compile_sample_file(self._path, probe or "", energy,
+                                                        wavelength, absorption)
+            else:
+                compiled = _tessan._compile_sample_text(self._text, "<string>", probe or "",
+                                                        energy, wavelength, absorption)
+            self._compiled_for[key] = compiled
+        return self._compiled_for[key]
+
+    @property
+    def parameters(self) -> _Dict[str, SampleParameter]:
+        """Every parameter by name (for neutrons), as tessan.fit's vary takes them."""
+        return {p["name"]: SampleParameter(p["value"], p["unit"], p["vary"], p["expression"])
+                for p in self._compile().parameters}
+
+    def coefficients(self, *, probe: _Optional[str] = None, energy: _Optional[float] = None,
+                     wavelength: _Optional[float] = None, absorption: bool = True) -> SampleCall:
+        """The function, coefficient wave and globals the sample compiles to."""
+        c = self._compile(probe, energy, wavelength, absorption)
+        return SampleCall(c.function, c.coefficients, dict(c.globals))
+
+    def reflectivity(self, q, dq=None, *, probe: _Optional[str] = None,
+                     energy: _Optional[float] = None, wavelength: _Optional[float] = None,
+                     absorption: bool = True, resolution: str = "fwhm") -> _np.ndarray:
+        """The sample's reflectivity at q (Å⁻¹), smeared by dq (a constant or one per
+        q; a FWHM unless resolution="sigma"). A magnetic sample gives spin up and
+        spin down as tessan.reflectivity does for Tessan_bmagAll."""
+        call = self.coefficients(probe=probe, energy=energy, wavelength=wavelength,
+                                 absorption=absorption)
+        if dq is not None and _np.ndim(dq) == 0:
+            dq = _np.full(_np.shape(q), float(dq))
+        return reflectivity(call.coefficients, q, dq, function=call.function,
+                            resolution=resolution, globals=call.globals or None)
+
+    def __repr__(self) -> str:
+        return f"<tessan.Sample {self._path or 'from a string'}: {self.coefficients().function}>"

@@ -1,0 +1,151 @@
+// A sample compiled to one plug-in call: the block against the stack written out, the
+// function chosen by the media, and expressions of parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "in_process_plugin.h"
+#include "sample/compile/compiled_sample.h"
+#include "sample/language/description_reader.h"
+
+namespace {
+
+using tessan::sample::CompiledSample;
+using tessan::sample::ProbeSettings;
+
+bool compileText(const std::string& yaml, ProbeSettings settings, CompiledSample* out,
+                 std::string* error) {
+    tessan::sample::Description d;
+    tessan::sample::ResolvedStack stack;
+    return tessan::sample::readDescription(yaml, "s.yaml", &d, error) &&
+           tessan::sample::resolveStack(d, settings, &stack, error) &&
+           out->compile(std::move(stack), error);
+}
+
+struct BlockCase {
+    const char* label;
+    const char* yaml;
+    bool absorption;
+};
+
+// Roughnesses differ everywhere, so that every interface's roughness is tested: the entry
+// into the block, between copies, and the exit (to a layer, and to the backing).
+const BlockCase kBlocks[] = {
+    {"BlockBetweenLayers",
+     "stack: air | SiO2 2 | 10 ( Fe 7 | Si 3 ) | Au 4 | Si\n"
+     "layers: {Fe: {material: Fe, thickness: 7, roughness: 0.4}, Au: {material: Au, thickness: 4, roughness: 0.9}}\n"
+     "globals: {roughness: 0.25}",
+     false},
+    {"BlockOnTheBacking",
+     "stack: air | Ni 3 | 4 ( Ti 5 | Ni 2 | Ti 1 ) | Si\n"
+     "layers: {Ti: {material: Ti, roughness: 0.7}}\n"
+     "globals: {roughness: 0.35}",
+     true},
+    {"BlockUnderTheFronting", "stack: D2O | 6 ( Ni 5 | Ti 5 ) | Si\nglobals: {roughness: 0.5}", true},
+};
+
+class BlockCall : public InProcessPlugin, public ::testing::WithParamInterface<BlockCase> {
+protected:
+    std::vector<double> curve(const CompiledSample& s, const std::vector<double>& q) {
+        for (const char* name : {"Vmullayers", "Vappendlayer", "Vmulrep"}) host.removeGlobal(name);
+        for (const auto& [name, value] : s.globals()) host.setGlobal(name, value);
+        TessanWaveHandle y = host.makeWave(std::vector<double>(q.size(), 0.0));
+        EXPECT_EQ(callAll(s.function(), wave(s.coefficients()), y, wave(q)).code, 0);
+        return host.waveValues(y);
+    }
+};
+
+TEST_P(BlockCall, AgreesWithTheStackWrittenOut) {
+    ProbeSettings block, writtenOut;
+    block.absorption = writtenOut.absorption = GetParam().absorption;
+    writtenOut.useBlock = false;
+    CompiledSample a, b;
+    std::string error;
+    ASSERT_TRUE(compileText(GetParam().yaml, block, &a, &error)) << error;
+    ASSERT_TRUE(compileText(GetParam().yaml, writtenOut, &b, &error)) << error;
+    ASSERT_FALSE(a.globals().empty());
+    ASSERT_TRUE(b.globals().empty());
+    EXPECT_EQ(a.function(), b.function());
+    EXPECT_EQ(a.function(), GetParam().absorption ? "Tessan_imagAll" : "TessanAll");
+    std::vector<double> q;
+    for (int i = 0; i < 200; ++i) q.push_back(0.005 + 0.0015 * i);
+    const std::vector<double> ra = curve(a, q), rb = curve(b, q);
+    for (size_t i = 0; i < q.size(); ++i)
+        EXPECT_NEAR(ra[i], rb[i], 1e-12 * std::fabs(rb[i])) << "Q = " << q[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleCompile, BlockCall, ::testing::ValuesIn(kBlocks),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SampleCompile, FunctionFollowsTheMedia) {
+    const std::string film = "stack: air | Fe 7 | Si\n";
+    const std::string magnetic = "stack: air | Fe 7 | Si\nmaterials: {Fe: {formula: Fe, mass_density: 7.87, magnetic_moment: 2.2}}";
+    ProbeSettings neutron, real, xray;
+    real.absorption = false;
+    xray.probe = tessan::sample::Probe::Xray;
+    xray.energyKeV = 8.048;
+    struct Row {
+        std::string yaml;
+        ProbeSettings settings;
+        const char* function;
+    } rows[] = {{film, neutron, "Tessan_imagAll"},
+                {film, real, "TessanAll"},
+                {film + "absorption: false", neutron, "TessanAll"},
+                {film, xray, "Tessan_imagAll"},
+                {magnetic, neutron, "Tessan_bmagAll"}};
+    for (const Row& row : rows) {
+        CompiledSample s;
+        std::string error;
+        ASSERT_TRUE(compileText(row.yaml, row.settings, &s, &error)) << error;
+        EXPECT_EQ(s.function(), row.function) << row.yaml;
+    }
+}
+
+TEST(SampleCompile, ExpressionsFollowTheirParametersAtEveryCall) {
+    const char* yaml =
+        "stack: air | Fe 7 | Cap | Si\n"
+        "layers: {Cap: {material: Si, thickness: \"2 * Fe.thickness\", roughness: \"Fe.roughness + 1\"}}\n"
+        "materials: {Fe: {formula: Fe, mass_density: {magnitude: 7.87, vary: [7, 8]}}}";
+    CompiledSample s;
+    std::string error;
+    ASSERT_TRUE(compileText(yaml, ProbeSettings{}, &s, &error)) << error;
+    const auto& p = s.parameters();
+    auto index = [&](const std::string& name) { return static_cast<size_t>(s.stack().indexOf(name)); };
+    EXPECT_TRUE(p[index("Cap.thickness")].derived);
+    EXPECT_DOUBLE_EQ(p[index("Cap.thickness")].value, 140.0);
+    EXPECT_TRUE(p[index("Fe.mass_density")].varied);
+    std::vector<double> values;
+    for (const auto& parameter : p) values.push_back(parameter.value);
+    values[index("Fe.thickness")] = 50.0;
+    values[index("Fe.roughness")] = 4.0;
+    std::vector<double> wave(s.coefficients().size());
+    s.compute(values.data(), wave.data());
+    // Layer 2 (the cap) of the absorbing layout: thickness at 4*2+4, roughness at 4*2+7.
+    EXPECT_DOUBLE_EQ(wave[12], 100.0);
+    EXPECT_DOUBLE_EQ(wave[15], 5.0);
+}
+
+TEST(SampleCompile, ExpressionRefusals) {
+    struct Row {
+        const char* label;
+        const char* layers;
+        const char* words;
+    } rows[] = {
+        {"unknown name", "{A: {material: Fe, thickness: \"2 * Fe.thicknes\"}}", "unknown name 'Fe.thicknes'"},
+        {"cycle", "{A: {material: Fe, thickness: \"B.thickness\"}, B: {material: Si, thickness: \"A.thickness + 1\"}}",
+         "A.thickness -> B.thickness -> A.thickness"},
+        {"syntax", "{A: {material: Fe, thickness: \"2 * (\"}}", "A.thickness"},
+        {"varied expression", "{A: {material: Fe, thickness: {magnitude: \"1 + 1\", vary: [1, 3]}}}", "cannot vary"},
+    };
+    for (const Row& row : rows) {
+        CompiledSample s;
+        std::string error;
+        const std::string yaml = std::string("stack: air | A | B 1 | Si\nlayers: ") + row.layers;
+        EXPECT_FALSE(compileText(yaml, ProbeSettings{}, &s, &error)) << row.label;
+        EXPECT_NE(error.find(row.words), std::string::npos) << row.label << ": " << error;
+    }
+}
+
+}  // namespace
