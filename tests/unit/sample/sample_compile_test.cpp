@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "in_process_plugin.h"
+#include "tests/unit/support/in_process_plugin.h"
 #include "sample/compile/compiled_sample.h"
 #include "sample/language/description_reader.h"
 
