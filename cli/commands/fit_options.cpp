@@ -3,6 +3,7 @@
 #include "cli/commands/command_line.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
+#include "fit/problem/count_limits.h"
 
 namespace tessan::cli {
 
@@ -12,6 +13,7 @@ const char kAbout[] =
     "usage: tessan-host fit --model FILE --data FILE --vary NAME=LO:HI ... [--function NAME]\n"
     "       tessan-host fit --problem FILE.yaml\n"
     "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
+    "                       [--max-generations N]\n"
     "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
     "                       [--profile-band FILE.csv] [--corner FILE]\n"
     "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
@@ -42,9 +44,9 @@ const char kFooter[] =
     "and writes the best result so far, marked as interrupted. Output files appear whole or\n"
     "not at all; the input files are never written.\n"
     "\n"
-    "Exit status: 0 converged; 3 stopped at the evaluation limit or interrupted (the outputs\n"
-    "are written and marked); 2 bad usage or input, found before any work; 1 the plug-in\n"
-    "failed or an output could not be written.\n"
+    "Exit status: 0 converged; 3 stopped at the evaluation limit, at de's generation limit\n"
+    "or interrupted (the outputs are written and marked); 2 bad usage or input, found\n"
+    "before any work; 1 the plug-in failed or an output could not be written.\n"
     "\n"
     "Several measurements (--problem FILE.yaml): the file names the function, the model\n"
     "file, one entry per measurement (label, data, q-min, q-max, q-offset, dq or\n"
@@ -113,11 +115,11 @@ std::string combinationProblem(const FitOptions& options) {
                   !options.cornerFile.empty()))
         return "--walkers, --steps, --burn, --thin, --chain, --profile-band and --corner belong "
                "to --method mcmc";
-    if (mcmc && options.population) return "--population belongs to --method de";
+    if (mcmc && (options.population || options.maxGenerations))
+        return std::string(options.population ? "--population" : "--max-generations") +
+               " belongs to --method de";
     if (options.walkers && (*options.walkers < 2 || *options.walkers % 2 != 0))
         return "--walkers needs an even number of at least 2 (and twice the varied parameters)";
-    if (options.steps && *options.steps < 1) return "--steps needs at least 1";
-    if (options.thin && *options.thin < 1) return "--thin needs at least 1";
     if (options.burn && *options.burn >= options.steps.value_or(5000))
         return "--burn must be shorter than the --steps of the run";
     if (!options.cornerFile.empty() && !plotFormatFor(options.cornerFile))
@@ -125,14 +127,11 @@ std::string combinationProblem(const FitOptions& options) {
                ": the name's extension chooses the format: .svg, .pdf or .png";
     if (options.dq && options.dqPercent)
         return "--dq and --dq-percent are two ways to give one resolution; use one of them";
-    if (options.method == "lm" && (options.seed || options.population))
-        return std::string(options.seed ? "--seed" : "--population") +
+    if (options.method == "lm" && (options.seed || options.population || options.maxGenerations))
+        return std::string(options.seed         ? "--seed"
+                           : options.population ? "--population"
+                                                : "--max-generations") +
                " belongs to --method de; lm draws no random numbers";
-    if (options.population && *options.population < 5)
-        return "--population needs at least 5 members";
-    if (options.maxEvaluations && *options.maxEvaluations < 1)
-        return "--max-evaluations needs at least 1";
-    if (options.threads && *options.threads < 1) return "--threads needs at least 1";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
         return "--plot " + options.plotFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";
@@ -166,12 +165,16 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                 "differential evolution over the bounds, then lm, for films\n"
                 "with many minima such as thick layers; mcmc: lm, then\n"
                 "posterior sampling around its optimum");
-    line.count("--seed", &parsed.seed, "the seed of de's or mcmc's random draws (default 1);\n"
-                                       "the result does not depend on the number of threads");
-    line.count("--population", &parsed.population,
-               "de's members (default 15 per varied parameter)");
-    line.count("--max-evaluations", &parsed.maxEvaluations,
+    line.count("--seed", &parsed.seed, fit::kSeedRange,
+               "the seed of de's or mcmc's random draws, 0 to 2^64-1 (default\n"
+               "1); the result does not depend on the number of threads");
+    line.count("--population", &parsed.population, fit::kPopulationRange,
+               "de's members, 5 to 100000 (default 15 per varied parameter)");
+    line.count("--max-evaluations", &parsed.maxEvaluations, fit::kEvaluationRange,
                "stop after about N model evaluations (default 100000)");
+    line.count("--max-generations", &parsed.maxGenerations, fit::kGenerationRange,
+               "de: stop the global search after N generations (default 1000);\n"
+               "a search stopped so exits 3, whatever the lm polish then did");
     line.number("--q-offset", &parsed.qOffset,
                 "start of qOffset in 1/A (default 0, or the model file's)");
     CLI::Option* dq = line.number("--dq", &parsed.dq,
@@ -209,12 +212,12 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--problem", &parsed.problemFile, "FILE.yaml",
               "a fit description: the function, the model, one entry per\n"
               "measurement and the parameters, shared or each measurement's own");
-    line.count("--walkers", &parsed.walkers, "mcmc: walkers of the ensemble, even and at least\n"
+    line.count("--walkers", &parsed.walkers, fit::kWalkerRange, "mcmc: walkers of the ensemble, even and at least\n"
                                              "twice the varied parameters (default 32)");
-    line.count("--steps", &parsed.steps, "mcmc: moves of every walker (default 5000)");
-    line.count("--burn", &parsed.burn, "mcmc: first steps left out of the results (default 1000, at\n"
+    line.count("--steps", &parsed.steps, fit::kStepRange, "mcmc: moves of every walker (default 5000)");
+    line.count("--burn", &parsed.burn, fit::kBurnRange, "mcmc: first steps left out of the results (default 1000, at\n"
                                        "most a quarter of --steps)");
-    line.count("--thin", &parsed.thin, "mcmc: keep every N-th step after the burn-in (default 1)");
+    line.count("--thin", &parsed.thin, fit::kStepRange, "mcmc: keep every N-th step after the burn-in (default 1)");
     line.text("--chain", &parsed.chainFile, "FILE.csv",
               "mcmc: write the kept samples: step, walker, log_probability,\n"
               "then one column per varied parameter");
@@ -223,8 +226,12 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--corner", &parsed.cornerFile, "FILE",
               "mcmc: plot each parameter's histogram and every pair's 2-D density;\n"
               ".svg, .pdf or .png");
-    line.count("--threads", &parsed.threads,
-               "evaluate up to N models at once (default: one per processor)");
+    const fit::CountRange threads = fit::threadRange();
+    line.count("--threads", &parsed.threads, threads,
+               "evaluate up to N models at once, at most " +
+                   std::to_string(fit::kThreadsPerProcessor) + " per processor this\n"
+                   "process may run on (here " + std::to_string(threads.highest) +
+                   "; default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one built beside this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;

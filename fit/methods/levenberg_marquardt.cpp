@@ -117,12 +117,12 @@ private:
 
 }  // namespace
 
-bool LevenbergMarquardtOptions::valid(const Evaluator& evaluator, std::string* why) const {
+bool LevenbergMarquardtOptions::valid(size_t varied, std::string* why) const {
     if (maxEvaluations < 1) {
         *why = "the evaluation limit must be at least 1";
         return false;
     }
-    if (!start.empty() && start.size() != evaluator.variedCount()) {
+    if (!start.empty() && start.size() != varied) {
         *why = "the start needs one value per varied parameter";
         return false;
     }

@@ -105,6 +105,7 @@ struct StopCase {
     int64_t maxEvaluations;
     int stopAtStep;  // the progress callback asks to stop here; 0: never
     tessan::fit::StopReason expected;
+    int maxGenerations = 1000;  // de only
 };
 
 const StopCase kStops[] = {
@@ -112,6 +113,8 @@ const StopCase kStops[] = {
     {"lmEvaluationLimit", "lm", 20, 0, tessan::fit::StopReason::EvaluationLimit},
     {"deInterrupted", "de", 100000, 3, tessan::fit::StopReason::Interrupted},
     {"deEvaluationLimit", "de", 200, 0, tessan::fit::StopReason::EvaluationLimit},
+    // The polish converges, but the search stopped before its population did.
+    {"deGenerationLimit", "de", 100000, 0, tessan::fit::StopReason::GenerationLimit, 2},
 };
 
 class FitStops : public ::testing::TestWithParam<StopCase> {};
@@ -142,6 +145,7 @@ TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
     } else {
         tessan::fit::DifferentialEvolutionOptions options;
         options.maxEvaluations = c.maxEvaluations;
+        options.maxGenerations = c.maxGenerations;
         options.progress = progress;
         s = tessan::fit::fitDifferentialEvolution(evaluator, options);
     }

@@ -75,8 +75,10 @@ TEST(CliProblemFit, RefusesBadDescriptionsAndMixedOptions) {
         {{"--problem", kExamples + "contrast.yaml", "--model", model}, "give them in the file"},
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--walkers", "8"},
          "belong to --method mcmc"},
-        {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--walkers", "1"},
+        {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--walkers", "3"},
          "--walkers needs an even number"},
+        {{"--problem", kExamples + "contrast.yaml", "--method", "de", "--max-evaluations", "50"},
+         "tessan-host fit: --method de: the evaluation limit must allow at least one population\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = fit(c.args);
