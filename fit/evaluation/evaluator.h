@@ -51,6 +51,9 @@ public:
     const std::vector<double>& lower() const { return lower_; }
     const std::vector<double>& upper() const { return upper_; }
     std::vector<double> start() const;
+    // Per varied parameter: the floor of its scale (fit/evaluation/parameter_scale.h),
+    // from its start and bounds.
+    const std::vector<double>& scaleFloors() const { return scaleFloors_; }
 
     // [any thread, concurrently] Residuals of the varied values x (variedCount(), in
     // problem order) into residuals (residualCount()). One plug-in call per measurement,
@@ -91,7 +94,7 @@ private:
     const standin::Plugin& plugin_;
     const Problem& problem_;
     std::vector<size_t> varied_;
-    std::vector<double> lower_, upper_;
+    std::vector<double> lower_, upper_, scaleFloors_;
     std::vector<double> baseValues_;
     size_t residualCount_ = 0;
     // Per measurement: the windowed data, gathered once.

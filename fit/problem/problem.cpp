@@ -311,6 +311,11 @@ bool Problem::validate(std::string* error) const {
                      " must be below the upper bound " + numberText(p.upper);
             return false;
         }
+        if (!(p.upper - p.lower <= kWidestBounds)) {
+            *error = p.name + ": the bounds may be at most " + numberText(kWidestBounds) +
+                     " apart, not " + numberText(p.lower) + ":" + numberText(p.upper);
+            return false;
+        }
         if (!(p.value >= p.lower && p.value <= p.upper)) {
             *error = p.name + ": the start " + numberText(p.value) + " lies outside its bounds " +
                      numberText(p.lower) + ":" + numberText(p.upper);

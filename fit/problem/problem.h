@@ -69,6 +69,11 @@ struct Parameter {
     std::vector<ParameterTarget> targets;
 };
 
+// The widest bounds a varied parameter may have, upper - lower, in its own unit. Up to
+// this a fit behaves the same however wide the bounds (its steps follow the value);
+// wider ones, near the largest double, leave no room to compute with.
+constexpr double kWidestBounds = 1e300;
+
 class Problem {
 public:
     // Adds a measurement and one parameter for every entry of its coefficient layout
@@ -114,9 +119,10 @@ public:
     int64_t blockLayers(size_t m) const { return blockLayers_[m]; }
 
     // Everything that makes a problem unsolvable, checked before any work: nothing
-    // varied, bounds not finite or lo >= hi, a start outside its bounds, as many
-    // varied parameters as points or more, a constant resolution for a function that
-    // does not smear, dQ varied without a start, and dQ together with dQPercent.
+    // varied, bounds not finite, lo >= hi or wider than kWidestBounds, a start outside
+    // its bounds, as many varied parameters as points or more, a constant resolution
+    // for a function that does not smear, dQ varied without a start, and dQ together
+    // with dQPercent.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's

@@ -166,6 +166,8 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
          "unknown parameter 'thickness7'; the parameters are scale, sldFronting"},
         {"layer count", {"--vary", "layerCount=0:3"}, "layerCount is the number of layers"},
         {"bound not finite", {"--vary", "thickness1=80:inf"}, "bounds must be finite"},
+        {"bounds too wide", {"--vary", "thickness1=-1e308:1e308"},
+         "thickness1: the bounds may be at most 1e+300 apart, not -1e+308:1e+308\n"},
         {"lo not below hi", {"--vary", "thickness1=160:80"}, "must be below the upper bound"},
         {"start outside", {"--vary", "roughness1=4.41:12"},
          "roughness1: the start 4.4 lies outside its bounds 4.41:12\n"},
