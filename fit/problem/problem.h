@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fit/problem/fit_function.h"
@@ -74,6 +76,10 @@ struct Parameter {
 // wider ones, near the largest double, leave no room to compute with.
 constexpr double kWidestBounds = 1e300;
 
+// Setting up a problem of N measurements takes time and memory linear in N: names and
+// labels are looked up in hash tables, sharing compacts the table once per name, and
+// each measurement keeps the list of the targets it receives, so apply() and
+// validate() do not walk every parameter of every other measurement.
 class Problem {
 public:
     // Adds a measurement and one parameter for every entry of its coefficient layout
@@ -131,12 +137,28 @@ public:
     std::vector<double> values() const;
 
 private:
+    // One target of measurement m and the parameter that sets it.
+    struct Received {
+        size_t parameter;
+        ParameterTarget target;
+    };
+
     void addParameter(const std::string& label, std::string name, std::string unit, double value,
                       ParameterTarget target);
     std::string unknownName(const std::string& name) const;
+    // Whether `members` (one parameter per measurement) can become one parameter `name`.
+    bool checkSharing(const std::string& name, const std::vector<size_t>& members,
+                      std::string* error) const;
+    // Per group: moves the targets of the others to its first parameter and drops them,
+    // all groups in one pass over the table; then renumbers the name index and the
+    // targets received.
+    void merge(const std::vector<std::vector<size_t>>& groups);
 
     std::vector<Measurement> measurements_;
     std::vector<Parameter> parameters_;
+    std::unordered_map<std::string, size_t> nameIndex_;  // name -> index in parameters_
+    std::unordered_set<std::string> labels_;
+    std::vector<std::vector<Received>> received_;  // per measurement, in parameter order
     std::vector<std::vector<size_t>> windows_;
     std::vector<std::vector<size_t>> spinDownWindows_;
     std::vector<int64_t> layers_;
