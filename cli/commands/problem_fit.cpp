@@ -273,6 +273,14 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     // have caught it); nothing below may read values that are not there.
     if (summary.values.empty()) return inputError(err, "--method " + options.method + ": " + summary.message);
     if (mcmc && sampled.sampling.failed) err << "tessan-host fit: --method mcmc: " << sampled.sampling.message << '\n';
+    // A run stopped within its burn-in kept nothing to draw: the report says so, and no
+    // empty corner plot or band of no draws is written in its place.
+    const bool noSamples = sampledRun && sampled.sampling.posterior.samples == 0;
+    std::string unwritten;
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--corner", options.cornerFile},
+                                       {"--profile-band", options.profileBandFile}})
+        if (noSamples && !path.empty()) unwritten += std::string(unwritten.empty() ? "" : " and ") + option + " " + path;
+    if (!unwritten.empty()) err << "warning: no samples were kept, so " << unwritten << " are not written\n";
 
     std::vector<FittedMeasurement> fitted;
     code = fittedMeasurements(f, summary.values, *plugin, &fitted);
@@ -397,7 +405,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
             for (const fit::Measurement& m : problem.measurements()) labels.push_back(several ? m.label : "");
             outputs.push_back({options.profileBandFile, profileBandCsv(labels, bands)});
         }
-        if (!options.cornerFile.empty() &&
+        if (!options.cornerFile.empty() && !noSamples &&
             !picture(options.cornerFile,
                      cornerPlot(*chain, sampling.ensemble.burn, sampling.ensemble.thin, sampled.sampling.posterior,
                                 variedNames),

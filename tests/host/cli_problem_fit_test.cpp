@@ -77,6 +77,10 @@ TEST(CliProblemFit, RefusesBadDescriptionsAndMixedOptions) {
          "belong to --method mcmc"},
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--walkers", "3"},
          "--walkers needs an even number"},
+        {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--steps",
+          "1000000000", "--walkers", "64"},
+         "tessan-host fit: --method mcmc: the kept chain (999999000 steps of 64 walkers) would take 954 GiB, "
+         "above the limit of 2 GiB; raise thin or lower steps\n"},
         {{"--problem", kExamples + "contrast.yaml", "--method", "de", "--max-evaluations", "50"},
          "tessan-host fit: --method de: the evaluation limit must allow at least one population\n"},
     };
