@@ -142,7 +142,7 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
     // Only the kept steps are stored, within the limit invalidReason checked.
     chain.positions.reserve(static_cast<size_t>(options.keptSteps()) * walkers * un);
     chain.logProbability.reserve(static_cast<size_t>(options.keptSteps()) * walkers);
-    StreamingAutocorrelation correlation(walkers, n);
+    StreamingAutocorrelation correlation(walkers, n, options.steps - options.burn);
 
     std::vector<double> current(static_cast<size_t>(walkers) * un);
     std::vector<double> currentLogP(static_cast<size_t>(walkers));

@@ -1,22 +1,37 @@
 #include "fit/results/streaming_autocorrelation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace tessan::fit {
 
-StreamingAutocorrelation::StreamingAutocorrelation(int walkers, int parameters)
+StreamingAutocorrelation::StreamingAutocorrelation(int walkers, int parameters, int64_t length)
     : walkers_(std::min(walkers, kStreamedWalkers)), parameters_(parameters) {
-    // Three arrays of maxLag doubles per series.
+    // Four arrays of maxLag doubles per series.
     const int64_t seriesCount = std::max<int64_t>(1, int64_t(walkers_) * parameters_);
-    maxLag_ = std::clamp<int64_t>(kStreamedBytes / (3 * 8 * seriesCount), 1, kStreamedLags);
+    const auto usefulLags = static_cast<int64_t>(
+        static_cast<double>(length) * kAutocorrelationWindowFactor / kAutocorrelationLengthFactor) + 2;
+    maxLag_ = std::clamp<int64_t>(std::min({kStreamedBytes / (4 * 8 * seriesCount), kStreamedLags, usefulLags}),
+                                  1, kStreamedLags);
     series_.resize(static_cast<size_t>(seriesCount));
     for (Series& s : series_) {
         s.first.reserve(static_cast<size_t>(maxLag_));
-        s.last.assign(static_cast<size_t>(maxLag_), 0.0);
+        s.recent.assign(static_cast<size_t>(2 * maxLag_), 0.0);
         s.lagged.assign(static_cast<size_t>(maxLag_ + 1), 0.0);
+        s.head = static_cast<size_t>(maxLag_);
     }
 }
+
+namespace {
+
+// lagged[l] += y previous[l] for l < count: the arrays do not overlap, which lets the
+// compiler use vector lanes.
+void accumulate(double y, const double* __restrict previous, size_t count, double* __restrict lagged) {
+    for (size_t l = 0; l < count; ++l) lagged[l] += y * previous[l];
+}
+
+}  // namespace
 
 void StreamingAutocorrelation::add(int walker, const double* x) {
     if (walker >= walkers_) return;
@@ -25,12 +40,15 @@ void StreamingAutocorrelation::add(int walker, const double* x) {
         Series& s = series(walker, p);
         if (s.count == 0) s.reference = x[p];
         const double y = x[p] - s.reference;
-        // last[(count - l) mod lags] holds y_(count - l) for l = 1 .. min(count, lags).
-        const size_t now = static_cast<size_t>(s.count % maxLag_);
         const size_t reach = static_cast<size_t>(std::min<int64_t>(s.count, maxLag_));
         s.lagged[0] += y * y;
-        for (size_t l = 1; l <= reach; ++l) s.lagged[l] += y * s.last[(now + lags - l) % lags];
-        s.last[now] = y;
+        accumulate(y, s.recent.data() + s.head, reach, s.lagged.data() + 1);
+        if (s.head == 0) {
+            std::copy(s.recent.begin(), s.recent.begin() + static_cast<std::ptrdiff_t>(lags),
+                      s.recent.begin() + static_cast<std::ptrdiff_t>(lags));
+            s.head = lags;
+        }
+        s.recent[--s.head] = y;
         if (s.first.size() < lags) s.first.push_back(y);
         s.sum += y;
         ++s.count;
@@ -43,7 +61,6 @@ AutocorrelationTime StreamingAutocorrelation::time(int parameter) const {
     const int64_t length = walkers_ > 0 ? series(0, parameter).count : 0;
     if (length < 2) return none;
     const int64_t maxLag = std::min(maxLag_, length - 1);
-    const size_t lags = static_cast<size_t>(maxLag_);
     // Per walker: c(l) for l = 0 .. maxLag from the sums, with
     //   sum_(t < N-l) y_t = sum - (the last l values),  sum_(t >= l) y_t = sum - (the first l).
     std::vector<std::vector<double>> c(static_cast<size_t>(walkers_));
@@ -54,10 +71,9 @@ AutocorrelationTime StreamingAutocorrelation::time(int parameter) const {
         std::vector<double>& cw = c[static_cast<size_t>(w)];
         cw.resize(static_cast<size_t>(maxLag + 1));
         double lastSum = 0, firstSum = 0;
-        const size_t end = static_cast<size_t>(s.count % maxLag_);
         for (int64_t l = 0; l <= maxLag; ++l) {
             if (l > 0) {
-                lastSum += s.last[(end + lags - static_cast<size_t>(l)) % lags];
+                lastSum += s.recent[s.head + static_cast<size_t>(l - 1)];
                 firstSum += s.first[static_cast<size_t>(l - 1)];
             }
             const double early = s.sum - lastSum, late = s.sum - firstSum;

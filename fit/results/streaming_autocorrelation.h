@@ -24,7 +24,10 @@
 namespace tessan::fit {
 
 // Lags kept at most, and the memory the sums may take: the lags shrink for ensembles of
-// many walkers and parameters.
+// many walkers and parameters. Within these, a series of `length` steps keeps lags up
+// to length / 10 (and two more): a reliable time (length >= 50 tau) has its window near
+// 5 tau, so longer lags could only serve an estimate marked unreliable anyway, and each
+// lag costs a multiply-add per sample.
 inline constexpr int64_t kStreamedLags = 1000;
 inline constexpr int64_t kStreamedBytes = int64_t(256) << 20;
 // Walkers whose series enter the estimate: more add little to an average of rho over
@@ -34,7 +37,8 @@ inline constexpr int kStreamedWalkers = 64;
 class StreamingAutocorrelation {
 public:
     StreamingAutocorrelation() = default;
-    StreamingAutocorrelation(int walkers, int parameters);
+    // For series of at most `length` steps.
+    StreamingAutocorrelation(int walkers, int parameters, int64_t length);
 
     // [one thread per walker at a time; walkers concurrently] Appends walker w's next
     // position (one value per parameter); walkers beyond kStreamedWalkers are ignored.
@@ -48,7 +52,12 @@ private:
     struct Series {
         int64_t count = 0;
         double reference = 0, sum = 0;
-        std::vector<double> first, last, lagged;  // last: a ring of the latest maxLag
+        std::vector<double> first, lagged;
+        // The latest values, newest first: recent[head + l - 1] = y_(count - l) for
+        // l = 1 .. min(count, maxLag), in 2 maxLag places so that they stay contiguous
+        // (one copy every maxLag steps instead of a modulo per lag).
+        std::vector<double> recent;
+        size_t head = 0;
     };
     Series& series(int walker, int parameter) { return series_[static_cast<size_t>(walker * parameters_ + parameter)]; }
     const Series& series(int walker, int parameter) const {
