@@ -1,6 +1,7 @@
 #include "cli/commands/described_fit.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessan::cli {
 
@@ -73,7 +74,7 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         if (m.qMin) measurement.qMin = *m.qMin;
         if (m.qMax) measurement.qMax = *m.qMax;
         measurement.unweighted = m.unweighted;
-        if (!f.problem.addMeasurement(measurement, &why)) {
+        if (!f.problem.addMeasurement(std::move(measurement), &why)) {
             *error = d.at(m.line) + why;
             return false;
         }
