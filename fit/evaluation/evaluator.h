@@ -35,9 +35,9 @@ class Evaluator {
 public:
     // The problem and plug-in must outlive the evaluator and stay unchanged. The waves
     // of the evaluations belong to the evaluator and go with it. `threads` is the size
-    // of the team that evaluates several points at once (<= 0: one per processor); each
-    // evaluation is one call per measurement, which the plug-in spreads over its own
-    // worker threads only as far as the call's work pays for them.
+    // of the team that evaluates several points at once (<= 0: one per processor of the
+    // CPU affinity); each evaluation is one call per measurement, which the plug-in
+    // spreads over its own worker threads only as far as the call's work pays for them.
     Evaluator(const standin::Plugin& plugin, const Problem& problem, int threads);
     ~Evaluator();
     Evaluator(const Evaluator&) = delete;
