@@ -89,6 +89,18 @@ CLI::Option* CommandLine::count(const std::string& names, std::optional<int64_t>
     return app_.add_option_function<std::string>(names, take, description)->type_name("N");
 }
 
+CLI::Option* CommandLine::count(const std::string& names, std::optional<uint64_t>* value,
+                                fit::CountRange range, const std::string& description) {
+    std::string name = firstName(names);
+    auto take = [name, value, range](const std::string& text) {
+        uint64_t parsed = 0;
+        std::string error;
+        if (!fit::parseCount(name, text, range, &parsed, &error)) throw CLI::ValidationError(error);
+        *value = parsed;
+    };
+    return app_.add_option_function<std::string>(names, take, description)->type_name("N");
+}
+
 CLI::Option* CommandLine::flag(const std::string& names, bool* value,
                                const std::string& description) {
     return app_.add_flag(names, *value, description)->disable_flag_override();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cli/model/global_setting.h"
+#include "fit/problem/count_limits.h"
 
 namespace tessan::cli {
 
@@ -50,6 +51,10 @@ public:
     // A non-negative decimal integer.
     CLI::Option* count(const std::string& names, std::optional<int64_t>* value,
                        const std::string& description);
+    // A whole number inside `range`, refused with fit::countOutOfRange's words quoting
+    // the text as typed, so that no count wraps or is cut to fit.
+    CLI::Option* count(const std::string& names, std::optional<uint64_t>* value,
+                       fit::CountRange range, const std::string& description);
     CLI::Option* flag(const std::string& names, bool* value, const std::string& description);
     // One of `choices`, shown as "a|b" in the help.
     CLI::Option* choice(const std::string& names, std::string* value,

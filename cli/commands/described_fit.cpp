@@ -5,6 +5,7 @@
 #include "cli/commands/sample_input.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessan::cli {
 
@@ -106,7 +107,7 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         if (const std::optional<double> qMin = m.qMin ? m.qMin : f.modelSide.qMin) measurement.qMin = *qMin;
         if (const std::optional<double> qMax = m.qMax ? m.qMax : f.modelSide.qMax) measurement.qMax = *qMax;
         measurement.unweighted = m.unweighted;
-        if (!f.problem.addMeasurement(measurement, &why)) {
+        if (!f.problem.addMeasurement(std::move(measurement), &why)) {
             *error = d.at(m.line) + why;
             return false;
         }

@@ -242,6 +242,8 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
     if (!problem.validate(&error)) return inputError(err, error);
+    if (!checkLeastSquares(options, problem.variedIndices().size(), &error))
+        return inputError(err, "--method " + options.method + ": " + error);
 
     standin::Host host;
     for (const GlobalSetting& global : options.globals) host.setGlobal(global.first, global.second);
@@ -275,6 +277,9 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
             << plugin->declarations().messageFor(summary.pluginCode) << '\n';
         return kExitFunctionFailed;
     }
+    // A method that refused its options returns no values; checkLeastSquares above
+    // should have caught it, and nothing below may read values that are not there.
+    if (summary.values.empty()) return inputError(err, "--method " + options.method + ": " + summary.message);
 
     Outcome outcome;
     outcome.coefficients = problem.measurements()[0].coefficients;

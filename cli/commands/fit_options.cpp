@@ -5,6 +5,7 @@
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
 #include "fit/problem/host_side_check.h"
+#include "fit/problem/count_limits.h"
 
 namespace tessan::cli {
 
@@ -16,6 +17,7 @@ const char kAbout[] =
     "                       [--energy KEV | --wavelength A] [--no-absorption] [--save-sample FILE]\n"
     "       tessan-host fit --problem FILE.yaml\n"
     "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
+    "                       [--max-generations N]\n"
     "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
     "                       [--profile-band FILE.csv] [--corner FILE]\n"
     "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
@@ -46,9 +48,9 @@ const char kFooter[] =
     "and writes the best result so far, marked as interrupted. Output files appear whole or\n"
     "not at all; the input files are never written.\n"
     "\n"
-    "Exit status: 0 converged; 3 stopped at the evaluation limit or interrupted (the outputs\n"
-    "are written and marked); 2 bad usage or input, found before any work; 1 the plug-in\n"
-    "failed or an output could not be written.\n"
+    "Exit status: 0 converged; 3 stopped at the evaluation limit, at de's generation limit\n"
+    "or interrupted (the outputs are written and marked); 2 bad usage or input, found\n"
+    "before any work; 1 the plug-in failed or an output could not be written.\n"
     "\n"
     "Several measurements (--problem FILE.yaml): the file names the function, the model\n"
     "file, one entry per measurement (label, data, q-min, q-max, q-offset, dq or\n"
@@ -64,7 +66,9 @@ const char kFooter[] =
     "and the likelihood exp(-chi^2/2). The report's value is the lm optimum; beside it\n"
     "come the posterior median, the 68 % and 95 % intervals and the integrated\n"
     "autocorrelation time, with a warning when the chain is shorter than 50 of them.\n"
-    "The chain depends on --seed, not on the number of threads.\n"
+    "The chain depends on --seed, not on the number of threads. Only the kept steps are\n"
+    "stored (a kept chain above 2 GiB is refused: raise --thin or lower --steps); the\n"
+    "autocorrelation time is summed over every step after the burn-in, whatever --thin.\n"
     "\n"
     "examples:\n"
     "  tessan-host fit --model film.txt --data pt.dat --vary thickness1=100:160 \\\n"
@@ -122,11 +126,11 @@ std::string combinationProblem(const FitOptions& options) {
                   !options.cornerFile.empty()))
         return "--walkers, --steps, --burn, --thin, --chain, --profile-band and --corner belong "
                "to --method mcmc";
-    if (mcmc && options.population) return "--population belongs to --method de";
+    if (mcmc && (options.population || options.maxGenerations))
+        return std::string(options.population ? "--population" : "--max-generations") +
+               " belongs to --method de";
     if (options.walkers && (*options.walkers < 2 || *options.walkers % 2 != 0))
         return "--walkers needs an even number of at least 2 (and twice the varied parameters)";
-    if (options.steps && *options.steps < 1) return "--steps needs at least 1";
-    if (options.thin && *options.thin < 1) return "--thin needs at least 1";
     if (options.burn && *options.burn >= options.steps.value_or(5000))
         return "--burn must be shorter than the --steps of the run";
     if (!options.cornerFile.empty() && !plotFormatFor(options.cornerFile))
@@ -138,14 +142,11 @@ std::string combinationProblem(const FitOptions& options) {
                                                {"--q-offset", "--dq", "--dq-percent"});
         !why.empty())
         return why;
-    if (options.method == "lm" && (options.seed || options.population))
-        return std::string(options.seed ? "--seed" : "--population") +
+    if (options.method == "lm" && (options.seed || options.population || options.maxGenerations))
+        return std::string(options.seed         ? "--seed"
+                           : options.population ? "--population"
+                                                : "--max-generations") +
                " belongs to --method de; lm draws no random numbers";
-    if (options.population && *options.population < 5)
-        return "--population needs at least 5 members";
-    if (options.maxEvaluations && *options.maxEvaluations < 1)
-        return "--max-evaluations needs at least 1";
-    if (options.threads && *options.threads < 1) return "--threads needs at least 1";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
         return "--plot " + options.plotFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";
@@ -189,12 +190,16 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                 "differential evolution over the bounds, then lm, for films\n"
                 "with many minima such as thick layers; mcmc: lm, then\n"
                 "posterior sampling around its optimum");
-    line.count("--seed", &parsed.seed, "the seed of de's or mcmc's random draws (default 1);\n"
-                                       "the result does not depend on the number of threads");
-    line.count("--population", &parsed.population,
-               "de's members (default 15 per varied parameter)");
-    line.count("--max-evaluations", &parsed.maxEvaluations,
+    line.count("--seed", &parsed.seed, fit::kSeedRange,
+               "the seed of de's or mcmc's random draws, 0 to 2^64-1 (default\n"
+               "1); the result does not depend on the number of threads");
+    line.count("--population", &parsed.population, fit::kPopulationRange,
+               "de's members, 5 to 100000 (default 15 per varied parameter)");
+    line.count("--max-evaluations", &parsed.maxEvaluations, fit::kEvaluationRange,
                "stop after about N model evaluations (default 100000)");
+    line.count("--max-generations", &parsed.maxGenerations, fit::kGenerationRange,
+               "de: stop the global search after N generations (default 1000);\n"
+               "a search stopped so exits 3, whatever the lm polish then did");
     line.number("--q-offset", &parsed.qOffset,
                 "start of qOffset in 1/A (default 0, or the model file's)");
     CLI::Option* dq = line.number("--dq", &parsed.dq,
@@ -232,12 +237,12 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--problem", &parsed.problemFile, "FILE.yaml",
               "a fit description: the function, the model, one entry per\n"
               "measurement and the parameters, shared or each measurement's own");
-    line.count("--walkers", &parsed.walkers, "mcmc: walkers of the ensemble, even and at least\n"
+    line.count("--walkers", &parsed.walkers, fit::kWalkerRange, "mcmc: walkers of the ensemble, even and at least\n"
                                              "twice the varied parameters (default 32)");
-    line.count("--steps", &parsed.steps, "mcmc: moves of every walker (default 5000)");
-    line.count("--burn", &parsed.burn, "mcmc: first steps left out of the results (default 1000, at\n"
+    line.count("--steps", &parsed.steps, fit::kStepRange, "mcmc: moves of every walker (default 5000)");
+    line.count("--burn", &parsed.burn, fit::kBurnRange, "mcmc: first steps left out of the results (default 1000, at\n"
                                        "most a quarter of --steps)");
-    line.count("--thin", &parsed.thin, "mcmc: keep every N-th step after the burn-in (default 1)");
+    line.count("--thin", &parsed.thin, fit::kStepRange, "mcmc: keep every N-th step after the burn-in (default 1)");
     line.text("--chain", &parsed.chainFile, "FILE.csv",
               "mcmc: write the kept samples: step, walker, log_probability,\n"
               "then one column per varied parameter");
@@ -247,8 +252,12 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--corner", &parsed.cornerFile, "FILE",
               "mcmc: plot each parameter's probability density and every pair's\n"
               "2-D density; .svg, .pdf or .png");
-    line.count("--threads", &parsed.threads,
-               "evaluate up to N models at once (default: one per processor)");
+    const fit::CountRange threads = fit::threadRange();
+    line.count("--threads", &parsed.threads, threads,
+               "evaluate up to N models at once, at most " +
+                   std::to_string(fit::kThreadsPerProcessor) + " per processor this\n"
+                   "process may run on (here " + std::to_string(threads.highest) +
+                   "; default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;

@@ -30,7 +30,8 @@ struct FitOptions {
     bool functionGiven = false;
     std::vector<VariedBound> varied;  // in the order given
     std::string method = "lm";
-    std::optional<int64_t> seed, population, maxEvaluations, threads;
+    // Counts, each checked against its range of fit/problem/count_limits.h as it is read.
+    std::optional<uint64_t> seed, population, maxEvaluations, maxGenerations, threads;
     std::optional<double> qOffset, dq, dqPercent, qMin, qMax;
     std::string resolution;  // "", "fwhm" or "sigma"
     bool unweighted = false;
@@ -39,7 +40,7 @@ struct FitOptions {
     // A fit description (YAML) in place of --model, --data, --function and --vary.
     std::string problemFile;
     // --method mcmc: the ensemble sampler's size and what its outputs keep.
-    std::optional<int64_t> walkers, steps, burn, thin;
+    std::optional<uint64_t> walkers, steps, burn, thin;
     std::string chainFile, profileBandFile, cornerFile;
     std::string pluginPath;  // empty: the module that came with the program
 };

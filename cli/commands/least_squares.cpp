@@ -7,19 +7,41 @@
 
 namespace tessan::cli {
 
+namespace {
+
+constexpr uint64_t kDefaultEvaluations = 100000;
+
+// The counts were range-checked as they were read, so each fits its field.
+fit::DifferentialEvolutionOptions evolutionOptions(const FitOptions& options) {
+    fit::DifferentialEvolutionOptions de;
+    de.seed = options.seed.value_or(1);
+    de.population = static_cast<int>(options.population.value_or(0));
+    de.maxEvaluations = static_cast<int64_t>(options.maxEvaluations.value_or(kDefaultEvaluations));
+    if (options.maxGenerations) de.maxGenerations = static_cast<int>(*options.maxGenerations);
+    return de;
+}
+
+fit::LevenbergMarquardtOptions marquardtOptions(const FitOptions& options) {
+    fit::LevenbergMarquardtOptions lm;
+    lm.maxEvaluations = static_cast<int64_t>(options.maxEvaluations.value_or(kDefaultEvaluations));
+    return lm;
+}
+
+}  // namespace
+
+bool checkLeastSquares(const FitOptions& options, size_t varied, std::string* why) {
+    if (options.method == "de") return evolutionOptions(options).valid(varied, why);
+    return marquardtOptions(options).valid(varied, why);
+}
+
 fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
                              const fit::ProgressCallback& progress) {
-    const int64_t limit = options.maxEvaluations.value_or(100000);
     if (options.method == "de") {
-        fit::DifferentialEvolutionOptions de;
-        de.seed = static_cast<uint64_t>(options.seed.value_or(1));
-        de.population = static_cast<int>(options.population.value_or(0));
-        de.maxEvaluations = limit;
+        fit::DifferentialEvolutionOptions de = evolutionOptions(options);
         de.progress = progress;
         return fit::fitDifferentialEvolution(evaluator, de);
     }
-    fit::LevenbergMarquardtOptions lm;
-    lm.maxEvaluations = limit;
+    fit::LevenbergMarquardtOptions lm = marquardtOptions(options);
     lm.progress = progress;
     return fit::fitLevenbergMarquardt(evaluator, lm);
 }

@@ -4,12 +4,19 @@
 #ifndef TESSAN_CLI_COMMANDS_LEAST_SQUARES_H
 #define TESSAN_CLI_COMMANDS_LEAST_SQUARES_H
 
+#include <string>
+
 #include "cli/commands/fit_options.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/methods/progress.h"
 #include "fit/results/summary.h"
 
 namespace tessan::cli {
+
+// False with the method's own reason when its options cannot be used on `varied`
+// parameters (a limit of evaluations below one population, say): checked before any
+// work, so that the fit is refused as bad input instead of run.
+bool checkLeastSquares(const FitOptions& options, size_t varied, std::string* why);
 
 // Differential evolution (then a Levenberg-Marquardt polish) for --method de, else
 // Levenberg-Marquardt from the model's values; at most --max-evaluations (100 000).

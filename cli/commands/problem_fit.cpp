@@ -205,12 +205,16 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     }
     if (f.sample) description.function = f.sample->function();
     const fit::Problem& problem = f.problem;
+    if (!checkLeastSquares(options, problem.variedIndices().size(), &error))
+        return inputError(err, "--method " + (mcmc ? std::string("lm") : options.method) + ": " + error);
     fit::PosteriorSamplingOptions sampling;
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));
-    sampling.ensemble.steps = options.steps.value_or(sampling.ensemble.steps);
-    sampling.ensemble.burn = options.burn.value_or(std::min<int64_t>(sampling.ensemble.burn, sampling.ensemble.steps / 4));
-    sampling.ensemble.thin = options.thin.value_or(1);
-    sampling.ensemble.seed = static_cast<uint64_t>(options.seed.value_or(1));
+    // The counts were range-checked as they were read, so each fits its field.
+    if (options.steps) sampling.ensemble.steps = static_cast<int64_t>(*options.steps);
+    sampling.ensemble.burn = options.burn ? static_cast<int64_t>(*options.burn)
+                                          : std::min<int64_t>(sampling.ensemble.burn, sampling.ensemble.steps / 4);
+    sampling.ensemble.thin = static_cast<int64_t>(options.thin.value_or(1));
+    sampling.ensemble.seed = options.seed.value_or(1);
 
     standin::Host host;
     for (const GlobalSetting& g : description.globals) host.setGlobal(g.first, g.second);
@@ -259,7 +263,18 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         printer.finish();
     }
     if (summary.pluginCode != 0) return pluginError(err, *plugin, description.function, summary.pluginCode);
+    // A method that refused its options returns no values (checkLeastSquares above should
+    // have caught it); nothing below may read values that are not there.
+    if (summary.values.empty()) return inputError(err, "--method " + options.method + ": " + summary.message);
     if (mcmc && sampled.sampling.failed) err << "tessan-host fit: --method mcmc: " << sampled.sampling.message << '\n';
+    // A run stopped within its burn-in kept nothing to draw: the report says so, and no
+    // empty corner plot or band of no draws is written in its place.
+    const bool noSamples = sampledRun && sampled.sampling.posterior.samples == 0;
+    std::string unwritten;
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--corner", options.cornerFile},
+                                       {"--profile-band", options.profileBandFile}})
+        if (noSamples && !path.empty()) unwritten += std::string(unwritten.empty() ? "" : " and ") + option + " " + path;
+    if (!unwritten.empty()) err << "warning: no samples were kept, so " << unwritten << " are not written\n";
 
     std::vector<FittedMeasurement> fitted;
     code = fittedMeasurements(f, summary.values, *plugin, &fitted);
@@ -408,7 +423,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
             outputs.push_back({options.chainFile, chainCsv(*chain, sampling.ensemble.burn, sampling.ensemble.thin, variedNames)});
         if (!options.profileBandFile.empty() && !bands.empty())
             outputs.push_back({options.profileBandFile, profileBandCsv(bandLabels, bands)});
-        if (!options.cornerFile.empty() &&
+        if (!options.cornerFile.empty() && !noSamples &&
             !picture(options.cornerFile,
                      cornerPlot(*chain, sampling.ensemble.burn, sampling.ensemble.thin, sampled.sampling.posterior,
                                 variedNames),

@@ -108,9 +108,11 @@ std::string fitReportText(const FitReport& report) {
                 ", thin " + std::to_string(o.thin) + ", seed " + std::to_string(o.seed) + ": " +
                 std::to_string(post->samples) + " samples, acceptance " +
                 printed("%.2f", report.posterior.acceptanceFraction) + "\n";
-        text += padded("parameter", 20) + padded("median", 16) + padded("68 % interval", 28) +
-                padded("95 % interval", 28) + "tau (steps)\n";
-        for (size_t k = 0; k < s.varied.size() && k < post->parameters.size(); ++k) {
+        // Without samples there are no medians or intervals to show: the warning says why.
+        if (post->samples > 0)
+            text += padded("parameter", 20) + padded("median", 16) + padded("68 % interval", 28) +
+                    padded("95 % interval", 28) + "tau (steps)\n";
+        for (size_t k = 0; post->samples > 0 && k < s.varied.size() && k < post->parameters.size(); ++k) {
             const fit::ParameterPosterior& p = post->parameters[k];
             const auto range = [](const fit::Interval& v) {
                 return printed("%.6g", v.lower) + " .. " + printed("%.6g", v.upper);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fit/evaluation/model_call.h"
+#include "fit/evaluation/parameter_scale.h"
 #include "fit/problem/number_text.h"
 
 namespace tessan::fit {
@@ -26,8 +27,10 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
       baseValues_(problem.values()),
       pool_(threads) {
     for (size_t i : varied_) {
-        lower_.push_back(problem.parameters()[i].lower);
-        upper_.push_back(problem.parameters()[i].upper);
+        const Parameter& p = problem.parameters()[i];
+        lower_.push_back(p.lower);
+        upper_.push_back(p.upper);
+        scaleFloors_.push_back(scaleFloor(p.value, p.lower, p.upper));
     }
     for (size_t m = 0; m < problem.measurements().size(); ++m) {
         const Measurement& measurement = problem.measurements()[m];

@@ -35,9 +35,9 @@ class Evaluator {
 public:
     // The problem and plug-in must outlive the evaluator and stay unchanged. The waves
     // of the evaluations belong to the evaluator and go with it. `threads` is the size
-    // of the team that evaluates several points at once (<= 0: one per processor); each
-    // evaluation is one call per measurement, which the plug-in spreads over its own
-    // worker threads only as far as the call's work pays for them.
+    // of the team that evaluates several points at once (<= 0: one per processor of the
+    // CPU affinity); each evaluation is one call per measurement, which the plug-in
+    // spreads over its own worker threads only as far as the call's work pays for them.
     Evaluator(const standin::Plugin& plugin, const Problem& problem, int threads);
     ~Evaluator();
     Evaluator(const Evaluator&) = delete;
@@ -51,6 +51,9 @@ public:
     const std::vector<double>& lower() const { return lower_; }
     const std::vector<double>& upper() const { return upper_; }
     std::vector<double> start() const;
+    // Per varied parameter: the floor of its scale (fit/evaluation/parameter_scale.h),
+    // from its start and bounds.
+    const std::vector<double>& scaleFloors() const { return scaleFloors_; }
 
     // [any thread, concurrently] Residuals of the varied values x (variedCount(), in
     // problem order) into residuals (residualCount()). One plug-in call per measurement,
@@ -91,7 +94,7 @@ private:
     const standin::Plugin& plugin_;
     const Problem& problem_;
     std::vector<size_t> varied_;
-    std::vector<double> lower_, upper_;
+    std::vector<double> lower_, upper_, scaleFloors_;
     std::vector<double> baseValues_;
     size_t residualCount_ = 0;
     // Per measurement: the windowed data, gathered once.

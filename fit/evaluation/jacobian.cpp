@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "fit/evaluation/parameter_scale.h"
+
 namespace tessan::fit {
 
 namespace {
@@ -28,7 +30,7 @@ Evaluation finiteDifferenceJacobian(const Evaluator& evaluator, const double* x,
     std::vector<std::pair<size_t, int>> taskOf;  // (parameter, 0 = minus / 1 = plus)
     for (size_t k = 0; k < p; ++k) {
         const double lo = evaluator.lower()[k], hi = evaluator.upper()[k];
-        const double scale = std::max(std::fabs(x[k]), 1e-3 * (hi - lo));
+        const double scale = parameterScale(x[k], evaluator.scaleFloors()[k]);
         Stencil& s = stencils[k];
         const double h = kCentralStep * scale;
         if (x[k] - h >= lo && x[k] + h <= hi) {

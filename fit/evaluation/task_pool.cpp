@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "fit/problem/count_limits.h"
+
 namespace tessan::fit {
 
 namespace {
@@ -33,8 +35,9 @@ struct TaskPool::Round {
 };
 
 TaskPool::TaskPool(int threads) {
-    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-    if (threads <= 0) threads = 1;
+    // The processors this process may run on, not those of the machine: under a CPU
+    // affinity (taskset, a container's share) more threads would only take turns.
+    if (threads <= 0) threads = processorCount();
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 

@@ -19,7 +19,7 @@ namespace tessan::fit {
 
 class TaskPool {
 public:
-    // threads <= 0: one per processor.
+    // threads <= 0: one per processor of the CPU affinity (fit::processorCount()).
     explicit TaskPool(int threads);
     ~TaskPool();
     TaskPool(const TaskPool&) = delete;

@@ -124,22 +124,26 @@ bool evaluateAll(const Evaluator& evaluator, size_t count, size_t dimensions,
 
 }  // namespace
 
-int DifferentialEvolutionOptions::members(const Evaluator& evaluator) const {
-    return population > 0 ? population : 15 * static_cast<int>(evaluator.variedCount());
+int DifferentialEvolutionOptions::members(size_t varied) const {
+    return population > 0 ? population : 15 * static_cast<int>(varied);
 }
 
-bool DifferentialEvolutionOptions::valid(const Evaluator& evaluator, std::string* why) const {
-    if (members(evaluator) < 5) {
+bool DifferentialEvolutionOptions::valid(size_t varied, std::string* why) const {
+    if (members(varied) < 5) {
         *why = "the population needs at least 5 members";
         return false;
     }
-    if (maxEvaluations < members(evaluator)) {
+    if (maxEvaluations < members(varied)) {
         *why = "the evaluation limit must allow at least one population";
         return false;
     }
     if (!(crossover >= 0 && crossover <= 1) || !(weightLow > 0 && weightLow <= weightHigh) ||
-        !(weightHigh <= 2) || !(tolerance >= 0) || maxGenerations < 1) {
+        !(weightHigh <= 2) || !(tolerance >= 0)) {
         *why = "the crossover must lie in [0, 1], the weights in (0, 2], the tolerance >= 0";
+        return false;
+    }
+    if (maxGenerations < 1) {
+        *why = "the generation limit must be at least 1";
         return false;
     }
     return true;
@@ -213,6 +217,13 @@ Summary fitDifferentialEvolution(const Evaluator& evaluator,
     const double* bestMember = population.member(population.best());
     std::vector<double> best(bestMember, bestMember + p);
     const bool populationConverged = population.converged(options.tolerance);
+    // The loop ended at its generation limit: the global search did not finish.
+    if (!stopped && !populationConverged) stop = StopReason::GenerationLimit;
+    const std::string searched =
+        (populationConverged ? "the population converged after "
+                             : "the population had not converged after ") +
+        std::to_string(generation) + " generations" +
+        (populationConverged ? "" : " (the generation limit)");
     if (!stopped && options.polish) {
         LevenbergMarquardtOptions polish;
         polish.start = best;
@@ -235,11 +246,8 @@ Summary fitDifferentialEvolution(const Evaluator& evaluator,
             polished.seconds = secondsSince(started);
             if (polished.stop != StopReason::Failed || polished.pluginCode != 0) {
                 if (polished.stop == StopReason::Converged) {
-                    polished.message =
-                        (populationConverged ? "the population converged after "
-                                             : "the population had not converged after ") +
-                        std::to_string(generation) + " generations; the polish: " +
-                        polished.message;
+                    polished.stop = stop;
+                    polished.message = searched + "; the polish converged: " + polished.message;
                 }
                 return polished;
             }
@@ -252,8 +260,7 @@ Summary fitDifferentialEvolution(const Evaluator& evaluator,
                       : stop == StopReason::EvaluationLimit
                           ? "reached the limit of " + std::to_string(options.maxEvaluations) +
                                 " evaluations"
-                          : "the population converged after " + std::to_string(generation) +
-                                " generations";
+                          : searched;
     const Evaluation outcome = fillUncertainties(evaluator, best, &summary);
     if (outcome.status == Evaluation::Status::PluginFailed) {
         summary.stop = StopReason::Failed;

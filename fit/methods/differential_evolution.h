@@ -21,6 +21,8 @@ struct DifferentialEvolutionOptions {
     int population = 0;  // members; 0: 15 per varied parameter
     uint64_t seed = 1;
     int64_t maxEvaluations = 100000;  // generations and polish together
+    // A search stopped here did not finish: the summary says "generation limit" even
+    // when the polish then converges.
     int maxGenerations = 1000;
     double crossover = 0.7;                        // probability of taking the mutant's entry
     double weightLow = 0.5, weightHigh = 1.0;     // the difference weight, drawn per member
@@ -30,8 +32,14 @@ struct DifferentialEvolutionOptions {
     bool polish = true;
     ProgressCallback progress;
 
-    int members(const Evaluator& evaluator) const;
-    bool valid(const Evaluator& evaluator, std::string* why) const;
+    int members(size_t varied) const;
+    int members(const Evaluator& evaluator) const { return members(evaluator.variedCount()); }
+    // False with the reason when these options cannot fit `varied` parameters; known
+    // before any evaluation.
+    bool valid(size_t varied, std::string* why) const;
+    bool valid(const Evaluator& evaluator, std::string* why) const {
+        return valid(evaluator.variedCount(), why);
+    }
 };
 
 // [any thread; one method per evaluator at a time] The first member is the problem's

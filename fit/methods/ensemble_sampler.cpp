@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "fit/methods/keyed_random.h"
+#include "fit/results/streaming_autocorrelation.h"
 
 namespace tessan::fit {
 
@@ -20,10 +22,13 @@ namespace {
 // Start draws use step keys counted down from the top, apart from the steps' own keys.
 constexpr uint64_t kStartKey = ~uint64_t{0};
 constexpr int kStartAttempts = 1000;
-// Moves handed to the threads at once: several steps of a typical ensemble, so that the
-// threads wait for each other once per block rather than once per half step; progress
-// and Ctrl-C are seen when a block ends.
+// Moves handed to the threads at once at most: several steps of a typical ensemble, so
+// that the threads wait for each other once per block rather than once per half step.
+// Progress and Ctrl-C are seen when a block ends, so a block that takes longer than
+// kBlockSeconds is halved for the next (down to one step) and one much shorter doubled
+// again; the chain does not depend on how the steps are cut into blocks.
 constexpr int64_t kTasksPerBlock = 512;
+constexpr double kBlockSeconds = 0.1;
 
 // Box-Muller: one standard normal value from two uniforms.
 double standardNormal(KeyedRandom& random) {
@@ -67,6 +72,14 @@ void checkInputs(const std::vector<ParameterBounds>& bounds, const EnsembleStart
 
 }  // namespace
 
+int64_t EnsembleOptions::keptSteps() const {
+    return steps > burn && thin > 0 ? (steps - burn + thin - 1) / thin : 0;
+}
+
+double EnsembleOptions::keptBytes(int parameters) const {
+    return static_cast<double>(keptSteps()) * walkers * (parameters + 1.0) * sizeof(double);
+}
+
 std::string EnsembleOptions::invalidReason(int parameters) const {
     if (parameters < 1) return "nothing to sample: no parameter is varied";
     if (walkers % 2 != 0 || walkers < 2 * parameters)
@@ -79,6 +92,13 @@ std::string EnsembleOptions::invalidReason(int parameters) const {
                std::to_string(steps) + " steps";
     if (thin < 1) return "thin must be at least 1";
     if (!(stretch > 1) || !std::isfinite(stretch)) return "the stretch factor must exceed 1";
+    if (keptBytes(parameters) > kKeptChainBytes) {
+        char gib[32];
+        std::snprintf(gib, sizeof gib, "%.3g", keptBytes(parameters) / (1024.0 * 1024 * 1024));
+        return "the kept chain (" + std::to_string(keptSteps()) + " steps of " +
+               std::to_string(walkers) + " walkers) would take " + gib +
+               " GiB, above the limit of 2 GiB; raise thin or lower steps";
+    }
     return {};
 }
 
@@ -117,8 +137,12 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
     EnsembleChain& chain = run.chain;
     chain.walkers = walkers;
     chain.parameters = n;
-    chain.positions.reserve(static_cast<size_t>(options.steps) * walkers * un);
-    chain.logProbability.reserve(static_cast<size_t>(options.steps) * walkers);
+    chain.burn = options.burn;
+    chain.thin = options.thin;
+    // Only the kept steps are stored, within the limit invalidReason checked.
+    chain.positions.reserve(static_cast<size_t>(options.keptSteps()) * walkers * un);
+    chain.logProbability.reserve(static_cast<size_t>(options.keptSteps()) * walkers);
+    StreamingAutocorrelation correlation(walkers, n, options.steps - options.burn);
 
     std::vector<double> current(static_cast<size_t>(walkers) * un);
     std::vector<double> currentLogP(static_cast<size_t>(walkers));
@@ -155,20 +179,25 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
     // are handed out before it, so the halves and steps of a block overlap instead of
     // waiting for each other at every half step. The moves and draws are those of
     // moving half by half.
-    chain.positions.resize(static_cast<size_t>(options.steps) * walkers * un);
-    chain.logProbability.resize(static_cast<size_t>(options.steps) * walkers);
     const double a = options.stretch;
     double best = *std::max_element(currentLogP.begin(), currentLogP.end());
-    // Where the position and log-probability of walker k after step t are kept: the
-    // start for t = -1.
+    // The steps of the block in flight: row 0 holds every walker after the step before
+    // the block (the start for the first), row 1 + (t - first) after step t.
+    const int64_t maxBlockSteps = std::max<int64_t>(1, kTasksPerBlock / walkers);
+    const size_t rowValues = static_cast<size_t>(walkers) * un;
+    std::vector<double> blockPositions(static_cast<size_t>(maxBlockSteps + 1) * rowValues);
+    std::vector<double> blockLogP(static_cast<size_t>(maxBlockSteps + 1) * walkers);
+    std::copy(current.begin(), current.end(), blockPositions.begin());
+    std::copy(currentLogP.begin(), currentLogP.end(), blockLogP.begin());
+    int64_t first = 0;  // the block's first step
     const auto positionAfter = [&](int64_t t, size_t k) -> double* {
-        return t < 0 ? current.data() + k * un : chain.positions.data() + (static_cast<size_t>(t) * walkers + k) * un;
+        return blockPositions.data() + static_cast<size_t>(t - first + 1) * rowValues + k * un;
     };
     const auto logPAfter = [&](int64_t t, size_t k) -> double& {
-        return t < 0 ? currentLogP[k] : chain.logProbability[static_cast<size_t>(t) * walkers + k];
+        return blockLogP[static_cast<size_t>(t - first + 1) * walkers + k];
     };
-    const int64_t blockSteps = std::max<int64_t>(1, kTasksPerBlock / walkers);
-    const size_t blockTasks = static_cast<size_t>(blockSteps) * walkers;
+    int64_t blockSteps = maxBlockSteps;
+    const size_t blockTasks = static_cast<size_t>(maxBlockSteps) * walkers;
     std::unique_ptr<std::atomic<bool>[]> moved(new std::atomic<bool>[blockTasks]);
     std::vector<char> acceptedMove(blockTasks);
     // A move's slot in the block is (step - first) walkers + k. The moves are handed
@@ -177,7 +206,8 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
     std::vector<size_t> order(blockTasks), handedOutAt(blockTasks), partnerOf(blockTasks), byPartner;
     std::vector<size_t> partnerTurn(static_cast<size_t>(walkers));
     int64_t acceptedSoFar = 0;
-    for (int64_t first = 0; first < options.steps;) {
+    while (first < options.steps) {
+        const auto blockStarted = std::chrono::steady_clock::now();
         const int64_t steps = std::min(blockSteps, options.steps - first);
         for (int64_t i = 0; i < steps * walkers; ++i) moved[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
         // Each move's partner, from the move's own draws (the second of its stream).
@@ -255,10 +285,12 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
             }
         });
         bool stopped = false;
+        int64_t done = 0;  // steps of the block that count: all, or up to a stop
         for (int64_t step = first; step < first + steps && !stopped; ++step) {
             const size_t row = static_cast<size_t>(step - first) * walkers;
             acceptedSoFar += std::count(acceptedMove.begin() + row, acceptedMove.begin() + row + walkers, 1);
             chain.steps = step + 1;
+            ++done;
             const double* logP = &logPAfter(step, 0);
             best = std::max(best, *std::max_element(logP, logP + walkers));
             run.acceptanceFraction = static_cast<double>(acceptedSoFar) / (static_cast<double>(chain.steps) * walkers);
@@ -267,11 +299,34 @@ EnsembleRun sampleEnsemble(const LogProbability& logProbability,
                 stopped = true;
             }
         }
+        // Every step after the burn-in into the autocorrelation sums, walker by walker in
+        // step order; the kept ones into the chain.
+        const int64_t firstCounted = std::max(first, options.burn);
+        if (firstCounted < first + done) {
+            forEach(static_cast<size_t>(walkers), [&](size_t k) {
+                for (int64_t step = firstCounted; step < first + done; ++step)
+                    correlation.add(static_cast<int>(k), positionAfter(step, k));
+            });
+        }
+        for (int64_t step = firstCounted; step < first + done; ++step) {
+            if ((step - options.burn) % options.thin != 0) continue;
+            const double* row = positionAfter(step, 0);
+            chain.positions.insert(chain.positions.end(), row, row + rowValues);
+            const double* logP = &logPAfter(step, 0);
+            chain.logProbability.insert(chain.logProbability.end(), logP, logP + walkers);
+        }
         if (stopped) break;
+        // The block's last step starts the next.
+        std::copy(positionAfter(first + steps - 1, 0), positionAfter(first + steps - 1, 0) + rowValues,
+                  blockPositions.begin());
+        std::copy(&logPAfter(first + steps - 1, 0), &logPAfter(first + steps - 1, 0) + walkers, blockLogP.begin());
         first += steps;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - blockStarted).count();
+        if (seconds > kBlockSeconds) blockSteps = std::max<int64_t>(1, blockSteps / 2);
+        else if (seconds < 0.25 * kBlockSeconds) blockSteps = std::min(maxBlockSteps, 2 * blockSteps);
     }
-    chain.positions.resize(static_cast<size_t>(chain.steps) * walkers * un);
-    chain.logProbability.resize(static_cast<size_t>(chain.steps) * walkers);
+    for (int p = 0; p < n; ++p) chain.autocorrelation.push_back(correlation.time(p));
     run.evaluations = evaluations.load();
     run.seconds = elapsed();
     return run;

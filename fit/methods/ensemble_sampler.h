@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "fit/results/autocorrelation.h"
+
 namespace tessan::fit {
 
 struct ParameterBounds {
@@ -42,9 +44,18 @@ struct EnsembleOptions {
     uint64_t seed = 1;
     double stretch = 2.0;   // a of g(z); 2 is Goodman and Weare's choice
 
-    // Why these options cannot sample `parameters` parameters; empty when they can.
+    // Steps kept after burn-in and thinning, and the bytes their positions and
+    // log-probabilities take.
+    int64_t keptSteps() const;
+    double keptBytes(int parameters) const;
+
+    // Why these options cannot sample `parameters` parameters; empty when they can. A
+    // kept chain above kKeptChainBytes is refused before any work.
     std::string invalidReason(int parameters) const;
 };
+
+// The most memory the kept chain may take: 2 GiB.
+inline constexpr double kKeptChainBytes = 2.0 * 1024 * 1024 * 1024;
 
 // The start: walkers drawn from independent normal distributions of width `spread`
 // around `centre`, redrawn until inside the bounds with a finite log-probability.
@@ -61,23 +72,39 @@ struct EnsembleProgress {
     double seconds = 0;
 };
 // Called on the calling thread for every step, in order, as each block of steps ends;
-// returning false stops the run after that step.
+// returning false stops the run after that step. Blocks are kept short enough (about a
+// tenth of a second) that a request to stop is seen within a second.
 using EnsembleProgressCallback = std::function<bool(const EnsembleProgress&)>;
 
-// Every walker's position after every completed step.
+// Every walker's position after each kept step: burn, burn + thin, burn + 2 thin, ...
+// below `steps`. Only these are stored; the steps between them pass through the
+// autocorrelation estimate alone.
 struct EnsembleChain {
     int walkers = 0;
     int parameters = 0;
     int64_t steps = 0;                  // completed
-    std::vector<double> positions;      // [step][walker][parameter]
-    std::vector<double> logProbability; // [step][walker]
+    int64_t burn = 0, thin = 1;         // which steps are kept
+    std::vector<double> positions;      // [kept step][walker][parameter]
+    std::vector<double> logProbability; // [kept step][walker]
+    // Per parameter, of every step after the burn-in, unthinned, as the run streamed
+    // (fit/results/streaming_autocorrelation.h); empty for a chain not sampled here.
+    std::vector<AutocorrelationTime> autocorrelation;
 
+    // Whether `step` is one of the kept steps stored here.
+    bool holds(int64_t step) const {
+        return step >= burn && step < steps && (step - burn) % thin == 0 &&
+               static_cast<size_t>(row(step) + 1) * walkers <= logProbability.size();
+    }
+    // For a step it holds.
     const double* position(int64_t step, int walker) const {
-        return positions.data() + (step * walkers + walker) * parameters;
+        return positions.data() + (row(step) * walkers + walker) * parameters;
     }
     double logProbabilityAt(int64_t step, int walker) const {
-        return logProbability[static_cast<size_t>(step * walkers + walker)];
+        return logProbability[static_cast<size_t>(row(step) * walkers + walker)];
     }
+
+private:
+    int64_t row(int64_t step) const { return (step - burn) / thin; }
 };
 
 enum class EnsembleStop { Completed, Interrupted };

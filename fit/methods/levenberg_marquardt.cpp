@@ -2,11 +2,13 @@
 #include "fit/methods/levenberg_marquardt.h"
 
 #include <ceres/ceres.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "fit/results/covariance.h"
 #include "fit/evaluation/jacobian.h"
@@ -115,14 +117,23 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
+// Ceres reports through glog, which writes to standard error unless told otherwise
+// ("Terminating: Residual and Jacobian evaluation failed."). The library never prints:
+// what the solver says reaches the user through the summary's message. Only fatal
+// messages, which end the process anyway, are left.
+void silenceSolverLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
+}
+
 }  // namespace
 
-bool LevenbergMarquardtOptions::valid(const Evaluator& evaluator, std::string* why) const {
+bool LevenbergMarquardtOptions::valid(size_t varied, std::string* why) const {
     if (maxEvaluations < 1) {
         *why = "the evaluation limit must be at least 1";
         return false;
     }
-    if (!start.empty() && start.size() != evaluator.variedCount()) {
+    if (!start.empty() && start.size() != varied) {
         *why = "the start needs one value per varied parameter";
         return false;
     }
@@ -146,6 +157,7 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
     }
     std::vector<double> x = options.start.empty() ? evaluator.start() : options.start;
 
+    silenceSolverLog();
     RunState state;
     ceres::Problem problem;
     problem.AddResidualBlock(new ResidualBlock(evaluator, state), nullptr, x.data());

@@ -25,8 +25,11 @@ struct LevenbergMarquardtOptions {
     std::vector<double> start;
     ProgressCallback progress;
 
-    // False with the reason when an option cannot be used with this evaluator.
-    bool valid(const Evaluator& evaluator, std::string* why) const;
+    // False with the reason when an option cannot be used on `varied` parameters.
+    bool valid(size_t varied, std::string* why) const;
+    bool valid(const Evaluator& evaluator, std::string* why) const {
+        return valid(evaluator.variedCount(), why);
+    }
 };
 
 // [any thread; one method per evaluator at a time] Minimises chi^2 from the start and

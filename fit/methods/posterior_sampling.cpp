@@ -74,6 +74,12 @@ PosteriorSampling samplePosterior(const Evaluator& evaluator, const Summary& opt
     for (size_t i : evaluator.varied()) names.push_back(evaluator.problem().parameters()[i].name);
     result.posterior = summarisePosterior(result.run.chain, options.ensemble.burn, options.ensemble.thin, names,
                                            parallel);
+    if (result.posterior.samples == 0) {
+        // Stopped within the burn-in: say so, rather than advise a longer run.
+        result.posterior.warning = "no samples were kept: the run stopped after " +
+                                   std::to_string(result.run.chain.steps) + " steps, within the burn-in of " +
+                                   std::to_string(options.ensemble.burn);
+    }
     result.message = result.run.stop == EnsembleStop::Interrupted
                          ? "interrupted after " + std::to_string(result.run.chain.steps) + " of " +
                                std::to_string(options.ensemble.steps) + " steps"

@@ -31,6 +31,7 @@ constexpr CountRange kPopulationRange{5, 100000};
 constexpr CountRange kWalkerRange{2, 100000};
 // Steps of a sampling run, and the thinning and burn-in within it.
 constexpr CountRange kStepRange{1, 1000000000};
+constexpr CountRange kBurnRange{0, kStepRange.highest};
 // Model evaluations of one fit, and generations of one global search.
 constexpr CountRange kEvaluationRange{1, 1000000000};
 constexpr CountRange kGenerationRange{1, 10000000};

@@ -51,11 +51,9 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         *error = "a measurement needs a model function";
         return false;
     }
-    for (const Measurement& other : measurements_) {
-        if (other.label == m.label) {
-            *error = "two measurements are labelled '" + m.label + "'";
-            return false;
-        }
+    if (labels_.count(m.label) != 0) {
+        *error = "two measurements are labelled '" + m.label + "'";
+        return false;
     }
     const LayoutDescription& layout = layoutDescription(m.function->layout);
     const int64_t count = static_cast<int64_t>(m.coefficients.size());
@@ -116,6 +114,7 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     }
 
     const size_t index = measurements_.size();
+    received_.emplace_back();
     if (m.coefficientModel) {
         const std::vector<ModelParameter>& own = m.coefficientModel->parameters();
         for (size_t k = 0; k < own.size(); ++k) {
@@ -148,6 +147,7 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     spinDownWindows_.push_back(std::move(spinDownWindow));
     layers_.push_back(layers);
     blockLayers_.push_back(rest / 4);
+    labels_.insert(measurement.label);
     measurements_.push_back(std::move(measurement));
     return true;
 }
@@ -159,14 +159,39 @@ void Problem::addParameter(const std::string& label, std::string name, std::stri
     parameter.unit = std::move(unit);
     parameter.value = value;
     parameter.targets.push_back(target);
+    received_[target.measurement].push_back({parameters_.size(), target});
+    nameIndex_.emplace(parameter.name, parameters_.size());
     parameters_.push_back(std::move(parameter));
 }
 
 int Problem::indexOf(const std::string& name) const {
-    for (size_t i = 0; i < parameters_.size(); ++i) {
-        if (parameters_[i].name == name) return static_cast<int>(i);
+    const auto found = nameIndex_.find(name);
+    return found == nameIndex_.end() ? -1 : static_cast<int>(found->second);
+}
+
+void Problem::merge(const std::vector<std::vector<size_t>>& groups) {
+    std::vector<char> dropped(parameters_.size(), 0);
+    for (const std::vector<size_t>& group : groups) {
+        std::vector<ParameterTarget>& targets = parameters_[group.front()].targets;
+        for (size_t g = 1; g < group.size(); ++g) {
+            const std::vector<ParameterTarget>& moved = parameters_[group[g]].targets;
+            targets.insert(targets.end(), moved.begin(), moved.end());
+            dropped[group[g]] = 1;
+        }
     }
-    return -1;
+    size_t kept = 0;
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        if (dropped[i]) continue;
+        if (kept != i) parameters_[kept] = std::move(parameters_[i]);
+        ++kept;
+    }
+    parameters_.resize(kept);
+    nameIndex_.clear();
+    for (std::vector<Received>& targets : received_) targets.clear();
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        nameIndex_.emplace(parameters_[i].name, i);
+        for (const ParameterTarget& t : parameters_[i].targets) received_[t.measurement].push_back({i, t});
+    }
 }
 
 std::string Problem::unknownName(const std::string& name) const {
@@ -228,10 +253,7 @@ bool Problem::tie(const std::string& keep, const std::string& other, std::string
                  (k == o ? ": they are one parameter" : ": their units differ");
         return false;
     }
-    Parameter& kept = parameters_[size_t(k)];
-    const std::vector<ParameterTarget>& moved = parameters_[size_t(o)].targets;
-    kept.targets.insert(kept.targets.end(), moved.begin(), moved.end());
-    parameters_.erase(parameters_.begin() + o);
+    merge({{size_t(k), size_t(o)}});
     return true;
 }
 
@@ -242,16 +264,13 @@ std::string Problem::bareName(const Parameter& p) const {
     return p.name.substr(label.size() + 1);
 }
 
-bool Problem::share(const std::string& name, std::string* error) {
-    std::vector<size_t> members;
-    for (size_t i = 0; i < parameters_.size(); ++i) {
-        if (parameters_[i].targets.size() == 1 && bareName(parameters_[i]) == name) members.push_back(i);
-    }
+bool Problem::checkSharing(const std::string& name, const std::vector<size_t>& members,
+                           std::string* error) const {
     if (members.empty()) {
         *error = unknownName(name);
         return false;
     }
-    Parameter& first = parameters_[members.front()];
+    const Parameter& first = parameters_[members.front()];
     for (size_t i : members) {
         const Parameter& p = parameters_[i];
         if (p.varied != first.varied) {
@@ -259,26 +278,54 @@ bool Problem::share(const std::string& name, std::string* error) {
                      (p.varied ? p.name : first.name) + " alone";
             return false;
         }
+        if (p.unit != first.unit) {
+            *error = "cannot share " + name + ": its units differ between measurements";
+            return false;
+        }
     }
-    std::vector<std::string> others;
-    for (size_t k = 1; k < members.size(); ++k) others.push_back(parameters_[members[k]].name);
-    first.name = name;
-    for (const std::string& other : others) {
-        if (!tie(name, other, error)) return false;
+    // The shared parameter takes the bare name, which no other parameter may hold.
+    const int holder = indexOf(name);
+    if (holder >= 0 &&
+        std::find(members.begin(), members.end(), static_cast<size_t>(holder)) == members.end()) {
+        *error = "cannot share " + name + ": the name is taken by another parameter";
+        return false;
     }
     return true;
 }
 
+bool Problem::share(const std::string& name, std::string* error) {
+    std::vector<size_t> members;
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        if (parameters_[i].targets.size() == 1 && bareName(parameters_[i]) == name)
+            members.push_back(i);
+    }
+    if (!checkSharing(name, members, error)) return false;
+    parameters_[members.front()].name = name;
+    merge({members});
+    return true;
+}
+
 bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* error) {
-    std::vector<std::string> names;
-    for (const Parameter& p : parameters_) {
-        if (p.targets.size() != 1 || p.targets.front().measurement != 0) continue;
-        const std::string bare = bareName(p);
-        if (std::find(own.begin(), own.end(), bare) == own.end()) names.push_back(bare);
+    const std::unordered_set<std::string> kept(own.begin(), own.end());
+    // Every parameter of one measurement, by bare name, in one pass over the table.
+    std::unordered_map<std::string, std::vector<size_t>> byName;
+    std::vector<std::string> names;  // the first measurement's, in table order
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        const Parameter& p = parameters_[i];
+        if (p.targets.size() != 1) continue;
+        std::string bare = bareName(p);
+        if (kept.count(bare) != 0) continue;
+        if (p.targets.front().measurement == 0) names.push_back(bare);
+        byName[std::move(bare)].push_back(i);
     }
+    std::vector<std::vector<size_t>> groups;
     for (const std::string& name : names) {
-        if (!share(name, error)) return false;
+        const std::vector<size_t>& members = byName[name];
+        if (!checkSharing(name, members, error)) return false;
+        groups.push_back(members);
     }
+    for (size_t g = 0; g < groups.size(); ++g) parameters_[groups[g].front()].name = names[g];
+    merge(groups);
     return true;
 }
 
@@ -333,6 +380,11 @@ bool Problem::validate(std::string* error) const {
                      " must be below the upper bound " + numberText(p.upper);
             return false;
         }
+        if (!(p.upper - p.lower <= kWidestBounds)) {
+            *error = p.name + ": the bounds may be at most " + numberText(kWidestBounds) +
+                     " apart, not " + numberText(p.lower) + ":" + numberText(p.upper);
+            return false;
+        }
         if (!(p.value >= p.lower && p.value <= p.upper)) {
             *error = p.name + ": the start " + numberText(p.value) + " lies outside its bounds " +
                      numberText(p.lower) + ":" + numberText(p.upper);
@@ -356,13 +408,11 @@ bool Problem::validate(std::string* error) const {
         const Measurement& measurement = measurements_[m];
         double dQ = 0, dQPercent = 0;
         std::string dQName, percentName;
-        for (const Parameter& p : parameters_) {
-            for (const ParameterTarget& t : p.targets) {
-                if (t.measurement != m) continue;
-                if (t.kind == ParameterTarget::Kind::DQ) dQ = p.value, dQName = p.name;
-                if (t.kind == ParameterTarget::Kind::DQPercent) {
-                    dQPercent = p.value, percentName = p.name;
-                }
+        for (const Received& r : received_[m]) {
+            const Parameter& p = parameters_[r.parameter];
+            if (r.target.kind == ParameterTarget::Kind::DQ) dQ = p.value, dQName = p.name;
+            if (r.target.kind == ParameterTarget::Kind::DQPercent) {
+                dQPercent = p.value, percentName = p.name;
             }
         }
         if (!std::isnan(dQ) && !std::isnan(dQPercent)) {
@@ -391,26 +441,24 @@ void Problem::apply(const double* values, size_t m, double* coefficients, HostSi
     if (model) {
         for (const ModelParameter& p : model->parameters()) modelValues.push_back(p.value);
     }
-    for (size_t i = 0; i < parameters_.size(); ++i) {
-        for (const ParameterTarget& t : parameters_[i].targets) {
-            if (t.measurement != m) continue;
-            switch (t.kind) {
-                case ParameterTarget::Kind::Coefficient:
-                    coefficients[t.index] = values[i];
-                    break;
-                case ParameterTarget::Kind::QOffset:
-                    side->qOffset = values[i];
-                    break;
-                case ParameterTarget::Kind::DQ:
-                    side->dQ = values[i];
-                    break;
-                case ParameterTarget::Kind::DQPercent:
-                    side->dQPercent = values[i];
-                    break;
-                case ParameterTarget::Kind::ModelParameter:
-                    modelValues[static_cast<size_t>(t.index)] = values[i];
-                    break;
-            }
+    for (const Received& r : received_[m]) {
+        const double value = values[r.parameter];
+        switch (r.target.kind) {
+            case ParameterTarget::Kind::Coefficient:
+                coefficients[r.target.index] = value;
+                break;
+            case ParameterTarget::Kind::QOffset:
+                side->qOffset = value;
+                break;
+            case ParameterTarget::Kind::DQ:
+                side->dQ = value;
+                break;
+            case ParameterTarget::Kind::DQPercent:
+                side->dQPercent = value;
+                break;
+            case ParameterTarget::Kind::ModelParameter:
+                modelValues[static_cast<size_t>(r.target.index)] = value;
+                break;
         }
     }
     if (model) model->compute(modelValues.data(), coefficients);

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fit/problem/coefficient_model.h"
@@ -75,6 +77,15 @@ struct Parameter {
     bool derived = false;  // an expression of other parameters of its model: never varied
 };
 
+// The widest bounds a varied parameter may have, upper - lower, in its own unit. Up to
+// this a fit behaves the same however wide the bounds (its steps follow the value);
+// wider ones, near the largest double, leave no room to compute with.
+constexpr double kWidestBounds = 1e300;
+
+// Setting up a problem of N measurements takes time and memory linear in N: names and
+// labels are looked up in hash tables, sharing compacts the table once per name, and
+// each measurement keeps the list of the targets it receives, so apply() and
+// validate() do not walk every parameter of every other measurement.
 class Problem {
 public:
     // Adds a measurement and one parameter for every entry of its coefficient layout
@@ -120,10 +131,10 @@ public:
     int64_t blockLayers(size_t m) const { return blockLayers_[m]; }
 
     // Everything that makes a problem unsolvable, checked before any work: nothing
-    // varied, bounds not finite or lo >= hi, a start outside its bounds, as many
-    // varied parameters as points or more, a constant resolution for a function that
-    // does not smear, dQ varied without a start, a dQ or dQPercent (value or lower
-    // bound) below 0, and dQ together with dQPercent.
+    // varied, bounds not finite, lo >= hi or wider than kWidestBounds, a start outside
+    // its bounds, as many varied parameters as points or more, a constant resolution
+    // for a function that does not smear, dQ varied without a start, a dQ or
+    // dQPercent (value or lower bound) below 0, and dQ together with dQPercent.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's
@@ -132,14 +143,30 @@ public:
     std::vector<double> values() const;
 
 private:
+    // One target of measurement m and the parameter that sets it.
+    struct Received {
+        size_t parameter;
+        ParameterTarget target;
+    };
+
     void addParameter(const std::string& label, std::string name, std::string unit, double value,
                       ParameterTarget target);
     std::string unknownName(const std::string& name) const;
     // The name without its measurement's label.
     std::string bareName(const Parameter& p) const;
+    // Whether `members` (one parameter per measurement) can become one parameter `name`.
+    bool checkSharing(const std::string& name, const std::vector<size_t>& members,
+                      std::string* error) const;
+    // Per group: moves the targets of the others to its first parameter and drops them,
+    // all groups in one pass over the table; then renumbers the name index and the
+    // targets received.
+    void merge(const std::vector<std::vector<size_t>>& groups);
 
     std::vector<Measurement> measurements_;
     std::vector<Parameter> parameters_;
+    std::unordered_map<std::string, size_t> nameIndex_;  // name -> index in parameters_
+    std::unordered_set<std::string> labels_;
+    std::vector<std::vector<Received>> received_;  // per measurement, in parameter order
     std::vector<std::vector<size_t>> windows_;
     std::vector<std::vector<size_t>> spinDownWindows_;
     std::vector<int64_t> layers_;

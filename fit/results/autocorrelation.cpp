@@ -51,15 +51,23 @@ AutocorrelationTime integratedAutocorrelationTime(const std::vector<double>& ser
     // A walker that never moved carries no information about the correlation.
     if (usable == 0) return result;
 
-    double tau = 1;
-    for (int64_t lag = 1; lag < length; ++lag) {
+    return windowedTime(length, length - 1, [&](int64_t lag) {
         double rho = 0;
         for (int w = 0; w < walkers; ++w) {
             if (!(variance[static_cast<size_t>(w)] > 0)) continue;
             const double* x = centred.data() + w * length;
             rho += laggedProduct(x, length, lag) / variance[static_cast<size_t>(w)];
         }
-        tau += 2 * rho / usable;
+        return rho / usable;
+    });
+}
+
+AutocorrelationTime windowedTime(int64_t length, int64_t maxLag,
+                                 const std::function<double(int64_t lag)>& meanRho) {
+    AutocorrelationTime result;
+    double tau = 1;
+    for (int64_t lag = 1; lag <= maxLag; ++lag) {
+        tau += 2 * meanRho(lag);
         if (static_cast<double>(lag) >= kAutocorrelationWindowFactor * tau) {
             result.steps = tau;
             result.window = lag;
@@ -67,9 +75,10 @@ AutocorrelationTime integratedAutocorrelationTime(const std::vector<double>& ser
             return result;
         }
     }
-    // No window: the chain is shorter than the correlation it would measure.
+    // No window: the chain, or the lags kept, are shorter than the correlation they
+    // would measure.
     result.steps = tau;
-    result.window = length - 1;
+    result.window = maxLag;
     return result;
 }
 

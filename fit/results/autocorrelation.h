@@ -14,6 +14,7 @@
 #define TESSAN_FIT_AUTOCORRELATION_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessan::fit {
@@ -30,6 +31,12 @@ inline constexpr double kAutocorrelationLengthFactor = 50;
 // series[w * length + t]: walker w's value at step t.
 AutocorrelationTime integratedAutocorrelationTime(const std::vector<double>& series, int walkers,
                                                   int64_t length);
+
+// The windowing above for a series of `length` steps whose walker-averaged rho(lag) is
+// known for lags 1 .. maxLag: tau(M) summed until M >= c tau(M); no window within
+// maxLag lags leaves the estimate unreliable.
+AutocorrelationTime windowedTime(int64_t length, int64_t maxLag,
+                                 const std::function<double(int64_t lag)>& meanRho);
 
 }  // namespace tessan::fit
 

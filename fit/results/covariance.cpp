@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fit/evaluation/jacobian.h"
+#include "fit/evaluation/parameter_scale.h"
 
 namespace tessan::fit {
 
@@ -39,7 +40,8 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
     std::vector<size_t> free;
     for (size_t k = 0; k < p; ++k) {
         const double lo = evaluator.lower()[k], hi = evaluator.upper()[k];
-        const double margin = kAtBoundFraction * (hi - lo);
+        const double margin =
+            kAtBoundFraction * parameterScale(x[k], evaluator.scaleFloors()[k]);
         summary->atBound[k] = x[k] <= lo + margin || x[k] >= hi - margin;
         if (!summary->atBound[k]) free.push_back(k);
     }

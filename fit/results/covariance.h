@@ -11,7 +11,9 @@
 
 namespace tessan::fit {
 
-// A parameter within this fraction of its bounds' width from a bound is at that bound.
+// A parameter within this fraction of its scale (fit/evaluation/parameter_scale.h) from
+// a bound is at that bound: the margin follows the value, not the bounds' width, so an
+// optimum of 127 Å between 0 and 1e12 Å is not at a bound.
 constexpr double kAtBoundFraction = 1e-8;
 
 // At the varied values x: summary's values, varied, chi2, points, atBound, sigma,

@@ -9,7 +9,7 @@ namespace tessan::fit {
 std::vector<int64_t> keptSteps(const EnsembleChain& chain, int64_t burn, int64_t thin) {
     std::vector<int64_t> steps;
     for (int64_t s = std::max<int64_t>(burn, 0); s < chain.steps; s += std::max<int64_t>(thin, 1))
-        steps.push_back(s);
+        if (chain.holds(s)) steps.push_back(s);
     return steps;
 }
 
@@ -55,9 +55,14 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
         double sum = 0;
         for (double v : s) sum += v;
         post.mean = s.empty() ? nan : sum / static_cast<double>(s.size());
-        post.autocorrelation = integratedAutocorrelationTime(s, walkers, length);
-        post.autocorrelation.steps *= static_cast<double>(std::max<int64_t>(thin, 1));
-        post.autocorrelation.window *= std::max<int64_t>(thin, 1);
+        if (p < chain.autocorrelation.size()) {
+            // Streamed over every step after the burn-in: it does not depend on the thinning.
+            post.autocorrelation = chain.autocorrelation[p];
+        } else {
+            post.autocorrelation = integratedAutocorrelationTime(s, walkers, length);
+            post.autocorrelation.steps *= static_cast<double>(std::max<int64_t>(thin, 1));
+            post.autocorrelation.window *= std::max<int64_t>(thin, 1);
+        }
     };
     if (parallel) {
         parallel(static_cast<size_t>(n), summariseParameter);
@@ -89,7 +94,7 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
     if (length == 0) {
         summary.warning = "no samples after the burn-in of " + std::to_string(burn) +
                           " steps: sample longer or burn less";
-    } else if (length == 1) {
+    } else if (length == 1 && chain.autocorrelation.empty()) {
         // One step of every walker: percentiles exist, an autocorrelation time does not.
         summary.warning = "only one step is kept after the burn-in of " + std::to_string(burn) +
                           " steps, thinned by " + std::to_string(std::max<int64_t>(thin, 1)) +
@@ -99,7 +104,8 @@ PosteriorSummary summarisePosterior(const EnsembleChain& chain, int64_t burn, in
         std::string list;
         for (const std::string& name : tooShort) list += (list.empty() ? "" : ", ") + name;
         summary.warning = "the chain is too short for a reliable autocorrelation time of " + list +
-                          ": it keeps " + std::to_string(length) + " steps, fewer than " +
+                          ": it has " + std::to_string(chain.steps - std::max<int64_t>(burn, 0)) +
+                          " steps after the burn-in, fewer than " +
                           std::to_string(static_cast<int>(kAutocorrelationLengthFactor)) +
                           " autocorrelation times; run more steps";
     }

@@ -24,7 +24,9 @@ struct ParameterPosterior {
     Interval interval68;
     Interval interval95;
     double mean = 0;
-    AutocorrelationTime autocorrelation;  // in steps of the chain (thinning undone)
+    // In steps of the chain: the chain's streamed estimate over every step after the
+    // burn-in where it has one, else from the kept steps with the thinning undone.
+    AutocorrelationTime autocorrelation;
 };
 
 struct PosteriorSummary {
@@ -37,7 +39,8 @@ struct PosteriorSummary {
     std::string warning;
 };
 
-// The kept steps: burn, burn + thin, burn + 2 thin, ... below chain.steps.
+// The kept steps: burn, burn + thin, burn + 2 thin, ... below chain.steps, those the
+// chain holds.
 std::vector<int64_t> keptSteps(const EnsembleChain& chain, int64_t burn, int64_t thin);
 
 // Percentile of sorted values by linear interpolation between order statistics

@@ -8,6 +8,8 @@ const char* stopReasonText(StopReason reason) {
             return "converged";
         case StopReason::EvaluationLimit:
             return "evaluation limit";
+        case StopReason::GenerationLimit:
+            return "generation limit";
         case StopReason::Interrupted:
             return "interrupted";
         case StopReason::Failed:

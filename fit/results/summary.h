@@ -13,11 +13,12 @@ namespace tessan::fit {
 enum class StopReason {
     Converged,
     EvaluationLimit,
+    GenerationLimit,  // a global search ended before its population converged
     Interrupted,  // the progress callback asked to stop
     Failed,       // the plug-in failed, or the method could not go on; see message
 };
 
-// "converged", "evaluation limit", "interrupted", "failed".
+// "converged", "evaluation limit", "generation limit", "interrupted", "failed".
 const char* stopReasonText(StopReason reason);
 
 struct Summary {

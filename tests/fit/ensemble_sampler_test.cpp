@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit/methods/keyed_random.h"
+#include "fit/results/autocorrelation.h"
 #include "fit/results/posterior_summary.h"
 #include "fit/evaluation/task_pool.h"
 
@@ -228,8 +229,49 @@ TEST(EnsembleSampler, ProgressSeesEveryStepAndCanStopTheRun) {
         });
     EXPECT_EQ(tessan::fit::EnsembleStop::Interrupted, run.stop);
     EXPECT_EQ(30, run.chain.steps);
-    EXPECT_EQ(30u * 8 * 3, run.chain.positions.size());
-    EXPECT_EQ(30u * 8, run.chain.logProbability.size());
+    // Only the steps after the burn-in of 10 are kept.
+    EXPECT_EQ(20u * 8 * 3, run.chain.positions.size());
+    EXPECT_EQ(20u * 8, run.chain.logProbability.size());
+}
+
+// Only the kept steps are stored, and the autocorrelation time streams over every step
+// after the burn-in: thinning keeps every thin-th row of the unthinned chain and leaves
+// the time as it is, to the last bit. For an unthinned chain the streamed time is the
+// one computed from the whole stored series.
+TEST(EnsembleSampler, ThinningKeepsEveryThinThStepAndLeavesTheAutocorrelationTime) {
+    const Normal3 f;
+    EnsembleOptions options;
+    options.walkers = 10;
+    options.steps = 3000;
+    options.burn = 300;
+    options.seed = 5;
+    const EnsembleStart start{{1, -2, 0.5}, {0.1, 0.1, 0.1}};
+    const EnsembleRun all = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
+    options.thin = 7;
+    const EnsembleRun thinned = tessan::fit::sampleEnsemble(f, wideBounds(f), start, options);
+    ASSERT_EQ(thinned.chain.logProbability.size(), 10u * ((3000 - 300 + 6) / 7));
+    for (int64_t step = 300; step < 3000; step += 7) {
+        ASSERT_TRUE(thinned.chain.holds(step));
+        ASSERT_TRUE(std::equal(all.chain.position(step, 0), all.chain.position(step, 0) + 30,
+                               thinned.chain.position(step, 0)))
+            << step;
+    }
+    EXPECT_FALSE(thinned.chain.holds(301));
+    const auto unthinned = tessan::fit::summarisePosterior(all.chain, 300, 1, {"a", "b", "c"});
+    ASSERT_EQ(3u, thinned.chain.autocorrelation.size());
+    for (int p = 0; p < 3; ++p) {
+        const tessan::fit::AutocorrelationTime& streamed = thinned.chain.autocorrelation[p];
+        EXPECT_EQ(streamed.steps, all.chain.autocorrelation[p].steps) << p;
+        EXPECT_EQ(streamed.window, all.chain.autocorrelation[p].window) << p;
+        // The direct estimate over the stored unthinned series.
+        std::vector<double> series;
+        for (int w = 0; w < 10; ++w)
+            for (int64_t step = 300; step < 3000; ++step) series.push_back(all.chain.position(step, w)[p]);
+        const auto direct = tessan::fit::integratedAutocorrelationTime(series, 10, 2700);
+        EXPECT_NEAR(direct.steps, streamed.steps, 1e-9 * direct.steps) << p;
+        EXPECT_EQ(direct.window, streamed.window) << p;
+        EXPECT_EQ(unthinned.parameters[p].autocorrelation.steps, streamed.steps) << p;
+    }
 }
 
 TEST(EnsembleSampler, RefusesWhatItCannotSample) {
@@ -241,7 +283,7 @@ TEST(EnsembleSampler, RefusesWhatItCannotSample) {
         EnsembleStart start;
         std::vector<ParameterBounds> bounds;
     };
-    EnsembleOptions odd, few, noSteps, burnAll, noThin, noStretch;
+    EnsembleOptions odd, few, noSteps, burnAll, noThin, noStretch, huge;
     odd.walkers = 9;
     few.walkers = 4;
     noSteps.steps = 0;
@@ -249,6 +291,7 @@ TEST(EnsembleSampler, RefusesWhatItCannotSample) {
     burnAll.burn = 10;
     noThin.thin = 0;
     noStretch.stretch = 1;
+    huge.steps = 1000000000;  // 32 walkers x 4 values x 8 bytes a step: 1 TB kept
     const std::vector<Case> cases = {
         {"odd walkers", odd, start, wideBounds(f)},
         {"fewer walkers than twice the parameters", few, start, wideBounds(f)},
@@ -256,6 +299,7 @@ TEST(EnsembleSampler, RefusesWhatItCannotSample) {
         {"burn-in as long as the run", burnAll, start, wideBounds(f)},
         {"thin 0", noThin, start, wideBounds(f)},
         {"stretch 1", noStretch, start, wideBounds(f)},
+        {"kept chain above the memory limit", huge, start, wideBounds(f)},
         {"start of the wrong size", {}, {{1, 2}, {1, 1}}, wideBounds(f)},
         {"zero spread", {}, {{1, -2, 0.5}, {0.1, 0, 0.1}}, wideBounds(f)},
         {"start outside the bounds", {}, {{100, -2, 0.5}, {0.1, 0.1, 0.1}}, wideBounds(f)},

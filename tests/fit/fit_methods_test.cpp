@@ -100,12 +100,58 @@ TEST(FitDifferentialEvolutionConcurrent, SameSeedGivesTheSameResultOnOneAndManyT
                           results[0].values));
 }
 
+// Steps and the at-bound margin follow the value, so bounds a million million times
+// wider than the value fit as tight ones do: the same optimum, not at a bound.
+struct WideBoundsCase {
+    const char* label;
+    double upper;  // thickness1 varies in [0, upper]; the optimum lies near 120 Å
+};
+
+class FitWideBounds : public ::testing::TestWithParam<WideBoundsCase> {};
+
+TEST_P(FitWideBounds, ReachTheOptimumOfTightBounds) {
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    const tessan::fit::Measurement m =
+        fit_fixture::synthetic(fit_fixture::oneLayerFilm(120.0, 3.5, 4.0),
+                               fit_fixture::oneLayerFilm(130.0, 3.5, 4.0),
+                               fit_fixture::qGrid(80, 0.01, 0.25), {}, 7);
+    tessan::fit::Summary fits[2];
+    const double uppers[2] = {200.0, GetParam().upper};
+    size_t thickness = 0;
+    for (int i = 0; i < 2; ++i) {
+        tessan::fit::Problem problem;
+        std::string error;
+        ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
+        ASSERT_TRUE(problem.vary("thickness1", 0.0, uppers[i], &error));
+        ASSERT_TRUE(problem.vary("roughness1", 1.0, 10.0, &error));
+        ASSERT_TRUE(problem.validate(&error)) << error;
+        thickness = static_cast<size_t>(problem.indexOf("thickness1"));
+        tessan::fit::Evaluator evaluator(*l.plugin, problem, 2);
+        fits[i] = tessan::fit::fitLevenbergMarquardt(evaluator, {});
+        ASSERT_EQ(fits[i].stop, tessan::fit::StopReason::Converged) << fits[i].message;
+        EXPECT_FALSE(fits[i].atBound[0]);
+    }
+    EXPECT_NEAR(fits[1].values[thickness], fits[0].values[thickness], 1e-6 * fits[0].values[thickness]);
+    EXPECT_NEAR(fits[1].sigma[0], fits[0].sigma[0], 1e-3 * fits[0].sigma[0]);
+    EXPECT_NEAR(fits[1].chi2, fits[0].chi2, 1e-9 * fits[0].chi2);
+}
+
+const WideBoundsCase kWideBounds[] = {
+    {"width1e10", 1e10},
+    {"width1e12", 1e12},
+    {"widest", tessan::fit::kWidestBounds},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FitWideBounds, ::testing::ValuesIn(kWideBounds),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct StopCase {
     const char* label;
     const char* method;
     int64_t maxEvaluations;
     int stopAtStep;  // the progress callback asks to stop here; 0: never
     tessan::fit::StopReason expected;
+    int maxGenerations = 1000;  // de only
 };
 
 // The parameter as test lists and failures show it: its label, not its bytes.
@@ -116,6 +162,8 @@ const StopCase kStops[] = {
     {"lmEvaluationLimit", "lm", 20, 0, tessan::fit::StopReason::EvaluationLimit},
     {"deInterrupted", "de", 100000, 3, tessan::fit::StopReason::Interrupted},
     {"deEvaluationLimit", "de", 200, 0, tessan::fit::StopReason::EvaluationLimit},
+    // The polish converges, but the search stopped before its population did.
+    {"deGenerationLimit", "de", 100000, 0, tessan::fit::StopReason::GenerationLimit, 2},
 };
 
 class FitStops : public ::testing::TestWithParam<StopCase> {};
@@ -146,6 +194,7 @@ TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
     } else {
         tessan::fit::DifferentialEvolutionOptions options;
         options.maxEvaluations = c.maxEvaluations;
+        options.maxGenerations = c.maxGenerations;
         options.progress = progress;
         s = tessan::fit::fitDifferentialEvolution(evaluator, options);
     }

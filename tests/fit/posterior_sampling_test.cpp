@@ -99,9 +99,37 @@ TEST(PosteriorSamplingConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {
     EXPECT_EQ(25, progressCalls);
     EXPECT_EQ(a.run.chain.positions, b.run.chain.positions);
     EXPECT_EQ(a.run.chain.logProbability, b.run.chain.logProbability);
-    // Walkers start in a small ball around the optimum.
-    const double* first = a.run.chain.position(0, 0);
+    // Walkers start in a small ball around the optimum; the first step kept is the
+    // first after the burn-in.
+    const double* first = a.run.chain.position(options.ensemble.burn, 0);
     EXPECT_NEAR(optimum.values[problem.indexOf("thickness1")], first[0], 0.5);
+}
+
+// Stopped within the burn-in, the run keeps no sample and says so, rather than
+// summarising nothing or advising a longer run.
+TEST(PosteriorSampling, StoppedWithinTheBurnInKeepsNoSamplesAndSaysSo) {
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    const std::vector<double> film = fit_fixture::oneLayerFilm(120, 4.2, 4);
+    tessan::fit::Problem problem;
+    std::string error;
+    ASSERT_TRUE(problem.addMeasurement(fit_fixture::synthetic(film, film, fit_fixture::qGrid(40, 0.01, 0.2), {}, 3),
+                                       &error))
+        << error;
+    ASSERT_TRUE(problem.vary("thickness1", 80, 160, &error));
+    ASSERT_TRUE(problem.vary("roughness1", 1, 10, &error));
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 2);
+    const tessan::fit::Summary optimum = tessan::fit::fitLevenbergMarquardt(evaluator, {});
+    tessan::fit::PosteriorSamplingOptions options;
+    options.ensemble.walkers = 8;
+    options.ensemble.steps = 50;
+    options.ensemble.burn = 10;
+    options.progress = [](const tessan::fit::Progress& p) { return p.step < 3; };
+    const auto s = tessan::fit::samplePosterior(evaluator, optimum, options);
+    ASSERT_FALSE(s.failed) << s.message;
+    EXPECT_EQ(tessan::fit::EnsembleStop::Interrupted, s.run.stop);
+    EXPECT_EQ(0, s.posterior.samples);
+    EXPECT_TRUE(s.run.chain.positions.empty());
+    EXPECT_EQ("no samples were kept: the run stopped after 3 steps, within the burn-in of 10", s.posterior.warning);
 }
 
 }  // namespace

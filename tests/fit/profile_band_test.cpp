@@ -20,6 +20,8 @@ TEST(ProfileBand, MedianAndCentralNinetyFivePercentPerDepth) {
     chain.walkers = 4;
     chain.parameters = 1;
     chain.steps = 10;
+    chain.positions.assign(40, 0.0);
+    chain.logProbability.assign(40, 0.0);
     const auto draws = tessan::fit::spreadDraws(chain, 2, 1, 8);
     ASSERT_EQ(8u, draws.size());
     EXPECT_EQ(2, draws.front().step);

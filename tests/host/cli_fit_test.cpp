@@ -126,16 +126,31 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     EXPECT_EQ(refit.exitCode, 0) << refit.err;
 }
 
-TEST_F(CliFit, StopsAtTheEvaluationLimitWithExit3AndSaysSoInEveryOutput) {
-    std::vector<std::string> args = {"--model", model, "--data", data, "--method", "de",
-                                     "--max-evaluations", "150", "--seed", "4",
-                                     "--report", path("fit.json"), "--save-model", path("m.txt")};
-    args.insert(args.end(), varied.begin(), varied.end());
-    ProgramRun fit = run(args);
-    EXPECT_EQ(fit.exitCode, 3) << fit.err;
-    EXPECT_NE(fit.out.find("stopped       evaluation limit"), std::string::npos) << fit.out;
-    EXPECT_EQ(nlohmann::json::parse(files.read("fit.json"))["stopped"], "evaluation limit");
-    EXPECT_NE(files.read("m.txt").find("(evaluation limit: best so far)"), std::string::npos);
+// A search that stops early exits 3 and says why in every output, whatever the lm
+// polish after it did.
+TEST_F(CliFit, StopsAtAnEvaluationOrGenerationLimitWithExit3AndSaysSoInEveryOutput) {
+    const struct {
+        std::vector<std::string> limit;
+        std::string stopped, text;
+    } cases[] = {
+        {{"--max-evaluations", "150"}, "evaluation limit", "stopped       evaluation limit"},
+        {{"--max-generations", "2"},
+         "generation limit",
+         "stopped       generation limit: the population had not converged after 2 generations "
+         "(the generation limit); the polish converged: "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--model", model, "--data", data, "--method", "de",
+                                         "--seed", "4", "--report", path("fit.json"),
+                                         "--save-model", path("m.txt")};
+        args.insert(args.end(), c.limit.begin(), c.limit.end());
+        args.insert(args.end(), varied.begin(), varied.end());
+        ProgramRun fit = run(args);
+        EXPECT_EQ(fit.exitCode, 3) << c.stopped << "\n" << fit.err;
+        EXPECT_NE(fit.out.find(c.text), std::string::npos) << fit.out;
+        EXPECT_EQ(nlohmann::json::parse(files.read("fit.json"))["stopped"], c.stopped);
+        EXPECT_NE(files.read("m.txt").find("(" + c.stopped + ": best so far)"), std::string::npos);
+    }
 }
 
 TEST_F(CliFit, AnOutputThatCannotBeWrittenExits1ButTheReportStillReachesStandardOutput) {
@@ -187,6 +202,8 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
          "unknown parameter 'thickness7'; the parameters are scale, sldFronting"},
         {"layer count", {"--vary", "layerCount=0:3"}, "layerCount is the number of layers"},
         {"bound not finite", {"--vary", "thickness1=80:inf"}, "bounds must be finite"},
+        {"bounds too wide", {"--vary", "thickness1=-1e308:1e308"},
+         "thickness1: the bounds may be at most 1e+300 apart, not -1e+308:1e+308\n"},
         {"lo not below hi", {"--vary", "thickness1=160:80"}, "must be below the upper bound"},
         {"start outside", {"--vary", "roughness1=4.41:12"},
          "roughness1: the start 4.4 lies outside its bounds 4.41:12\n"},
@@ -223,6 +240,24 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
         {"host comment", {"--vary", vary, "--model", badHost},
          ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
+        // Counts are read whole and range-checked, never wrapped or cut to fit.
+        {"population wraps", {"--vary", vary, "--method", "de", "--population", "4294967301"},
+         "--population must be a whole number from 5 to 100000, not 4294967301\n"},
+        {"walkers beyond 32 bits", {"--vary", vary, "--method", "mcmc", "--walkers", "1000000000000"},
+         "--walkers must be a whole number from 2 to 100000, not 1000000000000\n"},
+        {"walkers below 2", {"--vary", vary, "--method", "mcmc", "--walkers", "1"},
+         "--walkers must be a whole number from 2 to 100000, not 1\n"},
+        {"negative seed", {"--vary", vary, "--method", "de", "--seed", "-1"},
+         "--seed must be a whole number from 0 to 18446744073709551615, not -1\n"},
+        {"threads beyond the processors", {"--vary", vary, "--threads", "100000"},
+         "--threads must be a whole number from 1 to "},
+        {"no generations", {"--vary", vary, "--method", "de", "--max-generations", "0"},
+         "--max-generations must be a whole number from 1 to 10000000, not 0\n"},
+        {"generations with lm", {"--vary", vary, "--max-generations", "5"},
+         "--max-generations belongs to --method de"},
+        {"evaluations below a population",
+         {"--vary", vary, "--method", "de", "--population", "20", "--max-evaluations", "10"},
+         "tessan-host fit: --method de: the evaluation limit must allow at least one population\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--model", model, "--data", data, "--report",

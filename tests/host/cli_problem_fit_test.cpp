@@ -2,8 +2,16 @@
 // of docs/examples.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/run_program.h"
@@ -106,14 +114,72 @@ TEST(CliProblemFit, RefusesBadDescriptionsAndMixedOptions) {
         {{"--problem", kExamples + "contrast.yaml", "--model", model}, "give them in the file"},
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--walkers", "8"},
          "belong to --method mcmc"},
-        {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--walkers", "1"},
+        {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--walkers", "3"},
          "--walkers needs an even number"},
+        {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--steps",
+          "1000000000", "--walkers", "64"},
+         "tessan-host fit: --method mcmc: the kept chain (999999000 steps of 64 walkers) would take 954 GiB, "
+         "above the limit of 2 GiB; raise thin or lower steps\n"},
+        {{"--problem", kExamples + "contrast.yaml", "--method", "de", "--max-evaluations", "50"},
+         "tessan-host fit: --method de: the evaluation limit must allow at least one population\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = fit(c.args);
         EXPECT_EQ(2, run.exitCode) << c.message;
         EXPECT_TRUE(has(run.err, c.message)) << run.err;
     }
+}
+
+// Ctrl-C within the burn-in: the sampler stops at once, the report says that no samples
+// were kept, and neither an empty corner plot nor a band of no draws is written.
+TEST(CliProblemFit, McmcInterruptedWithinTheBurnInKeepsNoSamplesAndSaysSo) {
+    ScratchDirectory out;
+    const std::string corner = out.path() + "/corner.svg", band = out.path() + "/band.csv";
+    std::vector<std::string> args = {TESSAN_HOST_PROGRAM, "fit", "--model", kExamples + "polymer.txt", "--data",
+                                     kExamples + "d2o.dat", "--vary", "thickness2=90:160", "--method", "mcmc",
+                                     "--walkers", "8", "--steps", "1000000", "--burn", "900000", "--threads", "2",
+                                     "--report", out.path() + "/fit.json", "--corner", corner, "--profile-band", band};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string outFile = out.path() + "/out", errFile = out.path() + "/err";
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    // The progress lines show that the sampler runs, its Ctrl-C handler in place.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    };
+    const bool sampling = waitFor([&] { return has(out.read("err"), "mcmc step"); });
+    kill(pid, SIGINT);
+    int status = 0;
+    bool reaped = false;
+    const bool exited = waitFor([&] { return reaped = reaped || waitpid(pid, &status, WNOHANG) == pid; });
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(sampling && exited) << out.read("err");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(3, WEXITSTATUS(status));
+    const std::string report = out.read("out"), err = out.read("err");
+    EXPECT_TRUE(has(report, "0 samples")) << report;
+    EXPECT_TRUE(has(report, "warning: no samples were kept: the run stopped after ")) << report;
+    EXPECT_FALSE(has(report, "median"));
+    EXPECT_TRUE(has(err, "warning: no samples were kept, so --corner " + corner + " and --profile-band " + band +
+                             " are not written\n"))
+        << err;
+    EXPECT_EQ(std::string::npos, err.find("warning: ", err.find("warning: ") + 1)) << err;
+    EXPECT_FALSE(std::filesystem::exists(corner));
+    EXPECT_FALSE(std::filesystem::exists(band));
+    EXPECT_TRUE(has(out.read("fit.json"), "\"stopped\": \"interrupted\""));
 }
 
 }  // namespace
