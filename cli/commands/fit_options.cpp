@@ -182,8 +182,9 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
         ->each([&parsed](const std::string&) { parsed.functionGiven = true; });
     line.values("--vary", 1, "NAME=LO:HI",
                 [&parsed](const std::vector<std::string>& texts) { takeVary(texts, &parsed.varied); },
-                "fit NAME between the finite bounds LO < HI; any number of times.\n"
-                "Every other parameter is held at its model value")
+                "fit NAME between the finite bounds LO < HI, at most 1e300 apart;\n"
+                "any number of times. Every other parameter is held at its model\n"
+                "value")
         ->take_all();
     line.choice("--method", &parsed.method, {"lm", "de", "mcmc"},
                 "lm: Levenberg-Marquardt from the start (default); de:\n"
