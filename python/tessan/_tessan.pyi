@@ -30,3 +30,14 @@ def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.nda
          q_max: Optional[float], unweighted: bool, seed: Optional[int],
          population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
          globals: Optional[Mapping[str, float]]) -> dict: ...
+class _CompiledSample:
+    function: str
+    coefficients: np.ndarray
+    globals: dict
+    parameters: list[dict]
+    warnings: list[str]
+    def host_value(self, name: str) -> Optional[float]: ...
+def _compile_sample_text(text: str, source: str, probe: str, energy: Optional[float],
+                         wavelength: Optional[float], absorption: bool) -> _CompiledSample: ...
+def _compile_sample_file(path: str, probe: str, energy: Optional[float],
+                         wavelength: Optional[float], absorption: bool) -> _CompiledSample: ...

@@ -1,6 +1,7 @@
 #include "sample/compile/resolved_stack.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -86,9 +87,11 @@ public:
                 m.isld.clear();
             }
             out_->absorbing = false;
+            char size[32];
+            std::snprintf(size, sizeof size, "%.3g", largest * 1e-6);
             out_->warnings.push_back(d_.source + ": a magnetic sample is computed without absorption "
                                      "(the polarised function has none); the largest absorption "
-                                     "dropped is " + std::to_string(largest) + "e-6 Å⁻²");
+                                     "dropped is " + std::string(size) + " Å⁻²");
         }
     }
 
@@ -499,6 +502,49 @@ std::string probeProblem(const ProbeSettings& settings) {
         return "the photon energy must be from 0.03 to 30 keV (wavelength 0.41 to 413 Å), not " +
                std::to_string(e) + " keV";
     return "";
+}
+
+bool probeSettingsFrom(const std::string& probe, std::optional<double> energy,
+                       std::optional<double> wavelength, bool absorption, ProbeNames names,
+                       ProbeSettings* settings, std::string* error) {
+    ProbeSettings s;
+    const std::string probeName = names.probe, energyName = names.energy,
+                      wavelengthName = names.wavelength;
+    if (!probe.empty()) {
+        if (!parseProbe(probe, &s.probe, error)) {
+            *error = probeName + ": " + *error;
+            return false;
+        }
+        s.probeChosen = true;
+    }
+    if (energy && wavelength) {
+        *error = energyName + " and " + wavelengthName + " are two ways to give one photon energy; use one";
+        return false;
+    }
+    if (wavelength) {
+        if (!(*wavelength > 0)) {
+            *error = wavelengthName + " must be a positive number of angstrom";
+            return false;
+        }
+        energy = photonEnergyKeV(*wavelength);
+    }
+    if (energy) {
+        if (!probe.empty() && s.probe == Probe::Neutron) {
+            *error = energyName + " and " + wavelengthName + " set the photon energy of X-rays, not of " +
+                     probeName + " neutron";
+            return false;
+        }
+        s.probe = Probe::Xray;
+        s.probeChosen = true;
+        s.energyKeV = energy;
+        if (std::string problem = probeProblem(s); !problem.empty()) {
+            *error = problem;
+            return false;
+        }
+    }
+    s.absorption = absorption;
+    *settings = s;
+    return true;
 }
 
 bool parseProbe(const std::string& text, Probe* probe, std::string* error) {
