@@ -149,3 +149,48 @@ TEST(SampleCompile, ExpressionRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of value, written back with new values and read again: the wave of the new
+// values, to the bit, whether a value has a place in the file or goes to its table.
+TEST(SampleCompile, WrittenSampleReadsBackToTheSameWave) {
+    const char* yaml =
+        "stack: air | cap | 3 ( Fe 7 | mix 2 ) | P | ML | Fe 1 | Si\n"
+        "layers:\n"
+        "  cap: {material: {formula: Al2O3, mass_density: 3.9}, thickness: {magnitude: 15, unit: angstrom}}\n"
+        "materials:\n"
+        "  Fe: {formula: Fe, mass_density: {magnitude: 7.87, vary: [7, 8.5]}}\n"
+        "  soft: {sld: {real: 1.5e-6, imag: -1e-9}}\n"
+        "composits:\n"
+        "  mix: {composition: {Fe: 0.25, soft: \"1 - mix.Fe\"}}\n"
+        "sub_stacks:\n"
+        "  P: {sub_stack_class: FunctionTwoElements, material1: Si, material2: soft, function: \"x^2\",\n"
+        "      thickness: 4, roughness: 0.2, slice_resolution: 1}\n"
+        "  ML: {repetitions: 2, sequence: [{material: Ni, thickness: 0.5}, {material: Ti, thickness: 0.7}]}\n"
+        "globals: {roughness: 0.45}\n";
+    CompiledSample s;
+    std::string error;
+    ASSERT_TRUE(compileText(yaml, ProbeSettings{}, &s, &error)) << error;
+    std::vector<CompiledSample::Fitted> fitted;
+    std::vector<double> values;
+    for (const auto& p : s.parameters()) {
+        // A new value for every parameter, as a fit gives them: not round in any unit.
+        const double v = p.derived ? p.value : p.value * 1.0123456789 + 1e-3;
+        fitted.push_back({v, p.varied, p.lower, p.upper, 0.01});
+        values.push_back(v);
+    }
+    std::vector<double> expected(s.coefficients().size());
+    s.compute(values.data(), expected.data());
+    const std::string written = s.write(fitted, {{"dQ", 0.0025}});
+    CompiledSample again;
+    ASSERT_TRUE(compileText(written, ProbeSettings{}, &again, &error)) << error << "\n" << written;
+    ASSERT_EQ(again.coefficients().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(again.coefficients()[i], expected[i]) << "entry " << i << "\n" << written;
+    EXPECT_EQ(again.hostValue("dQ"), 0.0025);
+    EXPECT_NE(written.find("length_unit: angstrom"), std::string::npos);
+    EXPECT_NE(written.find("\"1 - mix.Fe\""), std::string::npos) << written;
+}
+
+}  // namespace
