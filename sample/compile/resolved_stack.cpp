@@ -421,11 +421,13 @@ private:
         perUnit *= m.relativeDensity;
         Sld unit{};
         if (s_.probe == Probe::Neutron) {
-            unit = neutronSld(formula, perUnit);
-            if (!std::isfinite(unit.real) || !std::isfinite(unit.imag))
-                fail(m.line, "material " + name + ": " + m.formula +
-                                 " holds an isotope without a tabulated neutron scattering length");
-            if (!s_.absorption) unit.imag = 0.0;
+            if (!checkedNeutronSld(formula, perUnit, &unit, &why)) fail(m.line, "material " + name + ": " + why);
+            if (!s_.absorption) {
+                unit.imag = 0.0;
+            } else {
+                for (const std::string& note : neutronAbsorptionNotes(formula))
+                    out_->warnings.push_back(d_.source + ":" + std::to_string(m.line) + ": " + name + ": " + note);
+            }
         } else if (!xraySld(formula, perUnit, *s_.energyKeV, &unit, &why)) {
             fail(m.line, "material " + name + ": " + why);
         }
