@@ -75,6 +75,11 @@ public:
                 medium(item, role, &out_->media);
             }
         }
+        for (const auto& [name, value] : d_.parameterTable) {
+            if (!index_.count(name) && name != "qOffset" && name != "dQ" && name != "dQPercent")
+                out_->warnings.push_back(d_.source + ":" + std::to_string(value.line) + ": parameters: " +
+                                         name + " is no parameter of this sample and is ignored");
+        }
         for (const Medium& m : out_->media) {
             if (!m.isld.empty()) out_->absorbing = true;
             if (!m.msld.empty()) out_->magnetic = true;
