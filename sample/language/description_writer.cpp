@@ -180,6 +180,7 @@ std::string writeDescription(const Description& d, const DescriptionEdits& edits
         }
         out << YAML::EndMap;
     }
+    for (const auto& [key, text] : d.otherEntries) out << YAML::Key << key << YAML::Value << YAML::Load(text);
     if (!d.origin.empty()) out << YAML::Key << "origin" << YAML::Value << d.origin;
     if (!d.reference.empty()) out << YAML::Key << "reference" << YAML::Value << d.reference;
     out << YAML::EndMap;

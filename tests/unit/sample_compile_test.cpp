@@ -169,7 +169,8 @@ TEST(SampleCompile, WrittenSampleReadsBackToTheSameWave) {
         "  P: {sub_stack_class: FunctionTwoElements, material1: Si, material2: soft, function: \"x^2\",\n"
         "      thickness: 4, roughness: 0.2, slice_resolution: 1}\n"
         "  ML: {repetitions: 2, sequence: [{material: Ni, thickness: 0.5}, {material: Ti, thickness: 0.7}]}\n"
-        "globals: {roughness: 0.45}\n";
+        "globals: {roughness: 0.45}\n"
+        "other_program: {kept: [1, 2]}\n";
     CompiledSample s;
     std::string error;
     ASSERT_TRUE(compileText(yaml, ProbeSettings{}, &s, &error)) << error;
@@ -192,6 +193,7 @@ TEST(SampleCompile, WrittenSampleReadsBackToTheSameWave) {
     EXPECT_EQ(again.hostValue("dQ"), 0.0025);
     EXPECT_NE(written.find("length_unit: angstrom"), std::string::npos);
     EXPECT_NE(written.find("\"1 - mix.Fe\""), std::string::npos) << written;
+    EXPECT_NE(written.find("other_program: {kept: [1, 2]}"), std::string::npos) << written;
 }
 
 }  // namespace
