@@ -12,7 +12,6 @@
 #include "python/sample_argument.h"
 #include "sample/compile/compiled_sample.h"
 #include "sample/language/description_reader.h"
-#include "sample/materials/material_sld.h"
 
 namespace py = pybind11;
 
@@ -24,25 +23,9 @@ sample::ProbeSettings settingsOf(const std::string& probe, std::optional<double>
                                  std::optional<double> wavelength, bool absorption) {
     sample::ProbeSettings s;
     std::string error;
-    if (!probe.empty()) {
-        if (!sample::parseProbe(probe, &s.probe, &error)) throw py::value_error("probe: " + error);
-        s.probeChosen = true;
-    }
-    if (energy && wavelength) throw py::value_error("give energy or wavelength, not both");
-    if (wavelength) {
-        if (!(*wavelength > 0)) throw py::value_error("wavelength must be a positive number of angstrom");
-        energy = sample::photonEnergyKeV(*wavelength);
-    }
-    if (energy) {
-        if (probe.empty()) {
-            s.probe = sample::Probe::Xray;
-            s.probeChosen = true;
-        } else if (s.probe == sample::Probe::Neutron) {
-            throw py::value_error("energy and wavelength set the photon energy of probe='xray'");
-        }
-        s.energyKeV = energy;
-    }
-    s.absorption = absorption;
+    if (!sample::probeSettingsFrom(probe, energy, wavelength, absorption,
+                                   {"probe", "energy", "wavelength"}, &s, &error))
+        throw py::value_error(error);
     return s;
 }
 

@@ -14,7 +14,6 @@
 #include "cli/commands/problem_fit.h"
 #include "cli/commands/sample_input.h"
 #include "sample/compile/fitted_sample.h"
-#include "sample/language/orso_with_model.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -119,20 +118,11 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
                                                  "\n" + sampleText});
     }
     if (fittedSample && isOrsoFile(options.outputFile)) {
-        // An ORSO file of the data and the fitted curve, the fitted sample in its header.
-        std::vector<sample::OrsoColumn> columns = {sample::orsoQ(window.q), sample::orsoR(window.r)};
-        if (!window.dr.empty()) columns.push_back(sample::orsoRError(window.dr));
-        if (!window.dq.empty()) {
-            std::vector<double> sigma = window.dq;
-            for (double& v : sigma) v /= fit::kFwhmPerSigma;
-            if (window.dr.empty()) columns.push_back(sample::orsoRError(std::vector<double>(window.q.size(), 1.0)));
-            columns.push_back(sample::orsoQResolution(sigma));
-        }
-        columns.push_back(sample::orsoModel(outcome.model));
-        const bool xray = fittedSample->stack().probe == sample::Probe::Xray;
+        // The data and the fitted curve, the fitted sample in the header.
         files.push_back({options.outputFile,
-                         sample::orsoTextWithModel(options.sampleFile + " fitted to " + options.dataFile,
-                                                   xray ? "x-ray" : "neutron", sampleText, columns)});
+                         orsoWithSample(*fittedSample, options.sampleFile + " fitted to " + options.dataFile,
+                                        sampleText, window.q, window.r, window.dr, window.dq,
+                                        outcome.model)});
     } else if (!options.outputFile.empty()) {
         ReflectResult result;
         result.function = findReflectFunction(options.function);

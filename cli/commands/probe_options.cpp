@@ -1,7 +1,5 @@
 #include "cli/commands/probe_options.h"
 
-#include "sample/materials/material_sld.h"
-
 namespace tessan::cli {
 
 void declareProbeOptions(CommandLine* line, ProbeOptions* options) {
@@ -19,39 +17,9 @@ void declareProbeOptions(CommandLine* line, ProbeOptions* options) {
 }
 
 bool probeSettings(const ProbeOptions& options, sample::ProbeSettings* settings, std::string* error) {
-    sample::ProbeSettings s;
-    if (!options.probe.empty()) {
-        if (!sample::parseProbe(options.probe, &s.probe, error)) return false;
-        s.probeChosen = true;
-    }
-    if (options.energy) s.energyKeV = *options.energy;
-    if (options.wavelength) {
-        if (!(*options.wavelength > 0)) {
-            *error = "--wavelength must be a positive number of angstrom";
-            return false;
-        }
-        s.energyKeV = sample::photonEnergyKeV(*options.wavelength);
-    }
-    if ((options.energy || options.wavelength) && !options.probe.empty() &&
-        s.probe == sample::Probe::Neutron) {
-        *error = "--energy and --wavelength set the photon energy of --probe xray";
-        return false;
-    }
-    if (options.energy || options.wavelength) {
-        if (options.probe.empty()) {
-            s.probe = sample::Probe::Xray;
-            s.probeChosen = true;
-        }
-        sample::ProbeSettings check = s;
-        std::string problem = sample::probeProblem(check);
-        if (!problem.empty()) {
-            *error = problem;
-            return false;
-        }
-    }
-    s.absorption = !options.noAbsorption;
-    *settings = s;
-    return true;
+    return sample::probeSettingsFrom(options.probe, options.energy, options.wavelength,
+                                     !options.noAbsorption, {"--probe", "--energy", "--wavelength"},
+                                     settings, error);
 }
 
 }  // namespace tessan::cli

@@ -269,7 +269,23 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
 
     std::vector<NamedColumn> table = resultTable(result);
     std::vector<OutputFile> outputs;
-    if (!options.outputFile.empty()) {
+    if (!options.sampleFile.empty() && isOrsoFile(options.outputFile) && result.curves.size() == 1) {
+        // ORSO text with the sample in its header.
+        std::vector<sample::CompiledSample::Fitted> values;
+        for (const fit::ModelParameter& p : compiled.parameters())
+            values.push_back({p.value, p.varied, p.lower, p.upper, NAN});
+        // The host's side as the curve used it, resolutions as FWHM.
+        const double toFwhm = side.resolution == fit::Resolution::Sigma ? fit::kFwhmPerSigma : 1.0;
+        std::vector<std::pair<std::string, double>> host;
+        if (side.qOffset != 0.0) host.emplace_back("qOffset", side.qOffset);
+        if (!std::isnan(side.dQ)) host.emplace_back("dQ", side.dQ * toFwhm);
+        if (!std::isnan(side.dQPercent)) host.emplace_back("dQPercent", side.dQPercent * toFwhm);
+        const MeasuredData none;
+        const MeasuredData& data = inputs.hasData ? inputs.data : none;
+        outputs.push_back({options.outputFile,
+                           orsoWithSample(compiled, options.sampleFile, compiled.write(values, host), result.q,
+                                          data.r, data.dr, data.dq, result.curves[0].values)});
+    } else if (!options.outputFile.empty()) {
         outputs.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
     }
     if (!options.plotFile.empty()) {

@@ -1,5 +1,8 @@
 #include "cli/commands/sample_input.h"
 
+#include "fit/problem/host_side.h"
+#include "sample/language/orso_with_model.h"
+
 namespace tessan::cli {
 
 bool loadSample(const std::string& path, const ProbeOptions& probe, sample::CompiledSample* compiled,
@@ -29,6 +32,28 @@ bool addSampleGlobals(const sample::CompiledSample& compiled, std::vector<Global
     }
     for (const auto& [name, value] : compiled.globals()) globals->push_back({name, value});
     return true;
+}
+
+std::string orsoWithSample(const sample::CompiledSample& compiled, const std::string& title,
+                           const std::string& sampleText, const std::vector<double>& q,
+                           const std::vector<double>& r, const std::vector<double>& dr,
+                           const std::vector<double>& dqFwhm, const std::vector<double>& model) {
+    std::vector<sample::OrsoColumn> columns = {sample::orsoQ(q)};
+    if (r.empty()) {
+        columns.push_back(sample::orsoR(model));
+    } else {
+        columns.push_back(sample::orsoR(r));
+        if (!dr.empty() || !dqFwhm.empty())
+            columns.push_back(sample::orsoRError(dr.empty() ? std::vector<double>(q.size(), 1.0) : dr));
+        if (!dqFwhm.empty()) {
+            std::vector<double> sigma = dqFwhm;
+            for (double& v : sigma) v /= fit::kFwhmPerSigma;
+            columns.push_back(sample::orsoQResolution(sigma));
+        }
+        columns.push_back(sample::orsoModel(model));
+    }
+    const bool xray = compiled.stack().probe == sample::Probe::Xray;
+    return sample::orsoTextWithModel(title, xray ? "x-ray" : "neutron", sampleText, columns);
 }
 
 ModelHostSide sampleHostSide(const sample::CompiledSample& compiled) {

@@ -28,6 +28,14 @@ bool addSampleGlobals(const sample::CompiledSample& compiled, std::vector<Global
 
 bool isOrsoFile(const std::string& path);
 
+// ORSO text of a curve with `sampleText` (the sample in its language) in the header:
+// Qz, then the measured R, sR and sQz (from the FWHM dQ) when there are data, and the
+// model as R_model (or as R without data).
+std::string orsoWithSample(const sample::CompiledSample& compiled, const std::string& title,
+                           const std::string& sampleText, const std::vector<double>& q,
+                           const std::vector<double>& r, const std::vector<double>& dr,
+                           const std::vector<double>& dqFwhm, const std::vector<double>& model);
+
 // The host's values a saved sample keeps (qOffset, dQ and dQPercent as FWHM).
 ModelHostSide sampleHostSide(const sample::CompiledSample& compiled);
 

@@ -37,3 +37,14 @@ def _fit_problem(path: str, method: str, seed: Optional[int], population: Option
                  max_evaluations: Optional[int], threads: Optional[int],
                  walkers: Optional[int], steps: Optional[int], burn: Optional[int],
                  thin: Optional[int], globals: Optional[Mapping[str, float]]) -> dict: ...
+class _CompiledSample:
+    function: str
+    coefficients: np.ndarray
+    globals: dict
+    parameters: list[dict]
+    warnings: list[str]
+    def host_value(self, name: str) -> Optional[float]: ...
+def _compile_sample_text(text: str, source: str, probe: str, energy: Optional[float],
+                         wavelength: Optional[float], absorption: bool) -> _CompiledSample: ...
+def _compile_sample_file(path: str, probe: str, energy: Optional[float],
+                         wavelength: Optional[float], absorption: bool) -> _CompiledSample: ...

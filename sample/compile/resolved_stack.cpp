@@ -1,6 +1,7 @@
 #include "sample/compile/resolved_stack.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -74,6 +75,11 @@ public:
                 medium(item, role, &out_->media);
             }
         }
+        for (const auto& [name, value] : d_.parameterTable) {
+            if (!index_.count(name) && name != "qOffset" && name != "dQ" && name != "dQPercent")
+                out_->warnings.push_back(d_.source + ":" + std::to_string(value.line) + ": parameters: " +
+                                         name + " is no parameter of this sample and is ignored");
+        }
         for (const Medium& m : out_->media) {
             if (!m.isld.empty()) out_->absorbing = true;
             if (!m.msld.empty()) out_->magnetic = true;
@@ -86,9 +92,11 @@ public:
                 m.isld.clear();
             }
             out_->absorbing = false;
+            char size[32];
+            std::snprintf(size, sizeof size, "%.3g", largest * 1e-6);
             out_->warnings.push_back(d_.source + ": a magnetic sample is computed without absorption "
                                      "(the polarised function has none); the largest absorption "
-                                     "dropped is " + std::to_string(largest) + "e-6 Å⁻²");
+                                     "dropped is " + std::string(size) + " Å⁻²");
         }
     }
 
@@ -418,11 +426,13 @@ private:
         perUnit *= m.relativeDensity;
         Sld unit{};
         if (s_.probe == Probe::Neutron) {
-            unit = neutronSld(formula, perUnit);
-            if (!std::isfinite(unit.real) || !std::isfinite(unit.imag))
-                fail(m.line, "material " + name + ": " + m.formula +
-                                 " holds an isotope without a tabulated neutron scattering length");
-            if (!s_.absorption) unit.imag = 0.0;
+            if (!checkedNeutronSld(formula, perUnit, &unit, &why)) fail(m.line, "material " + name + ": " + why);
+            if (!s_.absorption) {
+                unit.imag = 0.0;
+            } else {
+                for (const std::string& note : neutronAbsorptionNotes(formula))
+                    out_->warnings.push_back(d_.source + ":" + std::to_string(m.line) + ": " + name + ": " + note);
+            }
         } else if (!xraySld(formula, perUnit, *s_.energyKeV, &unit, &why)) {
             fail(m.line, "material " + name + ": " + why);
         }
@@ -499,6 +509,49 @@ std::string probeProblem(const ProbeSettings& settings) {
         return "the photon energy must be from 0.03 to 30 keV (wavelength 0.41 to 413 Å), not " +
                std::to_string(e) + " keV";
     return "";
+}
+
+bool probeSettingsFrom(const std::string& probe, std::optional<double> energy,
+                       std::optional<double> wavelength, bool absorption, ProbeNames names,
+                       ProbeSettings* settings, std::string* error) {
+    ProbeSettings s;
+    const std::string probeName = names.probe, energyName = names.energy,
+                      wavelengthName = names.wavelength;
+    if (!probe.empty()) {
+        if (!parseProbe(probe, &s.probe, error)) {
+            *error = probeName + ": " + *error;
+            return false;
+        }
+        s.probeChosen = true;
+    }
+    if (energy && wavelength) {
+        *error = energyName + " and " + wavelengthName + " are two ways to give one photon energy; use one";
+        return false;
+    }
+    if (wavelength) {
+        if (!(*wavelength > 0)) {
+            *error = wavelengthName + " must be a positive number of angstrom";
+            return false;
+        }
+        energy = photonEnergyKeV(*wavelength);
+    }
+    if (energy) {
+        if (!probe.empty() && s.probe == Probe::Neutron) {
+            *error = energyName + " and " + wavelengthName + " set the photon energy of X-rays, not of " +
+                     probeName + " neutron";
+            return false;
+        }
+        s.probe = Probe::Xray;
+        s.probeChosen = true;
+        s.energyKeV = energy;
+        if (std::string problem = probeProblem(s); !problem.empty()) {
+            *error = problem;
+            return false;
+        }
+    }
+    s.absorption = absorption;
+    *settings = s;
+    return true;
 }
 
 bool parseProbe(const std::string& text, Probe* probe, std::string* error) {

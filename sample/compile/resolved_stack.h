@@ -27,8 +27,21 @@ struct ProbeSettings {
     bool useBlock = true;             // a top-level repeated group as the plug-in's block
 };
 
-// "--energy must be from 0.03 to 30 keV ..." or empty: one check for every front end.
+// "the photon energy must be from 0.03 to 30 keV ..." or empty.
 std::string probeProblem(const ProbeSettings& settings);
+
+// The settings a front end's probe ("" for the default), energy (keV) and wavelength (Å)
+// give: either of the last two means X-rays. One check for every front end, each
+// spelling the three names as its users type them ({"--probe", "--energy",
+// "--wavelength"}, or {"probe", "energy", "wavelength"}).
+struct ProbeNames {
+    const char* probe;
+    const char* energy;
+    const char* wavelength;
+};
+bool probeSettingsFrom(const std::string& probe, std::optional<double> energy,
+                       std::optional<double> wavelength, bool absorption, ProbeNames names,
+                       ProbeSettings* settings, std::string* error);
 // Reads "neutron" / "xray" (also "x-ray", as ORSO writes it).
 bool parseProbe(const std::string& text, Probe* probe, std::string* error);
 

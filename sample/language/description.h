@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sample/language/stack_string.h"
@@ -99,6 +100,9 @@ struct Description {
     // (a stack item's roughness, a default density, the host's qOffset, dQ, dQPercent).
     std::map<std::string, Value> parameterTable;
     std::string origin, reference;
+    // Top-level entries of other programs (and ORSO's schema, deuteration), as YAML text,
+    // kept so that a written sample carries them on.
+    std::vector<std::pair<std::string, std::string>> otherEntries;
     std::vector<std::string> warnings;  // "file:line: ..." for what was read but is doubtful
 };
 

@@ -321,12 +321,15 @@ public:
 
     void read(const YAML::Node& root) {
         if (!root.IsMap()) fail(root, "a sample must be a mapping with a stack");
-        static const std::set<std::string> kKnown = {
+        static const std::set<std::string> kRead = {
             "stack", "layers", "materials", "composits", "sub_stacks", "globals", "origin",
-            "reference", "schema", "deuteration", "scale", "background", "absorption", "parameters"};
+            "reference", "scale", "background", "absorption", "parameters"};
         for (const auto& entry : root) {
             const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : "";
-            if (!kKnown.count(key)) warn(entry.first, "unknown key '" + key + "' is ignored");
+            if (kRead.count(key)) continue;
+            if (key != "schema" && key != "deuteration")
+                warn(entry.first, "unknown key '" + key + "' is not used (a written sample keeps it)");
+            if (!key.empty()) d_->otherEntries.emplace_back(key, YAML::Dump(entry.second));
         }
         readGlobals(root["globals"]);
         YAML::Node stack = root["stack"];

@@ -14,8 +14,7 @@ namespace tessan::sample {
 // A sample file (or an ORSO header) is read whole up to this size.
 inline constexpr size_t kMaxSampleTextBytes = 16u << 20;
 
-// `text` is the YAML of a sample; `source` names it in messages, `firstLine` is the file
-// line of the text's first line (for a model inside a larger document).
+// `text` is the YAML of a sample; `source` names it in messages.
 bool readDescription(std::string_view text, const std::string& source, Description* description,
                      std::string* error);
 

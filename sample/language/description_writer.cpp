@@ -1,5 +1,6 @@
 #include "sample/language/description_writer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <yaml-cpp/yaml.h>
@@ -51,21 +52,11 @@ public:
     }
 
     std::string stack(const std::vector<StackItem>& items) const {
-        std::string text;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const StackItem& item = items[i];
-            if (i > 0) text += " | ";
-            if (item.isGroup) {
-                if (item.repetitions != 1) text += std::to_string(item.repetitions) + " ";
-                text += "(" + stack(item.items) + ")";
-                continue;
-            }
-            text += item.name;
+        return stackText(items, [this](const StackItem& item) {
             auto edited = edits_.stackNumbers.find(&item);
-            if (edited != edits_.stackNumbers.end()) text += " " + exact(edited->second);
-            else if (item.hasThickness) text += " " + exact(item.thickness);
-        }
-        return text;
+            if (edited != edits_.stackNumbers.end()) return edited->second;
+            return item.hasThickness ? item.thickness : NAN;
+        });
     }
 
     void material(YAML::Emitter& out, const Material& m) const {
@@ -189,6 +180,7 @@ std::string writeDescription(const Description& d, const DescriptionEdits& edits
         }
         out << YAML::EndMap;
     }
+    for (const auto& [key, text] : d.otherEntries) out << YAML::Key << key << YAML::Value << YAML::Load(text);
     if (!d.origin.empty()) out << YAML::Key << "origin" << YAML::Value << d.origin;
     if (!d.reference.empty()) out << YAML::Key << "reference" << YAML::Value << d.reference;
     out << YAML::EndMap;

@@ -127,21 +127,23 @@ bool parseStackString(std::string_view text, std::vector<StackItem>* items, std:
     return Parser(text, error).parseAll(items);
 }
 
-std::string stackText(const std::vector<StackItem>& items) {
+std::string stackText(const std::vector<StackItem>& items,
+                      const std::function<double(const StackItem&)>& number) {
     std::string text;
     for (size_t i = 0; i < items.size(); ++i) {
         const StackItem& item = items[i];
         if (i > 0) text += " | ";
         if (item.isGroup) {
             if (item.repetitions != 1) text += std::to_string(item.repetitions) + " ";
-            text += "(" + stackText(item.items) + ")";
-        } else {
-            text += item.name;
-            if (item.hasThickness) {
-                char number[32];
-                std::snprintf(number, sizeof number, " %.17g", item.thickness);
-                text += number;
-            }
+            text += "(" + stackText(item.items, number) + ")";
+            continue;
+        }
+        text += item.name;
+        const double value = number ? number(item) : item.hasThickness ? item.thickness : NAN;
+        if (!std::isnan(value)) {
+            char digits[32];
+            std::snprintf(digits, sizeof digits, " %.17g", value);
+            text += digits;
         }
     }
     return text;

@@ -9,6 +9,7 @@
 #ifndef TESSAN_SAMPLE_LANGUAGE_STACK_STRING_H
 #define TESSAN_SAMPLE_LANGUAGE_STACK_STRING_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,10 @@ inline constexpr int kMaxStackDepth = 32;
 // outside fit::kRepetitionRange.
 bool parseStackString(std::string_view text, std::vector<StackItem>* items, std::string* error);
 
-// The stack written back as text; `thickness` gives each medium's number, or none for NaN.
-std::string stackText(const std::vector<StackItem>& items);
+// The stack written back as text, each medium's number with 17 significant digits:
+// `number` gives it (NaN: none); by default the item's own.
+std::string stackText(const std::vector<StackItem>& items,
+                      const std::function<double(const StackItem&)>& number = {});
 
 }  // namespace tessan::sample
 

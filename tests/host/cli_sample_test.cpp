@@ -134,6 +134,36 @@ TEST_F(CliSample, AFitDescriptionTakesASampleInPlaceOfAModel) {
         EXPECT_NE(fit.out.find(row), std::string::npos) << row << "\n" << fit.out;
 }
 
+TEST_F(CliSample, AMagneticSampleIsFittedToItsSpinPair) {
+    const std::string truth = files.write(
+        "magnetic.yaml", "stack: air | m 10 | Si\n"
+                         "materials: {m: {formula: Fe, mass_density: 7.87, magnetic_moment: {magnitude: 2.2, vary: [1.5, 2.5]}}}\n");
+    ProgramRun spins = host({"reflect", "--sample", truth, "--q-range", "0.01", "0.2", "80"});
+    ASSERT_EQ(spins.exitCode, 0) << spins.err;
+    EXPECT_NE(spins.err.find("computed without absorption"), std::string::npos) << spins.err;
+    std::string up, down;
+    double q = 0, rUp = 0, rDown = 0;
+    for (size_t at = spins.out.find('\n') + 1;
+         std::sscanf(spins.out.c_str() + at, "%lf %lf %lf", &q, &rUp, &rDown) == 3;
+         at = spins.out.find('\n', at) + 1) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", q, rUp, 0.03 * rUp);
+        up += line;
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", q, rDown, 0.03 * rDown);
+        down += line;
+    }
+    files.write("up.dat", up);
+    files.write("down.dat", down);
+    files.write("start.yaml", "stack: air | m 10 | Si\n"
+                              "materials: {m: {formula: Fe, mass_density: 7.87, magnetic_moment: {magnitude: 2.0, vary: [1.5, 2.5]}}}\n");
+    ProgramRun fit = host({"fit", "--problem",
+                           files.write("fit.yaml", "sample: start.yaml\n"
+                                                   "measurements: [{data: {up: up.dat, down: down.dat}}]\n")});
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    EXPECT_NE(fit.out.find("function      Tessan_bmagAll"), std::string::npos) << fit.out;
+    EXPECT_NE(fit.out.find("m.magnetic_moment   2.2"), std::string::npos) << fit.out;
+}
+
 struct Refused {
     const char* label;
     const char* sample;  // written to s.yaml; empty: none

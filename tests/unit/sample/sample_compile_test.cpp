@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/unit/support/in_process_plugin.h"
@@ -145,6 +146,115 @@ TEST(SampleCompile, ExpressionRefusals) {
         const std::string yaml = std::string("stack: air | A | B 1 | Si\nlayers: ") + row.layers;
         EXPECT_FALSE(compileText(yaml, ProbeSettings{}, &s, &error)) << row.label;
         EXPECT_NE(error.find(row.words), std::string::npos) << row.label << ": " << error;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind of value, written back with new values and read again: the wave of the new
+// values, to the bit, whether a value has a place in the file or goes to its table.
+TEST(SampleCompile, WrittenSampleReadsBackToTheSameWave) {
+    const char* yaml =
+        "stack: air | cap | 3 ( Fe 7 | mix 2 ) | P | ML | Fe 1 | Si\n"
+        "layers:\n"
+        "  cap: {material: {formula: Al2O3, mass_density: 3.9}, thickness: {magnitude: 15, unit: angstrom}}\n"
+        "materials:\n"
+        "  Fe: {formula: Fe, mass_density: {magnitude: 7.87, vary: [7, 8.5]}}\n"
+        "  soft: {sld: {real: 1.5e-6, imag: -1e-9}}\n"
+        "composits:\n"
+        "  mix: {composition: {Fe: 0.25, soft: \"1 - mix.Fe\"}}\n"
+        "sub_stacks:\n"
+        "  P: {sub_stack_class: FunctionTwoElements, material1: Si, material2: soft, function: \"x^2\",\n"
+        "      thickness: 4, roughness: 0.2, slice_resolution: 1}\n"
+        "  ML: {repetitions: 2, sequence: [{material: Ni, thickness: 0.5}, {material: Ti, thickness: 0.7}]}\n"
+        "globals: {roughness: 0.45}\n"
+        "other_program: {kept: [1, 2]}\n";
+    CompiledSample s;
+    std::string error;
+    ASSERT_TRUE(compileText(yaml, ProbeSettings{}, &s, &error)) << error;
+    std::vector<CompiledSample::Fitted> fitted;
+    std::vector<double> values;
+    for (const auto& p : s.parameters()) {
+        // A new value for every parameter, as a fit gives them: not round in any unit.
+        const double v = p.derived ? p.value : p.value * 1.0123456789 + 1e-3;
+        fitted.push_back({v, p.varied, p.lower, p.upper, 0.01});
+        values.push_back(v);
+    }
+    std::vector<double> expected(s.coefficients().size());
+    s.compute(values.data(), expected.data());
+    const std::string written = s.write(fitted, {{"dQ", 0.0025}});
+    CompiledSample again;
+    ASSERT_TRUE(compileText(written, ProbeSettings{}, &again, &error)) << error << "\n" << written;
+    ASSERT_EQ(again.coefficients().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(again.coefficients()[i], expected[i]) << "entry " << i << "\n" << written;
+    EXPECT_EQ(again.hostValue("dQ"), 0.0025);
+    EXPECT_NE(written.find("length_unit: angstrom"), std::string::npos);
+    EXPECT_NE(written.find("\"1 - mix.Fe\""), std::string::npos) << written;
+    EXPECT_NE(written.find("other_program: {kept: [1, 2]}"), std::string::npos) << written;
+}
+
+}  // namespace
+
+namespace {
+
+// A fit evaluates from many threads at once: every thread gets the wave of its own
+// values, expressions included (each evaluation takes a parser set of its own).
+TEST(SampleCompile, ConcurrentEvaluationsGiveEachItsOwnValues) {
+    const char* yaml =
+        "stack: air | Fe 5 | b | Si\n"
+        "layers: {b: {material: Ni, thickness: \"2 * Fe.thickness + 1\", roughness: \"Fe.roughness / 2\"}}";
+    CompiledSample s;
+    std::string error;
+    ASSERT_TRUE(compileText(yaml, ProbeSettings{}, &s, &error)) << error;
+    const size_t thickness = static_cast<size_t>(s.stack().indexOf("Fe.thickness"));
+    const size_t roughness = static_cast<size_t>(s.stack().indexOf("Fe.roughness"));
+    std::vector<double> start;
+    for (const auto& p : s.parameters()) start.push_back(p.value);
+    constexpr int kThreads = 8, kCalls = 500;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<double> values = start, wave(s.coefficients().size());
+            for (int i = 0; i < kCalls; ++i) {
+                values[thickness] = 10.0 * t + i;
+                values[roughness] = 1.0 + t;
+                s.compute(values.data(), wave.data());
+                // Layer 2 of the absorbing layout: thickness at 12, roughness at 15.
+                if (wave[12] != 2 * values[thickness] + 1 || wave[15] != values[roughness] / 2) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// A name is a composit, a material, a layer or a sub-stack, in that order, then a formula,
+// then vacuum, air or water.
+TEST(SampleCompile, NamesResolveInTheLanguagesOrder) {
+    struct Row {
+        const char* label;
+        const char* yaml;
+        double sld;  // of the medium after the fronting, 1e-6 Å⁻²
+    } rows[] = {
+        {"composit over material", "stack: air | X 1 | Si\ncomposits: {X: {composition: {m: 0.5}}}\n"
+                                   "materials: {X: {sld: 1e-6}, m: {sld: 4e-6}}", 2.0},
+        {"material over layer", "stack: air | X 1 | Si\nmaterials: {X: {sld: 1e-6}}\nlayers: {X: {material: {sld: 3e-6}}}", 1.0},
+        {"layer over sub-stack", "stack: air | X 1 | Si\nlayers: {X: {material: {sld: 3e-6}}}\n"
+                                 "sub_stacks: {X: {stack: \"a 1\"}}\nmaterials: {a: {sld: 5e-6}}", 3.0},
+        {"vacuum", "stack: air | vacuum 1 | Si", 0.0},
+    };
+    for (const Row& row : rows) {
+        CompiledSample s;
+        std::string error;
+        ASSERT_TRUE(compileText(row.yaml, ProbeSettings{}, &s, &error)) << row.label << ": " << error;
+        std::vector<double> start;
+        for (const auto& p : s.parameters()) start.push_back(p.value);
+        EXPECT_DOUBLE_EQ(tessan::sample::evaluateForm(s.stack().media[1].sld, start.data()), row.sld)
+            << row.label;
     }
 }
 

@@ -111,6 +111,9 @@ const Refusal kRefusals[] = {
     {"YamlError", "stack: air | Si\nmaterials: {a: [1, 2}\n", "s.yaml:2:"},
     {"TooManyMedia", "stack: air | 1000 ( 1000 ( Fe 1 ) ) | Si", "more than 100000 media"},
     {"SubStackCycle", "stack: air | A | Si\nsub_stacks: {A: {stack: B}, B: {stack: A}}", "refer to each other in a cycle"},
+    {"GasWithoutDensity", "stack: air | N2 3 | Si", "s.yaml:1: material N2"},
+    {"UnknownElement", "stack: air | Qq2O 3 | Si", "'Qq2O' is not a defined name, nor a formula"},
+    {"UnknownTopLevelGroupText", "stack: air | 2 ( Fe 1 ) in D2O | Si", "environments 'in X' are not read"},
     {"XrayWithoutEnergy", "stack: air | Si", "needs the photon energy"},
 };
 
