@@ -243,6 +243,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     if (summary.stop == fit::StopReason::Failed) {
         throw std::runtime_error("the fit failed: " + summary.message);
     }
+    request.problem.resolveDerived(&summary.values);  // a sample's expressions at the fitted point
     return resultOf(request, summary, q, dqColumn, resolution, globals);
 }
 

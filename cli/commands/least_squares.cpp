@@ -7,8 +7,10 @@
 
 namespace tessan::cli {
 
-fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
-                             const fit::ProgressCallback& progress) {
+namespace {
+
+fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evaluator,
+                         const fit::ProgressCallback& progress) {
     const int64_t limit = options.maxEvaluations.value_or(100000);
     if (options.method == "de") {
         fit::DifferentialEvolutionOptions de;
@@ -22,6 +24,16 @@ fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& ev
     lm.maxEvaluations = limit;
     lm.progress = progress;
     return fit::fitLevenbergMarquardt(evaluator, lm);
+}
+
+}  // namespace
+
+fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
+                             const fit::ProgressCallback& progress) {
+    fit::Summary summary = fitByMethod(options, evaluator, progress);
+    // A sample's expressions at the fitted point.
+    if (!summary.values.empty()) evaluator.problem().resolveDerived(&summary.values);
+    return summary;
 }
 
 }  // namespace tessan::cli

@@ -171,6 +171,7 @@ public:
         c[6] = values[0];
         c[9] = values[0] / 40.0;
     }
+    void resolve(double* values) const override { values[1] = values[0] / 40.0; }
 
 private:
     std::vector<tessan::fit::ModelParameter> parameters_;
@@ -200,6 +201,9 @@ TEST(FitProblem, AModelsNamedParametersTakeThePlaceOfTheLayoutsEntries) {
     problem.apply(values.data(), 0, wave.data(), &side);
     EXPECT_EQ(wave[6], 80.0);
     EXPECT_EQ(wave[9], 2.0);
+    // Reports show the derived value of the point.
+    problem.resolveDerived(&values);
+    EXPECT_EQ(values[static_cast<size_t>(problem.indexOf("a.film.r"))], 2.0);
 }
 
 }  // namespace
