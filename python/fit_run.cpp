@@ -140,6 +140,7 @@ FitRun runFit(const fit::Problem& problem, FitSettings settings) {
     if (run.summary.stop == fit::StopReason::Failed) {
         throw std::runtime_error("the fit failed: " + run.summary.message);
     }
+    problem.resolveDerived(&run.summary.values);  // a sample's expressions at the fitted point
     return run;
 }
 

@@ -34,8 +34,10 @@ bool checkLeastSquares(const FitOptions& options, size_t varied, std::string* wh
     return marquardtOptions(options).valid(varied, why);
 }
 
-fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
-                             const fit::ProgressCallback& progress) {
+namespace {
+
+fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evaluator,
+                         const fit::ProgressCallback& progress) {
     if (options.method == "de") {
         fit::DifferentialEvolutionOptions de = evolutionOptions(options);
         de.progress = progress;
@@ -44,6 +46,16 @@ fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& ev
     fit::LevenbergMarquardtOptions lm = marquardtOptions(options);
     lm.progress = progress;
     return fit::fitLevenbergMarquardt(evaluator, lm);
+}
+
+}  // namespace
+
+fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
+                             const fit::ProgressCallback& progress) {
+    fit::Summary summary = fitByMethod(options, evaluator, progress);
+    // A sample's expressions at the fitted point.
+    if (!summary.values.empty()) evaluator.problem().resolveDerived(&summary.values);
+    return summary;
 }
 
 }  // namespace tessan::cli

@@ -167,32 +167,36 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     const bool mcmc = options.method == "mcmc";
     if (std::string why = globalsProblem(description.globals); !why.empty()) return inputError(err, why);
 
-    RunFiles files;
-    files.input("--problem", options.problemFile);
-    files.input("model", description.modelFile);
-    files.input("sample", description.sampleFile);
-    for (const DescribedMeasurement& m : description.measurements) {
-        files.input("data", m.dataFile);
-        files.input("data", m.spinDownFile);
-    }
+    // The files of a run; checked again once a sample has chosen its function.
     const bool several = description.measurements.size() > 1;
-    const auto perMeasurement = [&](const char* option, const std::string& path) {
-        for (const DescribedMeasurement& m : description.measurements)
-            files.output(option, labelled(path, several ? m.label : ""));
+    const auto checkFiles = [&]() {
+        RunFiles files;
+        files.input("--problem", options.problemFile);
+        files.input("model", description.modelFile);
+        files.input("sample", description.sampleFile);
+        for (const DescribedMeasurement& m : description.measurements) {
+            files.input("data", m.dataFile);
+            files.input("data", m.spinDownFile);
+        }
+        const auto perMeasurement = [&](const char* option, const std::string& path) {
+            for (const DescribedMeasurement& m : description.measurements)
+                files.output(option, labelled(path, several ? m.label : ""));
+        };
+        perMeasurement("--save-model", options.saveModel);
+        // A spin pair's tables are one per curve: NAME.up.txt and NAME.down.txt.
+        if (description.function == "Tessan_bmagAll") {
+            for (const char* spin : {"up", "down"}) perMeasurement("-o", labelled(options.outputFile, spin));
+        } else {
+            perMeasurement("-o", options.outputFile);
+        }
+        files.output("--report", options.reportFile);
+        files.output("--plot", options.plotFile);
+        files.output("--chain", options.chainFile);
+        files.output("--profile-band", options.profileBandFile);
+        files.output("--corner", options.cornerFile);
+        return checkRunFiles(files, &error);
     };
-    perMeasurement("--save-model", options.saveModel);
-    // A spin pair's tables are one per curve: NAME.up.txt and NAME.down.txt.
-    if (description.function == "Tessan_bmagAll") {
-        for (const char* spin : {"up", "down"}) perMeasurement("-o", labelled(options.outputFile, spin));
-    } else {
-        perMeasurement("-o", options.outputFile);
-    }
-    files.output("--report", options.reportFile);
-    files.output("--plot", options.plotFile);
-    files.output("--chain", options.chainFile);
-    files.output("--profile-band", options.profileBandFile);
-    files.output("--corner", options.cornerFile);
-    if (!checkRunFiles(files, &error)) return inputError(err, error);
+    if (!checkFiles()) return inputError(err, error);
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
@@ -203,7 +207,10 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         if (!addSampleGlobals(*f.sample, &globals, &error)) return inputError(err, error);
         description.globals = globals;
     }
-    if (f.sample) description.function = f.sample->function();
+    if (f.sample && description.function != f.sample->function()) {
+        description.function = f.sample->function();
+        if (!checkFiles()) return inputError(err, error);
+    }
     const fit::Problem& problem = f.problem;
     if (!checkLeastSquares(options, problem.variedIndices().size(), &error))
         return inputError(err, "--method " + (mcmc ? std::string("lm") : options.method) + ": " + error);

@@ -54,7 +54,7 @@ std::string fitReportText(const FitReport& report) {
     for (size_t i = 0; i < problem.parameters().size(); ++i) {
         const fit::Parameter& p = problem.parameters()[i];
         const double value = s.values.empty() ? p.value : s.values[i];
-        std::string uncertainty = "held";
+        std::string uncertainty = p.derived ? "derived" : "held";
         for (size_t k = 0; k < s.varied.size(); ++k) {
             if (s.varied[k] != i) continue;
             uncertainty = s.atBound[k]              ? "at bound"

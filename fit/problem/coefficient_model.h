@@ -26,6 +26,9 @@ public:
     // Writes the whole coefficient wave for `values` (one per parameter, in order; the
     // derived ones are ignored and recomputed). Any thread, concurrently.
     virtual void compute(const double* values, double* coefficients) const = 0;
+    // Overwrites the derived entries of `values` (one per parameter) with what the others
+    // give, for reports of a fitted point.
+    virtual void resolve(double* values) const = 0;
 };
 
 }  // namespace tessan::fit

@@ -344,6 +344,26 @@ size_t Problem::residualCount() const {
     return count;
 }
 
+void Problem::resolveDerived(std::vector<double>* values) const {
+    for (size_t m = 0; m < measurements_.size(); ++m) {
+        const CoefficientModel* model = measurements_[m].coefficientModel.get();
+        if (!model) continue;
+        std::vector<double> own;
+        for (const ModelParameter& p : model->parameters()) own.push_back(p.value);
+        auto each = [&](auto&& visit) {
+            for (size_t i = 0; i < parameters_.size(); ++i)
+                for (const ParameterTarget& t : parameters_[i].targets)
+                    if (t.measurement == m && t.kind == ParameterTarget::Kind::ModelParameter)
+                        visit(i, static_cast<size_t>(t.index));
+        };
+        each([&](size_t i, size_t k) { own[k] = (*values)[i]; });
+        model->resolve(own.data());
+        each([&](size_t i, size_t k) {
+            if (parameters_[i].derived) (*values)[i] = own[k];
+        });
+    }
+}
+
 std::vector<double> Problem::values() const {
     std::vector<double> values;
     for (const Parameter& p : parameters_) values.push_back(p.value);

@@ -140,6 +140,8 @@ public:
     // Writes `values` (one per parameter, problem order) into measurement m's
     // coefficients and host side.
     void apply(const double* values, size_t m, double* coefficients, HostSide* side) const;
+    // Sets the derived parameters of `values` (problem order) to what the others give.
+    void resolveDerived(std::vector<double>* values) const;
     std::vector<double> values() const;
 
 private:

@@ -37,6 +37,7 @@ public:
     // The host's parameters (qOffset, dQ as FWHM, dQPercent as FWHM) a saved sample keeps.
     std::optional<double> hostValue(const std::string& name) const;
     void compute(const double* values, double* coefficients) const override;
+    void resolve(double* values) const override { expressions_.evaluate(values); }
     // Every parameter's value, the expressions computed from `values`.
     std::vector<double> resolvedValues(const double* values) const;
 

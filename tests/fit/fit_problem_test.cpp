@@ -165,3 +165,57 @@ TEST(FitProblem, StartWhereTheModelIsNotFiniteIsRefusedWithTheValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wave computed from named parameters of the model's own: the one-layer film with its
+// thickness `t` and a roughness `r` derived from it (r = t / 40).
+class ThicknessModel : public tessan::fit::CoefficientModel {
+public:
+    ThicknessModel() {
+        parameters_ = {{"film.t", "Å", 120.0, true, 100.0, 140.0, false},
+                       {"film.r", "Å", 3.0, false, 0.0, 0.0, true}};
+    }
+    const std::vector<tessan::fit::ModelParameter>& parameters() const override { return parameters_; }
+    void compute(const double* values, double* c) const override {
+        const std::vector<double> film = fit_fixture::oneLayerFilm();
+        std::copy(film.begin(), film.end(), c);
+        c[6] = values[0];
+        c[9] = values[0] / 40.0;
+    }
+    void resolve(double* values) const override { values[1] = values[0] / 40.0; }
+
+private:
+    std::vector<tessan::fit::ModelParameter> parameters_;
+};
+
+TEST(FitProblem, AModelsNamedParametersTakeThePlaceOfTheLayoutsEntries) {
+    tessan::fit::Problem problem;
+    std::string error;
+    tessan::fit::Measurement m = smallMeasurement();
+    m.label = "a";
+    m.coefficientModel = std::make_shared<ThicknessModel>();
+    ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
+    std::vector<std::string> names;
+    for (const auto& p : problem.parameters()) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.film.t", "a.film.r", "a.qOffset", "a.dQ", "a.dQPercent"}));
+    EXPECT_TRUE(problem.parameters()[0].varied);  // the model's own range
+    EXPECT_FALSE(problem.vary("a.film.r", 1, 5, &error));
+    EXPECT_NE(error.find("cannot vary"), std::string::npos) << error;
+    // A dotted model name loses only the label when shared.
+    ASSERT_TRUE(problem.share("film.t", &error)) << error;
+    EXPECT_GE(problem.indexOf("film.t"), 0);
+
+    std::vector<double> values = problem.values();
+    values[static_cast<size_t>(problem.indexOf("film.t"))] = 80.0;
+    std::vector<double> wave(m.coefficients.size());
+    tessan::fit::HostSide side;
+    problem.apply(values.data(), 0, wave.data(), &side);
+    EXPECT_EQ(wave[6], 80.0);
+    EXPECT_EQ(wave[9], 2.0);
+    // Reports show the derived value of the point.
+    problem.resolveDerived(&values);
+    EXPECT_EQ(values[static_cast<size_t>(problem.indexOf("a.film.r"))], 2.0);
+}
+
+}  // namespace

@@ -79,8 +79,20 @@ def check_several(ns):
     assert len(ns["up"]) == len(iron.datasets[0].q) and len(ns["down"]) == len(iron.datasets[1].q)
 
 
+def check_sample(ns):
+    multilayer = ns["multilayer"]
+    assert ns["function"] == "Tessan_imagAll" and ns["block"]["Vmulrep"] == 10
+    assert multilayer.stopped == "converged"
+    # The synthetic multilayer: 7 nm iron at 7.87 g/cm³ and 7 nm silicon under 2 nm oxide.
+    truth = {"iron.thickness": 70, "spacer.thickness": 70, "oxide.thickness": 20,
+             "Fe.mass_density": 7.87}
+    for name, value in truth.items():
+        assert abs(multilayer.values[name] - value) < 4 * multilayer.sigma[name], name
+    assert ns["xray"].shape == (200,) and np.all(ns["xray"] <= 1.0)
+
+
 CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_mcmc, check_figure,
-          check_platinum, check_several]
+          check_platinum, check_several, check_sample]
 
 
 def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):

@@ -259,3 +259,29 @@ TEST(SampleCompile, NamesResolveInTheLanguagesOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Silicon at 2.33 g/cm³ as a backing, in the entries of the absorbing layout: the SLD in
+// 1e-6 Å⁻², the absorption in Å⁻² (published values of the tables the materials use).
+TEST(SampleCompile, SiliconBackingInTheLayoutsUnits) {
+    struct Row {
+        const char* label;
+        ProbeSettings settings;
+        double sld, isld;
+    } rows[] = {
+        {"neutrons", ProbeSettings{}, 2.0737, 2.376e-11},
+        {"Cu K-alpha", {tessan::sample::Probe::Xray, true, 8.048}, 20.070, 4.574e-7},
+        {"Mo K-alpha", {tessan::sample::Probe::Xray, true, 17.48}, 19.825, 0.0990e-6},
+    };
+    for (const Row& row : rows) {
+        CompiledSample s;
+        std::string error;
+        ASSERT_TRUE(compileText("stack: vacuum | Si", row.settings, &s, &error)) << error;
+        ASSERT_EQ(s.function(), "Tessan_imagAll");
+        EXPECT_NEAR(s.coefficients()[4], row.sld, 2e-4 * row.sld) << row.label;   // sldBacking
+        EXPECT_NEAR(s.coefficients()[5], row.isld, 2e-3 * row.isld) << row.label;  // isldBacking
+    }
+}
+
+}  // namespace
