@@ -1,6 +1,7 @@
 #include "cli/commands/reflect_options.h"
 
 #include "cli/commands/command_line.h"
+#include "cli/commands/sample_input.h"
 #include "cli/model/reflect_functions.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
@@ -117,7 +118,8 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
         "a sample in ORSO's model language (YAML, or an .ort file whose\n"
         "header holds one) in place of --model: it chooses the function\n"
         "and the block's globals ('tessan-host sample FILE' shows them);\n"
-        "the curve is computed at --q-range, or at the Q of --data");
+        "the curve is computed at --q-range, or at the Q of --data; an\n"
+        ".ort file is its own data unless --data or --q-range is given");
     declareProbeOptions(&line, &parsed.probe);
     CLI::Option* data = line.text(
         "--data", &parsed.dataFile, "FILE",
@@ -181,6 +183,9 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
+    // A measurement whose header holds its model is compared with that model.
+    if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty() && !line.given("--q-range"))
+        parsed.dataFile = parsed.sampleFile;
     if (!resolution.empty())
         parsed.resolution = resolution == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     std::string problem = combinationProblem(parsed);

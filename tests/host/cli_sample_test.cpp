@@ -86,6 +86,17 @@ TEST_F(CliSample, ShowsTheModelInAMeasurementsHeader) {
         EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
     // The alloy has no density in the file: its estimate is said, not hidden.
     EXPECT_NE(run.err.find("Ti0.27Co0.73: no density given; estimated"), std::string::npos) << run.err;
+
+    // reflect compares a measurement with the model its own header holds.
+    const std::string measured = files.path() + "/measured.ort";
+    ProgramRun reflect = host({"reflect", "--sample", measured});
+    ASSERT_EQ(reflect.exitCode, 0) << reflect.err;
+    EXPECT_NE(reflect.out.find("# Q\tR_model\tR\tdR\tresidual"), std::string::npos) << reflect.out;
+    EXPECT_NE(reflect.err.find("chi^2 per point"), std::string::npos) << reflect.err;
+    // A Q range of its own computes the model alone.
+    ProgramRun range = host({"reflect", "--sample", measured, "--q-range", "0.01", "0.1", "5"});
+    ASSERT_EQ(range.exitCode, 0) << range.err;
+    EXPECT_EQ(range.out.find("residual"), std::string::npos) << range.out;
 }
 
 TEST_F(CliSample, FitsASampleAndItsSavedFormsGiveTheFittedCurveToTheBit) {
