@@ -64,6 +64,11 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
         residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
     }
+    for (size_t k = 0; k < varied_.size(); ++k) {
+        const GaussianPrior& prior = problem.parameters()[varied_[k]].prior;
+        if (prior.given()) priors_.push_back({k, prior.mean, prior.sd});
+    }
+    residualCount_ += priors_.size();
 }
 
 Evaluator::~Evaluator() {
@@ -131,6 +136,12 @@ void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
 }
 
 Evaluation Evaluator::residuals(const double* x, double* residuals) const {
+    for (size_t k = 0; k < varied_.size(); ++k) {
+        if (!(x[k] >= lower_[k] && x[k] <= upper_[k])) {
+            ++outside_;
+            return {Evaluation::Status::OutsideBounds, 0};
+        }
+    }
     std::unique_ptr<Workspace> w = takeWorkspace();
     ++evaluations_;
     for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
@@ -152,6 +163,8 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
         }
     }
     giveBack(std::move(w));
+    double* prior = residuals + (residualCount_ - priors_.size());
+    for (const PriorTerm& term : priors_) *prior++ = (term.mean - x[term.varied]) / term.sd;
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/number_text.h"
+#include "fit/problem/prior_check.h"
 
 namespace tessan::fit {
 
@@ -199,6 +200,20 @@ bool Problem::hold(const std::string& name, std::string* error) {
     return true;
 }
 
+bool Problem::setPrior(const std::string& name, double mean, double sd, std::string* error) {
+    const int i = indexOf(name);
+    if (i < 0) {
+        *error = unknownName(name);
+        return false;
+    }
+    if (std::string why = priorProblem(name, mean, sd); !why.empty()) {
+        *error = why;
+        return false;
+    }
+    parameters_[static_cast<size_t>(i)].prior = {mean, sd};
+    return true;
+}
+
 bool Problem::tie(const std::string& keep, const std::string& other, std::string* error) {
     const int k = indexOf(keep), o = indexOf(other);
     if (k < 0 || o < 0) {
@@ -213,6 +228,7 @@ bool Problem::tie(const std::string& keep, const std::string& other, std::string
     Parameter& kept = parameters_[size_t(k)];
     const std::vector<ParameterTarget>& moved = parameters_[size_t(o)].targets;
     kept.targets.insert(kept.targets.end(), moved.begin(), moved.end());
+    if (!kept.prior.given()) kept.prior = parameters_[size_t(o)].prior;
     parameters_.erase(parameters_.begin() + o);
     return true;
 }
@@ -315,6 +331,12 @@ bool Problem::validate(std::string* error) const {
         if (!(p.value >= p.lower && p.value <= p.upper)) {
             *error = p.name + ": the start " + numberText(p.value) + " lies outside its bounds " +
                      numberText(p.lower) + ":" + numberText(p.upper);
+            return false;
+        }
+    }
+    for (const Parameter& p : parameters_) {
+        if (p.prior.given() && !p.varied) {
+            *error = p.name + " has a prior but is held; vary it, or leave the prior out";
             return false;
         }
     }

@@ -57,6 +57,15 @@ struct ParameterTarget {
     int64_t index = 0;  // coefficient index for Kind::Coefficient
 };
 
+// Knowledge of a parameter from elsewhere (a substrate roughness, an instrument
+// resolution): a Gaussian of this mean and standard deviation, in the parameter's unit.
+// It enters the fit as one more residual (mean - value) / sd, a point of its own.
+struct GaussianPrior {
+    double mean = std::numeric_limits<double>::quiet_NaN();
+    double sd = std::numeric_limits<double>::quiet_NaN();
+    bool given() const { return sd == sd; }
+};
+
 struct Parameter {
     std::string name;
     std::string unit;  // empty for pure numbers
@@ -67,6 +76,7 @@ struct Parameter {
     double lower = std::numeric_limits<double>::quiet_NaN();  // bounds, when varied
     double upper = std::numeric_limits<double>::quiet_NaN();
     std::vector<ParameterTarget> targets;
+    GaussianPrior prior;  // none unless given
 };
 
 class Problem {
@@ -88,6 +98,9 @@ public:
     bool setValue(const std::string& name, double value, std::string* error);
     bool vary(const std::string& name, double lower, double upper, std::string* error);
     bool hold(const std::string& name, std::string* error);
+    // A Gaussian prior on `name`: refused for an unknown name and in priorProblem's words
+    // for a mean that is not finite or an sd that is not positive and finite.
+    bool setPrior(const std::string& name, double mean, double sd, std::string* error);
     // Makes `name` (a layout or host-side name) one parameter of every measurement:
     // their label.name parameters become one named `name`, valued as the first
     // measurement's. Refused for an unknown name and when the name is held by one
@@ -117,7 +130,7 @@ public:
     // varied, bounds not finite or lo >= hi, a start outside its bounds, as many
     // varied parameters as points or more, a constant resolution for a function that
     // does not smear, dQ varied without a start, a dQ or dQPercent (value or lower
-    // bound) below 0, and dQ together with dQPercent.
+    // bound) below 0, dQ together with dQPercent, and a prior on a held parameter.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's
