@@ -35,6 +35,10 @@ bool applyParameter(const FitDescription& d, const DescribedParameter& p, const 
         *error = d.at(p.line) + why;
         return false;
     }
+    if (p.hasPrior && !problem->setPrior(name, p.priorMean, p.priorSd, &why)) {
+        *error = d.at(p.line) + why;
+        return false;
+    }
     return true;
 }
 

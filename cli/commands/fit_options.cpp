@@ -18,6 +18,7 @@ const char kAbout[] =
     "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
     "                       [--q-min Q] [--q-max Q] [--unweighted] [--set NAME=VALUE]...\n"
     "                       [--save-model FILE] [-o FILE] [--report FILE.json] [--plot FILE]\n"
+    "                       [--prior NAME=MEAN:SD]... [--uncertainty gauss-newton|hessian]\n"
     "                       [--threads N] [--plugin PATH]\n"
     "\n"
     "Fits a film to measured reflectivity: minimises chi^2 = sum(((R - model)/dR)^2) over\n"
@@ -36,8 +37,12 @@ const char kFooter[] =
     "\n"
     "The uncertainties come from the covariance (J^T W J)^-1 at the optimum. They hold when\n"
     "dR are true standard errors: chi^2/(n - p) near 1 says they are; if it is far from 1,\n"
-    "scale the sigmas by its square root or fix the dR. A parameter that ends at a bound is\n"
-    "marked 'at bound' and gets no sigma.\n"
+    "use 'sigma scaled' (sigma times its square root), or fix the dR; unweighted fits report\n"
+    "only that. --uncertainty hessian adds sigma from the full Hessian of chi^2, which\n"
+    "follows chi^2's own curvature where the model misfits. A parameter that ends at a\n"
+    "bound is marked 'at bound' and gets no sigma (the others' include their correlation\n"
+    "with it); one the data do not see, or whose sigma exceeds its bounds' width, is 'not\n"
+    "determined'. A prior (--prior NAME=MEAN:SD) is one more point (value - MEAN)/SD.\n"
     "\n"
     "A fit longer than about a second shows its progress on standard error; Ctrl-C stops it\n"
     "and writes the best result so far, marked as interrupted. Output files appear whole or\n"
@@ -90,6 +95,25 @@ void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* v
                                            " twice; give its bounds once");
         }
         varied->push_back(bound);
+    }
+}
+
+void takePrior(const std::vector<std::string>& texts, std::vector<PriorOption>* priors) {
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+        PriorOption prior;
+        if (equals == std::string::npos || equals == 0 || colon == std::string::npos ||
+            !parseNumber(text.substr(equals + 1, colon - equals - 1), &prior.mean) ||
+            !parseNumber(text.substr(colon + 1), &prior.sd)) {
+            throw CLI::ValidationError("--prior needs NAME=MEAN:SD, not '" + text + "'");
+        }
+        prior.name = text.substr(0, equals);
+        for (const PriorOption& earlier : *priors) {
+            if (earlier.name == prior.name)
+                throw CLI::ValidationError("--prior names " + prior.name + " twice; give it once");
+        }
+        priors->push_back(prior);
     }
 }
 
@@ -228,6 +252,15 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--corner", &parsed.cornerFile, "FILE",
               "mcmc: plot each parameter's histogram and every pair's 2-D density;\n"
               ".svg, .pdf or .png");
+    line.values("--prior", 1, "NAME=MEAN:SD",
+                [&parsed](const std::vector<std::string>& texts) { takePrior(texts, &parsed.priors); },
+                "a Gaussian prior on the varied parameter NAME (known from\n"
+                "elsewhere): one more residual (value - MEAN)/SD; any number of times")
+        ->take_all();
+    line.choice("--uncertainty", &parsed.uncertainty, {"gauss-newton", "hessian"},
+                "gauss-newton: sigma from (J^T W J)^-1 and scaled by sqrt(chi^2/(n-p))\n"
+                "(default); hessian: also sigma from the full Hessian of chi^2\n"
+                "(at most 2p^2 + 2p more evaluations)");
     line.count("--threads", &parsed.threads,
                "evaluate up to N models at once (default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",

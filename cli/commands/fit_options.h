@@ -18,6 +18,12 @@ struct VariedBound {
     double lower = 0.0, upper = 0.0;
 };
 
+// --prior NAME=MEAN:SD as typed.
+struct PriorOption {
+    std::string name;
+    double mean = 0.0, sd = 0.0;
+};
+
 struct FitOptions {
     std::string modelFile;
     std::string dataFile;
@@ -37,6 +43,8 @@ struct FitOptions {
     std::optional<int64_t> walkers, steps, burn, thin;
     std::string chainFile, profileBandFile, cornerFile;
     std::string pluginPath;  // empty: the module beside the program
+    std::vector<PriorOption> priors;  // in the order given
+    std::string uncertainty = "gauss-newton";  // or "hessian": sigma from chi^2's Hessian too
 };
 
 // Parses the arguments after "fit". Empty when the command should run with *options;

@@ -12,6 +12,7 @@
 #include "cli/commands/described_fit.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_command.h"
+#include "cli/commands/fit_priors.h"
 #include "cli/commands/fit_progress.h"
 #include "cli/commands/least_squares.h"
 #include "cli/formats/fit_description.h"
@@ -210,6 +211,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
+    if (!applyPriorOptions(options.priors, &f.problem, &error) || !f.problem.validate(&error))
+        return inputError(err, error);
     const fit::Problem& problem = f.problem;
     fit::PosteriorSamplingOptions sampling;
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));

@@ -11,6 +11,7 @@
 
 #include "cli/formats/text_file.h"
 #include "fit/problem/host_side_check.h"
+#include "fit/problem/prior_check.h"
 
 namespace tessan::cli {
 
@@ -89,7 +90,8 @@ std::string existingFile(const YAML::Node& node, const char* what, const std::st
     return path;
 }
 
-// name: 3.5 (set), name: [lo, hi] (varied), name: {value: V, vary: [lo, hi]}.
+// name: 3.5 (set), name: [lo, hi] (varied), name: {value: V, vary: [lo, hi],
+// prior: {normal: [mean, sd]}}.
 DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
     DescribedParameter p;
     p.name = text(key, "a parameter's name");
@@ -107,11 +109,24 @@ DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
     } else if (given.IsSequence()) {
         bounds(given);
     } else if (given.IsMap()) {
-        checkKeys(given, ("parameter " + p.name).c_str(), {"value", "vary"});
+        checkKeys(given, ("parameter " + p.name).c_str(), {"value", "vary", "prior"});
         if (given["value"]) p.value = number(given["value"], "a parameter's value");
         if (given["vary"]) bounds(given["vary"]);
+        if (const YAML::Node prior = given["prior"]) {
+            if (!prior.IsMap()) refuse(prior, p.name + ": a prior is {normal: [mean, sd]}");
+            checkKeys(prior, ("the prior of " + p.name).c_str(), {"normal"});
+            const YAML::Node normal = prior["normal"];
+            if (!normal || !normal.IsSequence() || normal.size() != 2)
+                refuse(prior, p.name + ": a prior is {normal: [mean, sd]}");
+            p.hasPrior = true;
+            p.priorMean = number(normal[0], "a prior's mean");
+            p.priorSd = number(normal[1], "a prior's standard deviation");
+            const std::string why = fit::priorProblem(p.name, p.priorMean, p.priorSd);
+            if (!why.empty()) refuse(normal, why);
+        }
     } else {
-        refuse(key, p.name + ": give a value, a pair [lower, upper] or {value: V, vary: [lower, upper]}");
+        refuse(key, p.name + ": give a value, a pair [lower, upper] or {value: V, vary: [lower, upper], "
+                             "prior: {normal: [mean, sd]}}");
     }
     return p;
 }

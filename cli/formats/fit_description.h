@@ -14,6 +14,7 @@
 //       parameters:                # this measurement's own parameters
 //         sldBacking: [6.0, 6.4]   #   [lo, hi]: varied from the model's value
 //         background: {value: 2e-6, vary: [1e-7, 1e-5]}
+//         roughnessBacking: {vary: [1, 10], prior: {normal: [3, 0.5]}}
 //     - label: h2o
 //       data: h2o.dat
 //       parameters: {sldBacking: -0.56}   # a number: set and held
@@ -41,6 +42,9 @@ struct DescribedParameter {
     bool varied = false;
     double lower = 0;
     double upper = 0;
+    // prior: {normal: [mean, sd]}: a Gaussian prior on the parameter.
+    bool hasPrior = false;
+    double priorMean = 0, priorSd = 0;
     int line = 0;  // 1-based, for messages
 };
 

@@ -40,15 +40,18 @@ struct FitReport {
     PosteriorReport posterior;         // summary null unless sampled
 };
 
-// Function, method, points, evaluations, seconds, chi^2/point and chi^2/(n - p); a row
-// per parameter with value, +-sigma (or "held", "at bound", "not determined") and
-// unit; the correlation matrix of the varied parameters; then χ²/point of each
+// Function, method, points, evaluations, seconds, chi^2/point and chi^2/(n - p), with
+// which sigma to use when; a row per parameter with value, +-sigma (or "held", "at
+// bound", "not determined"), the scaled sigma, the Hessian's when computed, and unit
+// (and prior); an unweighted fit shows the scaled sigma only; the correlation matrix of the varied parameters; then χ²/point of each
 // dataset and, after sampling, each varied parameter's posterior.
 std::string fitReportText(const FitReport& report);
 
 // The keys function, method, points, evaluations, seconds, chi2_per_point,
 // reduced_chi2, stopped, message, threads, resolution, unweighted, parameters (every
-// name -> value, sigma, varied, lower, upper; null where there is none), varied_names
+// name -> value, sigma, varied, lower, upper, unit, prior ({normal: [mean, sd]}); for
+// varied ones sigma_scaled, sigma_hessian when computed, at_bound, not_determined; null
+// where there is none, sigma null when unweighted), varied_names
 // and correlation (a list of lists in the order of varied_names); with datasets, the
 // list `datasets` (label, data, points, chi2_per_point); after sampling, `median`,
 // `interval68`, `interval95` (pairs lower, upper) and `autocorrelation_time` under

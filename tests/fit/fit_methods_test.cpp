@@ -163,6 +163,26 @@ TEST(FitDifferentialEvolutionConcurrent, SameSeedGivesTheSameResultOnOneAndManyT
                           results[0].values));
 }
 
+// The optimum beyond the upper bound of the thickness, and a population spread over the
+// whole box: mutants keep reaching past the bounds, and none may be evaluated there.
+TEST(FitDifferentialEvolution, EveryTrialLiesInsideTheBounds) {
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    tessan::fit::Problem problem;
+    std::string error;
+    ASSERT_TRUE(problem.addMeasurement(thickFilmMeasurement(), &error)) << error;
+    ASSERT_TRUE(problem.vary("thickness1", 100, 370, &error));
+    ASSERT_TRUE(problem.vary("sld1", 3.4, 6, &error));
+    ASSERT_TRUE(problem.vary("roughness1", 1, 15, &error));
+    ASSERT_TRUE(problem.setValue("sld1", 3.5, &error));
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 4);
+    tessan::fit::DifferentialEvolutionOptions options;
+    options.maxGenerations = 60;
+    const tessan::fit::Summary s = tessan::fit::fitDifferentialEvolution(evaluator, options);
+    EXPECT_GT(s.evaluations, 60 * 45);
+    EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
+    EXPECT_TRUE(s.atBound[0] || s.atBound[1]) << s.values[6] << " " << s.values[7];
+}
+
 struct StopCase {
     const char* label;
     const char* method;
@@ -215,6 +235,7 @@ TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
     EXPECT_EQ(s.stop, c.expected) << s.message;
     EXPECT_GT(steps, 0);
     EXPECT_LE(s.chi2, startChi2);
+    EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
     // The limit is checked between steps, so the last one may pass it by one step and
     // the covariance.
     if (c.maxEvaluations < 1000) {
