@@ -6,6 +6,7 @@
 
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/model_call.h"
+#include "fit/results/hessian_uncertainty.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 
@@ -15,10 +16,21 @@ namespace tessan::python {
 
 namespace {
 
-// The least-squares stage: de for method de, lm for lm and mcmc.
+// The least-squares stage: de for method de, lm for lm and mcmc; then, when asked,
+// sigma from the full Hessian of chi^2.
 fit::Summary leastSquares(const fit::Evaluator& evaluator, const FitSettings& s) {
-    return s.method == "de" ? fit::fitDifferentialEvolution(evaluator, s.de)
-                            : fit::fitLevenbergMarquardt(evaluator, s.lm);
+    fit::Summary summary = s.method == "de" ? fit::fitDifferentialEvolution(evaluator, s.de)
+                                            : fit::fitLevenbergMarquardt(evaluator, s.lm);
+    if (!s.hessian || summary.sigma.size() != evaluator.variedCount()) return summary;
+    const int64_t before = evaluator.evaluations();
+    const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);
+    summary.evaluations += evaluator.evaluations() - before;
+    if (outcome.status == fit::Evaluation::Status::PluginFailed) {
+        summary.stop = fit::StopReason::Failed;
+        summary.pluginCode = outcome.code;
+        summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+    }
+    return summary;
 }
 
 bool usable(const fit::Evaluator& evaluator, const FitSettings& s, std::string* why) {

@@ -18,7 +18,8 @@ constexpr fit::CountRange kBurnRange{0, fit::kStepRange.highest};
 
 }  // namespace
 
-FitSettings toFitSettings(const std::string& method, py::handle seed, py::handle population,
+FitSettings toFitSettings(const std::string& method, const std::string& uncertainty,
+                          py::handle seed, py::handle population,
                           py::handle maxEvaluations, py::handle threads, py::handle walkers,
                           py::handle steps, py::handle burn, py::handle thin, py::handle globals) {
     FitSettings s;
@@ -26,6 +27,11 @@ FitSettings toFitSettings(const std::string& method, py::handle seed, py::handle
         throw py::value_error("method must be 'lm', 'de' or 'mcmc', not '" + method + "'");
     }
     s.method = method;
+    if (uncertainty != "gauss-newton" && uncertainty != "hessian") {
+        throw py::value_error("uncertainty must be 'gauss-newton' or 'hessian', not '" +
+                              uncertainty + "'");
+    }
+    s.hessian = uncertainty == "hessian";
     const bool mcmc = method == "mcmc";
     if (!mcmc && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none())) {
         throw py::value_error("walkers, steps, burn and thin belong to method='mcmc'");

@@ -101,6 +101,12 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
         if (!summary->notDetermined[k]) included.push_back(k);
     }
 
+    const double reduced = summary->reducedChi2();
+    const double factor = std::isfinite(reduced) && reduced > 0 ? std::sqrt(reduced) : nan;
+    // Unweighted, sigma is in the units of R itself and only the scaled sigma measures
+    // what the data fix; that is the one compared with the bounds.
+    const double judged = summary->unweighted ? factor : 1.0;
+
     // Leaves out one parameter at a time, the weakest first, until the rest are
     // determined: each removal changes the others' sigma.
     Eigen::MatrixXd covariance;
@@ -115,7 +121,7 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
         size_t widest = included.size();
         for (size_t c = 0; c < included.size(); ++c) {
             const size_t k = included[c];
-            const double ratio = std::sqrt(covariance(Eigen::Index(c), Eigen::Index(c))) /
+            const double ratio = judged * std::sqrt(covariance(Eigen::Index(c), Eigen::Index(c))) /
                                  (evaluator.upper()[k] - evaluator.lower()[k]);
             if (ratio > worst) worst = ratio, widest = c;
         }
@@ -124,8 +130,6 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
         included.erase(included.begin() + static_cast<std::ptrdiff_t>(widest));
     }
 
-    const double reduced = summary->reducedChi2();
-    const double factor = std::isfinite(reduced) && reduced > 0 ? std::sqrt(reduced) : nan;
     for (size_t a = 0; a < included.size(); ++a) {
         const size_t ka = included[a];
         if (summary->atBound[ka]) continue;

@@ -22,8 +22,8 @@ constexpr double kAtBoundFraction = 1e-8;
 // correlation with it (closer to the posterior than holding it), but gets no sigma of its
 // own. A parameter is not determined, and left out of the inverse, when its Jacobian
 // column is numerically zero, when it carries most of a combination the data cannot
-// tell apart (J^T W J singular to rounding), or when its sigma exceeds its bounds'
-// width; the others still get theirs.
+// tell apart (J^T W J singular to rounding), or when its sigma (the scaled one for
+// unweighted data) exceeds its bounds' width; the others still get theirs.
 // [the method's thread; evaluates on the evaluator's threads]
 Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
                              Summary* summary);

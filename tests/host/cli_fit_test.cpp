@@ -184,6 +184,13 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"seed with lm", {"--vary", vary, "--seed", "3"}, "--seed belongs to --method de"},
         {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
+        {"prior sd not positive", {"--vary", vary, "--prior", "thickness1=120:0"},
+         "prior of thickness1: a normal prior needs a finite mean and a standard deviation above 0, not 120:0"},
+        {"prior on a held parameter", {"--vary", vary, "--prior", "roughness1=4:1"},
+         "roughness1 has a prior but is held"},
+        {"prior syntax", {"--vary", vary, "--prior", "thickness1=120"}, "--prior needs NAME=MEAN:SD"},
+        {"uncertainty unknown", {"--vary", vary, "--uncertainty", "bootstrap"},
+         "--uncertainty is gauss-newton or hessian"},
         {"host comment", {"--vary", vary, "--model", badHost},
          ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent"},
     };

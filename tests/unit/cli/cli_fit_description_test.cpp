@@ -40,6 +40,7 @@ measurements:
 parameters:
   thickness1: [50, 150]
   h2o.sldBacking: -0.56
+  roughnessBacking: {vary: [1, 9], prior: {normal: [3, 0.5]}}
 )";
 
 TEST_F(FitDescriptionFile, ReadsMeasurementsAndTheirParameters) {
@@ -64,9 +65,13 @@ TEST_F(FitDescriptionFile, ReadsMeasurementsAndTheirParameters) {
     EXPECT_EQ(6.4, d2o.parameters[0].upper);
     EXPECT_EQ(2e-6, d2o.parameters[1].value);
     EXPECT_EQ(11, d2o.parameters[1].line);
-    ASSERT_EQ(2u, d.parameters.size());
+    ASSERT_EQ(3u, d.parameters.size());
     EXPECT_EQ("h2o.sldBacking", d.parameters[1].name);
     EXPECT_FALSE(d.parameters[1].varied);
+    EXPECT_FALSE(d.parameters[1].hasPrior);
+    EXPECT_TRUE(d.parameters[2].varied && d.parameters[2].hasPrior);
+    EXPECT_EQ(3, d.parameters[2].priorMean);
+    EXPECT_EQ(0.5, d.parameters[2].priorSd);
 }
 
 TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
@@ -102,6 +107,10 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
         {"bounds the wrong way", head + "parameters:\n  thickness1: [5, 1]\n",
          "fit.yaml:6: thickness1: the lower bound must lie below the upper"},
         {"not a number", head + "    q-max: high\n", "fit.yaml:5: q-max must be a finite number"},
+        {"prior of another shape", head + "parameters:\n  roughnessBacking: {vary: [1, 9], prior: {uniform: [1, 9]}}\n",
+         "fit.yaml:6: unknown key 'uniform' in the prior of roughnessBacking"},
+        {"prior sd not positive", head + "parameters:\n  roughnessBacking: {vary: [1, 9], prior: {normal: [3, -1]}}\n",
+         "fit.yaml:6: prior of roughnessBacking: a normal prior needs a finite mean and a standard deviation above 0, not 3:-1"},
         {"dq and dq-percent", head + "    dq: 0.001\n    dq-percent: 3\n", "fit.yaml:6: give dq or dq-percent, not both"},
         {"negative dq", head + "    dq: -0.001\n", "fit.yaml:5: dq must be a finite width of 0 or more, not -0.001"},
         {"negative dq-percent", head + "    dq-percent: -5\n",
