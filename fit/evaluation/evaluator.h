@@ -107,6 +107,10 @@ private:
         bool smeared = false;
         size_t offset = 0;  // of its residuals
         size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
+        // A mixed area: the blocks head .. head + components - 1 share the head's
+        // residuals, compared with the weighted sum of their calls.
+        size_t head = 0;
+        size_t components = 1;
     };
     std::vector<Block> blocks_;
     std::vector<Dataset> datasets_;

@@ -46,6 +46,35 @@ bool checkData(const Measurement& m, std::string* error) {
 }  // namespace
 
 bool Problem::addMeasurement(Measurement measurement, std::string* error) {
+    if (measurement.joinsPrevious) {
+        // The data of the mixture's first component, so that every check below and the
+        // windows are the same.
+        size_t head = measurements_.size();
+        while (head > 0 && measurements_[head - 1].joinsPrevious) --head;
+        if (head == 0 || measurement.function == nullptr) {
+            *error = "a mixed area's component needs a measurement before it";
+            return false;
+        }
+        const Measurement& first = measurements_[head - 1];
+        if (first.function->spinPair || measurement.function->spinPair) {
+            *error = "spin pairs are not mixed: each is one call for both spin states";
+            return false;
+        }
+        if (measurement.label.empty() || first.label.empty()) {
+            *error = "the components of a mixed area each need a label";
+            return false;
+        }
+        measurement.q = first.q;
+        measurement.r = first.r;
+        measurement.dr = first.dr;
+        measurement.dq = first.dq;
+        measurement.lines = first.lines;
+        measurement.source = first.source;
+        measurement.qMin = first.qMin;
+        measurement.qMax = first.qMax;
+        measurement.unweighted = first.unweighted;
+        measurement.mixtureLabel.clear();
+    }
     const Measurement& m = measurement;
     const std::string source = m.source.empty() ? "data" : m.source;
     if (m.function == nullptr) {
@@ -130,6 +159,23 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     for (size_t k = 0; k < 3; ++k) {
         addParameter(m.label, std::string(kHostSideFields[k].name),
                      std::string(kHostSideFields[k].unit), hostValues[k], {index, hostKinds[k], 0});
+    }
+    if (m.joinsPrevious) {
+        // The previous component's fraction of what the ones before it leave.
+        size_t head = index - 1;
+        while (measurements_[head].joinsPrevious) --head;
+        double taken = 0.0;
+        for (size_t c = head; c + 1 < index; ++c) taken += measurements_[c].weight;
+        const double rest = 1.0 - taken;
+        const double start = rest > 0 ? measurements_[index - 1].weight / rest : 0.0;
+        Parameter fraction;
+        fraction.name = measurements_[index - 1].label + ".fraction";
+        fraction.value = start;
+        fraction.varied = true;
+        fraction.lower = 0.0;
+        fraction.upper = 1.0;
+        fraction.targets.push_back({index - 1, ParameterTarget::Kind::Fraction, 0});
+        parameters_.push_back(std::move(fraction));
     }
     windows_.push_back(std::move(window));
     spinDownWindows_.push_back(std::move(spinDownWindow));
@@ -239,7 +285,9 @@ bool Problem::share(const std::string& name, std::string* error) {
         const std::string& full = parameters_[i].name;
         const size_t dot = full.find('.');
         const std::string bare = dot == std::string::npos ? full : full.substr(dot + 1);
-        if (bare == name && parameters_[i].targets.size() == 1) members.push_back(i);
+        if (bare == name && parameters_[i].targets.size() == 1 &&
+            parameters_[i].targets.front().kind != ParameterTarget::Kind::Fraction)
+            members.push_back(i);
     }
     if (members.empty()) {
         *error = unknownName(name);
@@ -267,6 +315,7 @@ bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* e
     std::vector<std::string> names;
     for (const Parameter& p : parameters_) {
         if (p.targets.size() != 1 || p.targets.front().measurement != 0) continue;
+        if (p.targets.front().kind == ParameterTarget::Kind::Fraction) continue;
         const size_t dot = p.name.find('.');
         const std::string bare = dot == std::string::npos ? p.name : p.name.substr(dot + 1);
         if (std::find(own.begin(), own.end(), bare) == own.end()) names.push_back(bare);
@@ -275,6 +324,31 @@ bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* e
         if (!share(name, error)) return false;
     }
     return true;
+}
+
+size_t Problem::components(size_t head) const {
+    size_t end = head + 1;
+    while (end < measurements_.size() && measurements_[end].joinsPrevious) ++end;
+    return end - head;
+}
+
+std::vector<double> Problem::mixtureWeights(const double* values, size_t head) const {
+    const size_t count = components(head);
+    std::vector<double> fractions(count, 1.0);  // the last takes all that is left
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        for (const ParameterTarget& t : parameters_[i].targets) {
+            if (t.kind == ParameterTarget::Kind::Fraction && t.measurement >= head &&
+                t.measurement < head + count)
+                fractions[t.measurement - head] = values[i];
+        }
+    }
+    std::vector<double> weights(count);
+    double left = 1.0;
+    for (size_t c = 0; c < count; ++c) {
+        weights[c] = left * fractions[c];
+        left *= 1.0 - fractions[c];
+    }
+    return weights;
 }
 
 std::vector<size_t> Problem::variedIndices() const {
@@ -287,7 +361,9 @@ std::vector<size_t> Problem::variedIndices() const {
 
 size_t Problem::residualCount() const {
     size_t count = 0;
-    for (const std::vector<size_t>& window : windows_) count += window.size();
+    for (size_t m = 0; m < windows_.size(); ++m) {
+        if (!measurements_[m].joinsPrevious) count += windows_[m].size();
+    }
     for (const std::vector<size_t>& window : spinDownWindows_) count += window.size();
     return count;
 }
@@ -402,6 +478,8 @@ void Problem::apply(const double* values, size_t m, double* coefficients, HostSi
                     break;
                 case ParameterTarget::Kind::DQPercent:
                     side->dQPercent = values[i];
+                    break;
+                case ParameterTarget::Kind::Fraction:  // weighs the call, see mixtureWeights
                     break;
             }
         }
