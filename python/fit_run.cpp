@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/mixture_model.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/results/hessian_uncertainty.h"
 #include "python/plugin_error.h"
@@ -81,6 +82,11 @@ int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin,
         std::vector<double> coefficients = measurement.coefficients;
         fit::HostSide side = measurement.hostSide;
         problem.apply(values.data(), m, coefficients.data(), &side);
+        // A mixed area's later components add to the first one's curve.
+        if (problem.joinsPrevious(m)) {
+            run->coefficients.push_back(std::move(coefficients));
+            continue;
+        }
         std::vector<FittedCurve> curves(measurement.function->spinPair ? 2 : 1);
         curves[0].q = measurement.q;
         curves[0].source = measurement.source;
@@ -93,8 +99,8 @@ int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin,
                                         measurement.spinDown.dq, side, &curves[0].model,
                                         &curves[1].model);
         } else {
-            code = fit::computeModel(plugin, *measurement.function, coefficients, measurement.q,
-                                     measurement.dq, side, &curves[0].model);
+            code = fit::computeMeasurementModel(plugin, problem, values, m, measurement.q,
+                                                measurement.dq, &curves[0].model);
         }
         if (code != 0) return code;
         for (FittedCurve& curve : curves) {

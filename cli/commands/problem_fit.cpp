@@ -30,6 +30,7 @@
 #include "cli/plots/corner_plot.h"
 #include "cli/plots/figure_renderer.h"
 #include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/mixture_model.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/methods/posterior_sampling.h"
 #include "fit/results/profile_band.h"
@@ -126,7 +127,13 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
         fm.coefficients = measurement.coefficients;
         fm.side = measurement.hostSide;
         f.problem.apply(values.data(), m, fm.coefficients.data(), &fm.side);
-        FittedCurve up{measurement.label, measurement.source, windowed(f.data[m], f.problem.window(m), measurement.unweighted), {}};
+        // A mixed area's later components add to the first one's curve.
+        if (f.problem.joinsPrevious(m)) {
+            out->push_back(std::move(fm));
+            continue;
+        }
+        const std::string& label = measurement.mixtureLabel.empty() ? measurement.label : measurement.mixtureLabel;
+        FittedCurve up{label, measurement.source, windowed(f.data[m], f.problem.window(m), measurement.unweighted), {}};
         int code = 0;
         if (measurement.function->spinPair) {
             FittedCurve down{measurement.label, measurement.spinDown.source,
@@ -138,8 +145,7 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
                                         down.data.q, down.data.dq, fm.side, &up.model, &down.model);
             fm.curves = {std::move(up), std::move(down)};
         } else {
-            code = fit::computeModel(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
-                                     fm.side, &up.model);
+            code = fit::computeMeasurementModel(plugin, f.problem, values, m, up.data.q, up.data.dq, &up.model);
             fm.curves = {std::move(up)};
         }
         if (code != 0) return code;
@@ -190,12 +196,19 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         files.input("data", m.dataFile);
         files.input("data", m.spinDownFile);
     }
-    const bool several = description.measurements.size() > 1;
+    // A mixed area's components are measurements of their own for --save-model.
+    size_t parts = 0;
+    for (const DescribedMeasurement& m : description.measurements) parts += std::max<size_t>(1, m.mixture.size());
+    const bool several = parts > 1;
+    const bool severalData = description.measurements.size() > 1;
     const auto perMeasurement = [&](const char* option, const std::string& path) {
         for (const DescribedMeasurement& m : description.measurements)
-            files.output(option, labelled(path, several ? m.label : ""));
+            files.output(option, labelled(path, severalData ? m.label : ""));
     };
-    perMeasurement("--save-model", options.saveModel);
+    for (const DescribedMeasurement& m : description.measurements) {
+        if (m.mixture.empty()) files.output("--save-model", labelled(options.saveModel, several ? m.label : ""));
+        for (const DescribedComponent& c : m.mixture) files.output("--save-model", labelled(options.saveModel, c.label));
+    }
     // A spin pair's tables are one per curve: NAME.up.txt and NAME.down.txt.
     if (description.function == "Tessan_bmagAll") {
         for (const char* spin : {"up", "down"}) perMeasurement("-o", labelled(options.outputFile, spin));
@@ -354,6 +367,9 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                                                problem.layers(m), problem.blockLayers(m), fitted[m].side)});
         }
         if (!options.outputFile.empty()) {
+            const bool mixed = problem.components(m) > 1;
+            const std::string tableLabel =
+                !severalData ? "" : mixed ? measurement.mixtureLabel : measurement.label;
             for (const FittedCurve& c : fitted[m].curves) {
                 ReflectResult result;
                 result.function = findReflectFunction("TessanAll");
@@ -363,7 +379,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                 result.data = &c.data;
                 result.dataName = c.source;
                 const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
-                const std::string path = labelled(labelled(options.outputFile, suffix), label);
+                const std::string path = labelled(labelled(options.outputFile, suffix), tableLabel);
                 outputs.push_back({path, formatTableFor(resultTable(result), path)});
             }
         }

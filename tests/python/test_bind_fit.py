@@ -268,7 +268,7 @@ def assert_same_fit(report, ours):
         assert entry["sigma"] == ours.sigma[name], name
 
 
-@pytest.mark.parametrize("description", ["contrast.yaml", "polarised.yaml"])
+@pytest.mark.parametrize("description", ["contrast.yaml", "polarised.yaml", "patchy.yaml"])
 def test_a_description_fits_as_tessan_host_fit_problem_fits_it(host_program, tmp_path,
                                                                 description):
     path = os.path.join(EXAMPLES, description)
@@ -284,6 +284,16 @@ def test_a_description_fits_as_tessan_host_fit_problem_fits_it(host_program, tmp
         up, down = ours.model_curve
         assert [d.label for d in ours.datasets] == ["fe.up", "fe.down"]
         assert up is ours.datasets[0].model_curve and down is ours.datasets[1].model_curve
+    elif description == "patchy.yaml":
+        # The mixed area's curve: the weighted sum of its two structures' curves.
+        assert sorted(ours.coefficients_of) == ["bare", "islands"]
+        (patchy,) = ours.datasets
+        dq = tessan.read_data(os.path.join(EXAMPLES, "patchy.dat")).dq
+        w = ours.values["islands.fraction"]
+        curve = (w * tessan.reflectivity(ours.coefficients_of["islands"], patchy.q, dq)
+                 + (1 - w) * tessan.reflectivity(ours.coefficients_of["bare"], patchy.q, dq))
+        assert patchy.label == "patchy"
+        np.testing.assert_allclose(patchy.model_curve, curve, rtol=1e-15)
     else:
         assert sorted(ours.coefficients_of) == ["d2o", "h2o"]
         h2o = ours.datasets[1]
