@@ -20,8 +20,9 @@ namespace {
 // The least-squares stage: de for method de, lm for lm and mcmc; then, when asked,
 // sigma from the full Hessian of chi^2.
 fit::Summary leastSquares(const fit::Evaluator& evaluator, const FitSettings& s) {
-    fit::Summary summary = s.method == "de" ? fit::fitDifferentialEvolution(evaluator, s.de)
-                                            : fit::fitLevenbergMarquardt(evaluator, s.lm);
+    fit::Summary summary = s.method == "de"       ? fit::fitDifferentialEvolution(evaluator, s.de)
+                           : s.method == "global" ? fit::fitGlobalSearch(evaluator, s.global)
+                                                  : fit::fitLevenbergMarquardt(evaluator, s.lm);
     if (!s.hessian || summary.sigma.size() != evaluator.variedCount()) return summary;
     const int64_t before = evaluator.evaluations();
     const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);
@@ -36,6 +37,7 @@ fit::Summary leastSquares(const fit::Evaluator& evaluator, const FitSettings& s)
 
 bool usable(const fit::Evaluator& evaluator, const FitSettings& s, std::string* why) {
     if (s.method == "de") return s.de.valid(evaluator, why);
+    if (s.method == "global") return s.global.valid(evaluator, why);
     if (!s.lm.valid(evaluator, why)) return false;
     if (s.method == "mcmc" && !s.sampling.valid(evaluator, why)) {
         *why = "method='mcmc': " + *why;
@@ -127,7 +129,8 @@ FitRun runFit(const fit::Problem& problem, FitSettings settings) {
         interrupted = interrupted || PyErr_CheckSignals() != 0;
         return !interrupted;
     };
-    settings.lm.progress = settings.de.progress = settings.sampling.progress = checkSignals;
+    settings.lm.progress = settings.de.progress = settings.global.progress =
+        settings.sampling.progress = checkSignals;
 
     FitRun run;
     std::string refusal;

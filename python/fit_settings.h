@@ -11,15 +11,17 @@
 #include <string>
 
 #include "fit/methods/differential_evolution.h"
+#include "fit/methods/global_search.h"
 #include "fit/methods/levenberg_marquardt.h"
 #include "fit/methods/posterior_sampling.h"
 
 namespace tessan::python {
 
 struct FitSettings {
-    std::string method = "lm";  // "lm", "de" or "mcmc" (lm, then sampling)
+    std::string method = "lm";  // "lm", "de", "global" or "mcmc" (lm, then sampling)
     fit::LevenbergMarquardtOptions lm;
     fit::DifferentialEvolutionOptions de;
+    fit::GlobalSearchOptions global;
     fit::PosteriorSamplingOptions sampling;
     int threads = 0;  // the evaluator's team; 0: one per processor
     bool hessian = false;  // sigma from the full Hessian of chi^2 as well

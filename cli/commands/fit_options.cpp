@@ -12,7 +12,7 @@ namespace {
 const char kAbout[] =
     "usage: tessan-host fit --model FILE --data FILE --vary NAME=LO:HI ... [--function NAME]\n"
     "       tessan-host fit --problem FILE.yaml\n"
-    "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
+    "                       [--method lm|de|global|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
     "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
     "                       [--profile-band FILE.csv] [--corner FILE]\n"
     "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
@@ -190,11 +190,12 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                 "fit NAME between the finite bounds LO < HI; any number of times.\n"
                 "Every other parameter is held at its model value")
         ->take_all();
-    line.choice("--method", &parsed.method, {"lm", "de", "mcmc"},
+    line.choice("--method", &parsed.method, {"lm", "de", "global", "mcmc"},
                 "lm: Levenberg-Marquardt from the start (default); de:\n"
                 "differential evolution over the bounds, then lm, for films\n"
-                "with many minima such as thick layers; mcmc: lm, then\n"
-                "posterior sampling around its optimum");
+                "with many minima; global: for thick layers, starts placed by\n"
+                "the data's fringe periods, evolved and polished; mcmc: lm,\n"
+                "then posterior sampling around its optimum");
     line.count("--seed", &parsed.seed, "the seed of de's or mcmc's random draws (default 1);\n"
                                        "the result does not depend on the number of threads");
     line.count("--population", &parsed.population,

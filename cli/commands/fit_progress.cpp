@@ -40,7 +40,10 @@ bool ProgressPrinter::operator()(const fit::Progress& progress) {
     if (progress.seconds - lastShown_ < (terminal_ ? 0.1 : 1.0)) return true;
     lastShown_ = progress.seconds;
     const std::string stage = progress.stage;
-    const char* unit = stage == "de" ? "generation" : stage == "mcmc" ? "step" : "iteration";
+    const char* unit = stage == "de"       ? "generation"
+                       : stage == "mcmc"   ? "step"
+                       : stage == "global" ? "step"
+                                           : "iteration";
     char line[160];
     std::snprintf(line, sizeof line, "%s %s %d  chi^2/point %.6g  %lld evaluations  %.1f s",
                   progress.stage, unit, progress.step,

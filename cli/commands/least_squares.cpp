@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fit/methods/differential_evolution.h"
+#include "fit/methods/global_search.h"
 #include "fit/methods/levenberg_marquardt.h"
 #include "fit/results/hessian_uncertainty.h"
 
@@ -13,6 +14,14 @@ namespace {
 fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evaluator,
                          const fit::ProgressCallback& progress) {
     const int64_t limit = options.maxEvaluations.value_or(100000);
+    if (options.method == "global") {
+        fit::GlobalSearchOptions global;
+        global.seed = static_cast<uint64_t>(options.seed.value_or(1));
+        global.population = static_cast<int>(options.population.value_or(0));
+        global.maxEvaluations = limit;
+        global.progress = progress;
+        return fit::fitGlobalSearch(evaluator, global);
+    }
     if (options.method == "de") {
         fit::DifferentialEvolutionOptions de;
         de.seed = static_cast<uint64_t>(options.seed.value_or(1));

@@ -11,7 +11,8 @@
 
 namespace tessan::cli {
 
-// Differential evolution (then a Levenberg-Marquardt polish) for --method de, else
+// Differential evolution (then a Levenberg-Marquardt polish) for --method de, the
+// fringe-placed global search for --method global, else
 // Levenberg-Marquardt from the model's values; at most --max-evaluations (100 000).
 // With --uncertainty hessian, then sigma from the full Hessian of chi^2.
 fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,

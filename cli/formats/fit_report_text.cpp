@@ -21,7 +21,8 @@ std::string padded(const std::string& text, size_t width) {
 }
 
 const char* methodName(const std::string& method) {
-    return method == "de"     ? "differential evolution, then Levenberg-Marquardt"
+    return method == "de"       ? "differential evolution, then Levenberg-Marquardt"
+           : method == "global" ? "starts placed by the fringe periods, evolved, then Levenberg-Marquardt"
            : method == "mcmc" ? "Levenberg-Marquardt, then ensemble sampling of the posterior"
                               : "Levenberg-Marquardt";
 }

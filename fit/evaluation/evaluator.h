@@ -45,6 +45,7 @@ public:
     Evaluator& operator=(const Evaluator&) = delete;
 
     const Problem& problem() const { return problem_; }
+    const standin::Plugin& plugin() const { return plugin_; }
     // The points inside the Q windows, then one residual per varied parameter with a
     // Gaussian prior, (mean - value) / sd, so that chi^2 is minus twice the log-posterior.
     size_t residualCount() const { return residualCount_; }

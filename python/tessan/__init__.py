@@ -269,7 +269,8 @@ def _spin_pair(data):
 _COUNT_DOC = """
     seed: the random draws of de and mcmc (0 to 2**64 - 1, default 1); the result for a
       seed is the same on any number of threads.
-    population: de's members (5 to 100000; default 15 per varied parameter).
+    population: de's members (5 to 100000; default 15 per varied parameter), or those
+      of each of global's evolutions (default 6 per varied parameter).
     max_evaluations: a limit on model evaluations (default 100000); the result then
       says stopped == "evaluation limit".
     threads: how many threads evaluate the model at once (default one per processor,
@@ -327,7 +328,9 @@ def fit(model, data, vary: _Mapping[str, _Tuple[float, float]], *, function: str
     function: "TessanAll" (real SLDs), "Tessan_imagAll" (absorbing) or
       "Tessan_bmagAll" (polarised neutrons, a spin pair smeared on the host side).
     method: "lm" (Levenberg-Marquardt with bounds), "de" (differential evolution over
-      the bounds, then Levenberg-Marquardt) or "mcmc" (lm, then posterior sampling).
+      the bounds, then Levenberg-Marquardt), "global" (for thick layers: starts placed
+      by the data's fringe periods, evolved and polished) or "mcmc" (lm, then
+      posterior sampling).
     q_offset, dq, dq_percent, resolution: the host-side parameters qOffset (Å⁻¹,
       added to every Q; default 0), dQ (a constant resolution, Å⁻¹) and dQPercent (a
       resolution of dQPercent % of Q) with their starts; resolution says whether dq,
@@ -385,7 +388,7 @@ def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
       FILE}) and the parameters, shared by every measurement or as label.name one
       measurement's own; see the README. It is read and checked by the command line's
       own code: the same file gives the same problem, refusals and numbers.
-    method: "lm", "de" or "mcmc", as for tessan.fit. The globals given here are added
+    method: "lm", "de", "global" or "mcmc", as for tessan.fit. The globals given here are added
       to the file's `set` and replace a global it sets; a prior given here replaces the
       file's prior of that name.
     {counts}

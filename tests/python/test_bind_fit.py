@@ -98,14 +98,14 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
     (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
     (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
-    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de' or 'mcmc', not 'newton'"),
+    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de', 'global' or 'mcmc', not 'newton'"),
     (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
     (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
     (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be a whole number from 1 to 1000000000, not 0"),
     (dict(vary=VARY, method="de", population=3), "population must be a whole number from 5 to 100000, not 3"),
-    (dict(vary=VARY, seed=3), "seed belongs to method='de' or 'mcmc'"),
+    (dict(vary=VARY, seed=3), "seed belongs to method='de', 'global' or 'mcmc'"),
     (dict(vary=VARY, threads=0), "threads must be a whole number from 1 to [0-9]+, not 0"),
     # Counts as the command line reads them, never wrapped or cast.
     (dict(vary=VARY, method="de", population=0), "population must be a whole number from 5 to 100000, not 0$"),
