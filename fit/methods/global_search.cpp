@@ -300,6 +300,8 @@ Summary fitGlobalSearch(const Evaluator& evaluator, const GlobalSearchOptions& o
     }
 
     // Evolution in each narrowed box, a share of what is left each, then the polish.
+    std::vector<double> evolvedBest;  // the best member when no polish ran
+    double evolvedChi2 = std::numeric_limits<double>::infinity();
     for (size_t c = 0; c < assignments.size() && !search.interrupted; ++c) {
         const int64_t share = search.left() / int64_t(assignments.size() - c);
         if (share < members) break;
@@ -325,6 +327,7 @@ Summary fitGlobalSearch(const Evaluator& evaluator, const GlobalSearchOptions& o
             }
             if (evolved.values.empty()) continue;
             for (size_t i : evaluator.varied()) from.push_back(evolved.values[i]);
+            if (evolved.chi2 < evolvedChi2) evolvedChi2 = evolved.chi2, evolvedBest = from;
         }
         search.polish(from);
         if (search.haveBest && search.best.pluginCode != 0) break;
@@ -357,7 +360,8 @@ Summary fitGlobalSearch(const Evaluator& evaluator, const GlobalSearchOptions& o
         summary.stop = search.interrupted ? StopReason::Interrupted : StopReason::EvaluationLimit;
         summary.message = search.interrupted ? "stopped on request"
                                              : "the evaluation limit left no room for a polish";
-        const Evaluation outcome = fillUncertainties(evaluator, evaluator.start(), &summary);
+        const Evaluation outcome = fillUncertainties(
+            evaluator, evolvedBest.empty() ? evaluator.start() : evolvedBest, &summary);
         if (outcome.status == Evaluation::Status::PluginFailed) {
             summary.stop = StopReason::Failed;
             summary.pluginCode = outcome.code;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit/methods/differential_evolution.h"
+#include "fit/methods/global_search.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/methods/levenberg_marquardt.h"
 #include "fit/results/hessian_uncertainty.h"
@@ -199,6 +200,8 @@ const StopCase kStops[] = {
     {"lmEvaluationLimit", "lm", 20, 0, tessan::fit::StopReason::EvaluationLimit},
     {"deInterrupted", "de", 100000, 3, tessan::fit::StopReason::Interrupted},
     {"deEvaluationLimit", "de", 200, 0, tessan::fit::StopReason::EvaluationLimit},
+    {"globalInterrupted", "global", 100000, 3, tessan::fit::StopReason::Interrupted},
+    {"globalEvaluationLimit", "global", 200, 0, tessan::fit::StopReason::EvaluationLimit},
 };
 
 class FitStops : public ::testing::TestWithParam<StopCase> {};
@@ -226,11 +229,16 @@ TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
         options.maxEvaluations = c.maxEvaluations;
         options.progress = progress;
         s = tessan::fit::fitLevenbergMarquardt(evaluator, options);
-    } else {
+    } else if (std::string(c.method) == "de") {
         tessan::fit::DifferentialEvolutionOptions options;
         options.maxEvaluations = c.maxEvaluations;
         options.progress = progress;
         s = tessan::fit::fitDifferentialEvolution(evaluator, options);
+    } else {
+        tessan::fit::GlobalSearchOptions options;
+        options.maxEvaluations = c.maxEvaluations;
+        options.progress = progress;
+        s = tessan::fit::fitGlobalSearch(evaluator, options);
     }
     EXPECT_EQ(s.stop, c.expected) << s.message;
     EXPECT_GT(steps, 0);
