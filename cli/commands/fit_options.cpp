@@ -199,7 +199,8 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.count("--seed", &parsed.seed, "the seed of de's or mcmc's random draws (default 1);\n"
                                        "the result does not depend on the number of threads");
     line.count("--population", &parsed.population,
-               "de's members (default 15 per varied parameter)");
+               "de's members (default 15 per varied parameter), or those of\n"
+               "each of global's evolutions (default 6 per varied parameter)");
     line.count("--max-evaluations", &parsed.maxEvaluations,
                "stop after about N model evaluations (default 100000)");
     line.number("--q-offset", &parsed.qOffset,

@@ -12,6 +12,10 @@ constexpr size_t kFewestPoints = 16;
 constexpr double kPi = 3.14159265358979323846;
 // Grid points per peak width: enough to find a peak's top by a parabola.
 constexpr double kPointsPerWidth = 8.0;
+// The transform costs points x distances: both are capped, so that a curve of millions
+// of points or bounds of kilometres cost no more than a few tens of milliseconds.
+constexpr size_t kMostPoints = 4096;
+constexpr size_t kMostDistances = 4096;
 
 // Coefficients c of c0 + c1 t + c2 t^2 fitting y in least squares (3 x 3 normal
 // equations, t scaled to [-1, 1] so that they stay well conditioned).
@@ -44,9 +48,12 @@ FringeSpectrum fringeSpectrum(const std::vector<double>& q, const std::vector<do
     while (edge < r.size() && r[edge] > 0.5 * r[0]) ++edge;
     if (edge == r.size()) return spectrum;
     const double from = 1.3 * q[edge];
+    size_t above = 0;
+    for (double value : q) above += value >= from ? 1 : 0;
+    const size_t every = (above + kMostPoints - 1) / kMostPoints;  // >= 1 when any
     std::vector<double> qs, ly;
-    for (size_t i = 0; i < q.size(); ++i) {
-        if (q[i] < from) continue;
+    for (size_t i = 0, seen = 0; i < q.size(); ++i) {
+        if (q[i] < from || seen++ % std::max<size_t>(every, 1) != 0) continue;
         if (!(r[i] > 0) || !std::isfinite(r[i])) return spectrum;
         qs.push_back(q[i]);
         ly.push_back(std::log(r[i] * std::pow(q[i], 4)));
@@ -71,8 +78,8 @@ FringeSpectrum fringeSpectrum(const std::vector<double>& q, const std::vector<do
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     const double nyquist = 0.9 * kPi / gaps[gaps.size() / 2];
     spectrum.width = 2 * kPi / span;
-    const double step = spectrum.width / kPointsPerWidth;
     const double last = std::min(maxDistance, nyquist);
+    const double step = std::max(spectrum.width / kPointsPerWidth, last / double(kMostDistances));
     double largest = 0.0;
     for (double d = step; d <= last; d += step) {
         std::complex<double> sum = 0.0;

@@ -26,8 +26,9 @@ struct FringePeak {
 // the Nyquist distance of the Q spacing, pi / (median dQ). Only points above the critical
 // edge count: Q above 1.3 times the first Q where R falls to half its first value. The
 // smooth decay is a quadratic in Q fitted to log(R Q^4), the transform taken of
-// R Q^4 / decay - 1 under a Hann window. Empty when fewer than 16 points remain or R
-// is not positive there.
+// R Q^4 / decay - 1 under a Hann window. At most 4096 points (every k-th of a longer
+// curve) and 4096 distances enter. Empty when fewer than 16 points remain or R is not
+// positive there.
 FringeSpectrum fringeSpectrum(const std::vector<double>& q, const std::vector<double>& r,
                               double maxDistance);
 

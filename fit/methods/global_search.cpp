@@ -20,8 +20,10 @@ constexpr double kPi = 3.14159265358979323846;
 // Peaks read from the spectrum: the strongest, down to this fraction of the largest.
 constexpr size_t kMostPeaks = 12;
 constexpr double kPeakFloor = 0.03;
-// Assignments scored at most; with more, each layer keeps fewer of the strongest peaks.
+// Assignments scored at most, and distance-to-peak comparisons over all of them; with
+// more, each layer keeps fewer of the strongest peaks.
 constexpr double kMostAssignments = 200000;
+constexpr double kMostComparisons = 2e7;
 // What a predicted distance that falls on no peak costs, against peak heights <= 1.
 constexpr double kUnexplainedCost = 0.05;
 // A peak's position is uncertain by half its resolution, and refraction shifts it by
@@ -91,7 +93,10 @@ std::vector<std::vector<double>> bestAssignments(const Evaluator& evaluator,
         }
         combinations *= double(std::max<size_t>(1, options[l].size()));
     }
-    while (combinations > kMostAssignments) {
+    const double interfaces = double(layers.size() + 1);
+    const double comparisons = 0.5 * interfaces * (interfaces - 1) * double(peaks.size());
+    const double most = std::max(1.0, std::min(kMostAssignments, kMostComparisons / comparisons));
+    while (combinations > most) {
         combinations = 1;
         for (std::vector<double>& o : options) {
             if (o.size() > 1) o.pop_back();
