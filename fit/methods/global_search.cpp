@@ -380,9 +380,13 @@ Summary fitGlobalSearch(const Evaluator& evaluator, const GlobalSearchOptions& o
         std::string read;
         for (size_t i = 0; i < peaks.size() && i < 6; ++i)
             read += (i ? ", " : "") + std::to_string(int(std::lround(peaks[i].distance)));
-        summary.message = "fringe periods " + read + " Å; " + std::to_string(assignments.size()) +
-                          " placements evolved and polished, " + std::to_string(hops) +
-                          " fringe-order hops; the last polish: " + summary.message;
+        const auto counted = [](size_t n, const char* what) {
+            return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+        };
+        summary.message = "the fringes put interfaces " + read + " Å apart; " +
+                          counted(assignments.size(), "placement") + " evolved and polished, " +
+                          counted(size_t(hops), "fringe-order hop") + "; the last polish: " +
+                          summary.message;
     }
     summary.evaluations = search.used();
     summary.seconds = secondsSince(search.started);

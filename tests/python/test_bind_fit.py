@@ -192,9 +192,10 @@ def test_a_fits_globals_are_never_seen_by_concurrent_calls(data):
 @pytest.mark.parametrize("method,extra,kwargs", [
     ("lm", [], {}),
     ("de", ["--seed", "4"], dict(seed=4)),
+    ("global", ["--seed", "4"], dict(seed=4)),
     ("lm", ["--prior", "roughness1=4.5:0.5", "--uncertainty", "hessian"],
      dict(prior={"roughness1": (4.5, 0.5)}, uncertainty="hessian")),
-], ids=["lm", "de", "lmPriorHessian"])
+], ids=["lm", "de", "global", "lmPriorHessian"])
 def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method, extra, kwargs):
     model_file, data_file = tmp_path / "film.txt", tmp_path / "measured.txt"
     model_file.write_text(" ".join(repr(float(v)) for v in start()) + "\n")
