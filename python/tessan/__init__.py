@@ -290,7 +290,7 @@ _COUNT_DOC = """
 
     method="mcmc" runs lm first, then samples the posterior around its optimum with an
     affine-invariant ensemble sampler (stretch move), a uniform prior inside the bounds
-    and the likelihood exp(-χ²/2); the result's posterior holds the median, the 68 % and
+    (times any Gaussian prior) and the likelihood exp(-χ²/2); the result's posterior holds the median, the 68 % and
     95 % intervals, τ and the chain. sigma assumes that dR are true standard errors
     (compare reduced_chi2 with 1); sigma_scaled does not. Runs without the GIL, on every processor;
     Ctrl-C stops it with KeyboardInterrupt.
