@@ -117,6 +117,31 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     EXPECT_EQ(refit.exitCode, 0) << refit.err;
 }
 
+// Without dR every dR is 1 and sigma is in units of R itself: only the sigma scaled by
+// the misfit means anything, and only it is reported.
+TEST_F(CliFit, AnUnweightedFitReportsOnlyTheScaledSigma) {
+    // The data's Q and R columns, each line without its last number.
+    const std::string text = files.read("data.dat");
+    std::string twoColumns;
+    for (size_t start = text.find('\n') + 1; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        twoColumns += line.substr(0, line.rfind(' ')) + "\n";
+        start = end + 1;
+    }
+    const std::string bare = files.write("bare.dat", twoColumns);
+    ProgramRun fit = run({"--model", model, "--data", bare, "--unweighted", "--vary", "thickness1=80:160",
+                          "--vary", "roughness1=1:10", "--report", path("fit.json")});
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    EXPECT_NE(fit.out.find("value                   sigma scaled    unit"), std::string::npos) << fit.out;
+    const nlohmann::json report = nlohmann::json::parse(files.read("fit.json"));
+    EXPECT_TRUE(report["unweighted"].get<bool>());
+    const nlohmann::json& thickness = report["parameters"]["thickness1"];
+    EXPECT_TRUE(thickness["sigma"].is_null());
+    EXPECT_GT(thickness["sigma_scaled"].get<double>(), 0.0);
+    EXPECT_NEAR(thickness["value"].get<double>(), 120.0, 3 * thickness["sigma_scaled"].get<double>());
+}
+
 TEST_F(CliFit, StopsAtTheEvaluationLimitWithExit3AndSaysSoInEveryOutput) {
     std::vector<std::string> args = {"--model", model, "--data", data, "--method", "de",
                                      "--max-evaluations", "150", "--seed", "4",
