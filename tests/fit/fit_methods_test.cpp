@@ -121,8 +121,10 @@ TEST_P(FitLinearClosedForm, ValuesAndEverySigmaMatch) {
     EXPECT_NEAR(s.sigmaScaled[0], sigmaScale * factor, 1e-6 * sigmaScale * factor);
     EXPECT_EQ(s.atBound[1], c.boundFactor != 0);
     EXPECT_FALSE(s.notDetermined[0] || s.notDetermined[1]);
+    const int64_t before = evaluator.evaluations();
     ASSERT_EQ(tessan::fit::fillHessianUncertainties(evaluator, &s).status,
               tessan::fit::Evaluation::Status::Ok);
+    EXPECT_LE(evaluator.evaluations() - before, 2 * 2 * 2 + 2 * 2);  // 2p^2 + 2p
     // chi^2 is exactly quadratic here, so its Hessian is J^T W J.
     EXPECT_NEAR(s.sigmaHessian[0], sigmaScale, 1e-4 * sigmaScale);
     if (c.boundFactor != 0) {
