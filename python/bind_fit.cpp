@@ -48,6 +48,22 @@ void throwIfProblem(const std::string& why) {
     if (!why.empty()) throw py::value_error(why);
 }
 
+// {name: (mean, sd)}: a Gaussian prior on each named parameter.
+void addPriors(fit::Problem* problem, const py::dict& prior) {
+    for (auto item : prior) {
+        std::string name = py::str(item.first);
+        if (!py::isinstance<py::sequence>(item.second) || py::isinstance<py::str>(item.second) ||
+            py::len(item.second) != 2) {
+            throw py::value_error("prior['" + name + "'] must be a pair (mean, sd)");
+        }
+        auto pair = py::reinterpret_borrow<py::sequence>(item.second);
+        const double mean = optionalNumber(pair[0], ("prior['" + name + "'] mean").c_str(), NAN);
+        const double sd = optionalNumber(pair[1], ("prior['" + name + "'] sd").c_str(), NAN);
+        std::string error;
+        if (!problem->setPrior(name, mean, sd, &error)) throw py::value_error(error);
+    }
+}
+
 void addVaried(fit::Problem* problem, const py::dict& vary) {
     for (auto item : vary) {
         std::string name = py::str(item.first);
@@ -90,9 +106,9 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
                   py::handle qMin, py::handle qMax, bool unweighted, py::handle seed,
                   py::handle population, py::handle maxEvaluations, py::handle threads,
                   py::handle walkers, py::handle steps, py::handle burn, py::handle thin,
-                  py::handle globals) {
-    FitSettings settings = toFitSettings(method, seed, population, maxEvaluations, threads,
-                                         walkers, steps, burn, thin, globals);
+                  py::handle globals, const py::dict& prior, const std::string& uncertainty) {
+    FitSettings settings = toFitSettings(method, uncertainty, seed, population, maxEvaluations,
+                                         threads, walkers, steps, burn, thin, globals);
     std::string error;
     fit::Measurement m;
     m.function = fit::findFitFunction(function, &error);
@@ -132,6 +148,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     fit::Problem problem;
     if (!problem.addMeasurement(std::move(m), &error)) throw py::value_error(error);
     addVaried(&problem, vary);
+    addPriors(&problem, prior);
     if (!problem.validate(&error)) throw py::value_error(error);
     const FitRun run = runFit(problem, settings);
     return fitResultDict(problem, run, settings);
@@ -142,9 +159,9 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
 py::dict fitProblem(const std::string& path, const std::string& method, py::handle seed,
                     py::handle population, py::handle maxEvaluations, py::handle threads,
                     py::handle walkers, py::handle steps, py::handle burn, py::handle thin,
-                    py::handle globals) {
-    FitSettings settings = toFitSettings(method, seed, population, maxEvaluations, threads,
-                                         walkers, steps, burn, thin, globals);
+                    py::handle globals, const py::dict& prior, const std::string& uncertainty) {
+    FitSettings settings = toFitSettings(method, uncertainty, seed, population, maxEvaluations,
+                                         threads, walkers, steps, burn, thin, globals);
     cli::FitDescription description;
     cli::DescribedFit described;
     std::string error;
@@ -153,6 +170,10 @@ py::dict fitProblem(const std::string& path, const std::string& method, py::hand
         py::gil_scoped_release released;
         built = cli::readFitDescription(path, &description, &error) &&
                 cli::buildDescribedFit(description, &described, &error);
+    }
+    if (built) {
+        addPriors(&described.problem, prior);
+        built = described.problem.validate(&error);
     }
     if (!built) throw py::value_error(error);
     // The file's globals, then the caller's in their place.
@@ -173,11 +194,13 @@ void bindFit(py::module_& module) {
                py::arg("unweighted"), py::arg("seed"), py::arg("population"),
                py::arg("max_evaluations"), py::arg("threads"), py::arg("walkers"),
                py::arg("steps"), py::arg("burn"), py::arg("thin"), py::arg("globals"),
+               py::arg("prior"), py::arg("uncertainty"),
                "One measurement (or spin pair) fitted by the fitting library; see tessan.fit.");
     module.def("_fit_problem", &fitProblem, py::arg("path"), py::arg("method"), py::arg("seed"),
                py::arg("population"), py::arg("max_evaluations"), py::arg("threads"),
                py::arg("walkers"), py::arg("steps"), py::arg("burn"), py::arg("thin"),
-               py::arg("globals"), "A fit description fitted; see tessan.fit_problem.");
+               py::arg("globals"), py::arg("prior"), py::arg("uncertainty"),
+               "A fit description fitted; see tessan.fit_problem.");
 }
 
 }  // namespace tessan::python

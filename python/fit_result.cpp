@@ -94,11 +94,22 @@ py::dict fitResultDict(const fit::Problem& problem, const FitRun& run, const Fit
         lower.append(numberOrNone(p.lower));
         upper.append(numberOrNone(p.upper));
     }
-    py::list variedNames, sigma, atBound;
+    py::list variedNames, sigma, sigmaScaled, sigmaHessian, atBound, notDetermined;
+    const auto entry = [](const std::vector<double>& v, size_t k) {
+        return k < v.size() ? numberOrNone(v[k]) : py::object(py::none());
+    };
     for (size_t k = 0; k < summary.varied.size(); ++k) {
         variedNames.append(problem.parameters()[summary.varied[k]].name);
-        sigma.append(numberOrNone(summary.sigma[k]));
+        // Unweighted, sigma itself means nothing: only the scaled one is given.
+        sigma.append(summary.unweighted ? py::object(py::none()) : entry(summary.sigma, k));
+        sigmaScaled.append(entry(summary.sigmaScaled, k));
+        sigmaHessian.append(entry(summary.sigmaHessian, k));
         atBound.append(static_cast<bool>(summary.atBound[k]));
+        notDetermined.append(k < summary.notDetermined.size() && summary.notDetermined[k]);
+    }
+    py::dict priors;
+    for (const fit::Parameter& p : problem.parameters()) {
+        if (p.prior.given()) priors[py::str(p.name)] = py::make_tuple(p.prior.mean, p.prior.sd);
     }
     py::list labels, coefficients, datasets;
     for (size_t m = 0; m < problem.measurements().size(); ++m) {
@@ -138,7 +149,12 @@ py::dict fitResultDict(const fit::Problem& problem, const FitRun& run, const Fit
     result["upper"] = upper;
     result["varied_names"] = variedNames;
     result["sigma"] = sigma;
+    result["sigma_scaled"] = sigmaScaled;
+    result["sigma_hessian"] = summary.sigmaHessian.empty() ? py::object(py::none()) : py::object(sigmaHessian);
     result["at_bound"] = atBound;
+    result["not_determined"] = notDetermined;
+    result["unweighted"] = summary.unweighted;
+    result["priors"] = priors;
     result["covariance"] = square(summary.covariance, k);
     result["correlation"] = square(summary.correlation, k);
     result["labels"] = labels;

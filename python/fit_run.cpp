@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/mixture_model.h"
 #include "fit/evaluation/model_call.h"
+#include "fit/results/hessian_uncertainty.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 
@@ -15,14 +17,27 @@ namespace tessan::python {
 
 namespace {
 
-// The least-squares stage: de for method de, lm for lm and mcmc.
+// The least-squares stage: de for method de, lm for lm and mcmc; then, when asked,
+// sigma from the full Hessian of chi^2.
 fit::Summary leastSquares(const fit::Evaluator& evaluator, const FitSettings& s) {
-    return s.method == "de" ? fit::fitDifferentialEvolution(evaluator, s.de)
-                            : fit::fitLevenbergMarquardt(evaluator, s.lm);
+    fit::Summary summary = s.method == "de"       ? fit::fitDifferentialEvolution(evaluator, s.de)
+                           : s.method == "global" ? fit::fitGlobalSearch(evaluator, s.global)
+                                                  : fit::fitLevenbergMarquardt(evaluator, s.lm);
+    if (!s.hessian || summary.sigma.size() != evaluator.variedCount()) return summary;
+    const int64_t before = evaluator.evaluations();
+    const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);
+    summary.evaluations += evaluator.evaluations() - before;
+    if (outcome.status == fit::Evaluation::Status::PluginFailed) {
+        summary.stop = fit::StopReason::Failed;
+        summary.pluginCode = outcome.code;
+        summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+    }
+    return summary;
 }
 
 bool usable(const fit::Evaluator& evaluator, const FitSettings& s, std::string* why) {
     if (s.method == "de") return s.de.valid(evaluator, why);
+    if (s.method == "global") return s.global.valid(evaluator, why);
     if (!s.lm.valid(evaluator, why)) return false;
     if (s.method == "mcmc" && !s.sampling.valid(evaluator, why)) {
         *why = "method='mcmc': " + *why;
@@ -69,6 +84,11 @@ int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin,
         std::vector<double> coefficients = measurement.coefficients;
         fit::HostSide side = measurement.hostSide;
         problem.apply(values.data(), m, coefficients.data(), &side);
+        // A mixed area's later components add to the first one's curve.
+        if (problem.joinsPrevious(m)) {
+            run->coefficients.push_back(std::move(coefficients));
+            continue;
+        }
         std::vector<FittedCurve> curves(measurement.function->spinPair ? 2 : 1);
         curves[0].q = measurement.q;
         curves[0].source = measurement.source;
@@ -81,8 +101,8 @@ int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin,
                                         measurement.spinDown.dq, side, &curves[0].model,
                                         &curves[1].model);
         } else {
-            code = fit::computeModel(plugin, *measurement.function, coefficients, measurement.q,
-                                     measurement.dq, side, &curves[0].model);
+            code = fit::computeMeasurementModel(plugin, problem, values, m, measurement.q,
+                                                measurement.dq, &curves[0].model);
         }
         if (code != 0) return code;
         for (FittedCurve& curve : curves) {
@@ -109,7 +129,8 @@ FitRun runFit(const fit::Problem& problem, FitSettings settings) {
         interrupted = interrupted || PyErr_CheckSignals() != 0;
         return !interrupted;
     };
-    settings.lm.progress = settings.de.progress = settings.sampling.progress = checkSignals;
+    settings.lm.progress = settings.de.progress = settings.global.progress =
+        settings.sampling.progress = checkSignals;
 
     FitRun run;
     std::string refusal;

@@ -18,36 +18,43 @@ constexpr fit::CountRange kBurnRange{0, fit::kStepRange.highest};
 
 }  // namespace
 
-FitSettings toFitSettings(const std::string& method, py::handle seed, py::handle population,
+FitSettings toFitSettings(const std::string& method, const std::string& uncertainty,
+                          py::handle seed, py::handle population,
                           py::handle maxEvaluations, py::handle threads, py::handle walkers,
                           py::handle steps, py::handle burn, py::handle thin, py::handle globals) {
     FitSettings s;
-    if (method != "lm" && method != "de" && method != "mcmc") {
-        throw py::value_error("method must be 'lm', 'de' or 'mcmc', not '" + method + "'");
+    if (method != "lm" && method != "de" && method != "global" && method != "mcmc") {
+        throw py::value_error("method must be 'lm', 'de', 'global' or 'mcmc', not '" + method + "'");
     }
     s.method = method;
+    if (uncertainty != "gauss-newton" && uncertainty != "hessian") {
+        throw py::value_error("uncertainty must be 'gauss-newton' or 'hessian', not '" +
+                              uncertainty + "'");
+    }
+    s.hessian = uncertainty == "hessian";
     const bool mcmc = method == "mcmc";
     if (!mcmc && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none())) {
         throw py::value_error("walkers, steps, burn and thin belong to method='mcmc'");
     }
-    if (method != "de" && !population.is_none()) {
-        throw py::value_error("population belongs to method='de'");
+    if (method != "de" && method != "global" && !population.is_none()) {
+        throw py::value_error("population belongs to method='de' or 'global'");
     }
     if (method == "lm" && !seed.is_none()) {
-        throw py::value_error("seed belongs to method='de' or 'mcmc'; lm draws no random numbers");
+        throw py::value_error("seed belongs to method='de', 'global' or 'mcmc'; lm draws no random numbers");
     }
     if (!maxEvaluations.is_none()) {
-        s.lm.maxEvaluations = s.de.maxEvaluations =
+        s.lm.maxEvaluations = s.de.maxEvaluations = s.global.maxEvaluations =
             static_cast<int64_t>(toCount(maxEvaluations, "max_evaluations", fit::kEvaluationRange));
     }
     if (!threads.is_none()) {
         s.threads = static_cast<int>(toCount(threads, "threads", fit::threadRange()));
     }
     if (!seed.is_none()) {
-        s.de.seed = s.sampling.ensemble.seed = toCount(seed, "seed", fit::kSeedRange);
+        s.de.seed = s.global.seed = s.sampling.ensemble.seed = toCount(seed, "seed", fit::kSeedRange);
     }
     if (!population.is_none()) {
-        s.de.population = static_cast<int>(toCount(population, "population", fit::kPopulationRange));
+        s.de.population = s.global.population =
+            static_cast<int>(toCount(population, "population", fit::kPopulationRange));
     }
     fit::EnsembleOptions& e = s.sampling.ensemble;
     if (!walkers.is_none()) e.walkers = static_cast<int>(toCount(walkers, "walkers", fit::kWalkerRange));

@@ -36,7 +36,16 @@ bool applyParameter(const FitDescription& d, const DescribedParameter& p, const 
         *error = d.at(p.line) + why;
         return false;
     }
+    // A number holds the parameter, a mixture's fraction (varied from the start) too.
+    if (p.value && !p.varied && !problem->hold(name, &why)) {
+        *error = d.at(p.line) + why;
+        return false;
+    }
     if (p.varied && !problem->vary(name, p.lower, p.upper, &why)) {
+        *error = d.at(p.line) + why;
+        return false;
+    }
+    if (p.hasPrior && !problem->setPrior(name, p.priorMean, p.priorSd, &why)) {
         *error = d.at(p.line) + why;
         return false;
     }
@@ -107,13 +116,47 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         if (const std::optional<double> qMin = m.qMin ? m.qMin : f.modelSide.qMin) measurement.qMin = *qMin;
         if (const std::optional<double> qMax = m.qMax ? m.qMax : f.modelSide.qMax) measurement.qMax = *qMax;
         measurement.unweighted = m.unweighted;
-        if (!f.problem.addMeasurement(std::move(measurement), &why)) {
-            *error = d.at(m.line) + why;
-            return false;
+        if (m.mixture.empty()) {
+            if (!f.problem.addMeasurement(std::move(measurement), &why)) {
+                *error = d.at(m.line) + why;
+                return false;
+            }
+            f.data.push_back(std::move(data));
+            f.spinDown.push_back(std::move(down));
+            for (const DescribedParameter& p : m.parameters) own.push_back(p.name);
+            continue;
         }
-        f.data.push_back(std::move(data));
-        f.spinDown.push_back(std::move(down));
-        for (const DescribedParameter& p : m.parameters) own.push_back(p.name);
+        // A mixed area: one measurement per component, the first holding the data.
+        for (size_t c = 0; c < m.mixture.size(); ++c) {
+            const DescribedComponent& component = m.mixture[c];
+            fit::Measurement part = measurement;
+            part.label = component.label;
+            part.mixtureLabel = c == 0 ? m.label : "";
+            part.joinsPrevious = c > 0;
+            part.weight = component.weight.value_or(0.0);
+            if (!component.modelFile.empty()) {
+                ModelHostSide ignored;
+                if (!readModelFile(component.modelFile, &part.coefficients, &ignored, error)) return false;
+                part.modelSource = component.modelFile;
+            }
+            if (!f.problem.addMeasurement(part, &why)) {
+                *error = d.at(component.line) + why;
+                return false;
+            }
+            f.data.push_back(data);
+            f.spinDown.push_back(down);
+            for (const DescribedParameter& p : component.parameters) own.push_back(p.name);
+            // A film of its own owns its layers; the substrate, scale, background and
+            // host side stay shared unless claimed.
+            if (!component.modelFile.empty()) {
+                const size_t index = f.problem.measurements().size() - 1;
+                const int header = layoutDescription(f.function->layout).header;
+                for (const LayoutEntry& entry : expandLayout(f.function->layout, f.problem.layers(index),
+                                                             f.problem.blockLayers(index))) {
+                    if (entry.index >= header) own.push_back(entry.name);
+                }
+            }
+        }
     }
     for (const DescribedParameter& p : d.parameters) {
         const size_t dot = p.name.find('.');
@@ -130,6 +173,11 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         for (const DescribedParameter& p : m.parameters) {
             if (!applyParameter(d, p, m.label.empty() ? p.name : m.label + "." + p.name, &f.problem, error))
                 return false;
+        }
+        for (const DescribedComponent& c : m.mixture) {
+            for (const DescribedParameter& p : c.parameters) {
+                if (!applyParameter(d, p, c.label + "." + p.name, &f.problem, error)) return false;
+            }
         }
     }
     for (const DescribedParameter& p : d.parameters) {

@@ -8,6 +8,7 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_options.h"
+#include "cli/commands/fit_priors.h"
 #include "cli/commands/fit_progress.h"
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
@@ -231,6 +232,7 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
             return inputError(err, "--vary " + error);
         }
     }
+    if (!applyPriorOptions(options.priors, &problem, &error)) return inputError(err, error);
     if (!problem.validate(&error)) return inputError(err, error);
     if (!checkLeastSquares(options, problem.variedIndices().size(), &error))
         return inputError(err, "--method " + options.method + ": " + error);

@@ -16,13 +16,14 @@ const char kAbout[] =
     "       tessan-host fit --sample FILE [--data FILE] [--vary NAME=LO:HI]... [--probe neutron|xray]\n"
     "                       [--energy KEV | --wavelength A] [--no-absorption] [--save-sample FILE]\n"
     "       tessan-host fit --problem FILE.yaml\n"
-    "                       [--method lm|de|mcmc] [--seed N] [--population N] [--max-evaluations N]\n"
-    "                       [--max-generations N]\n"
+    "                       [--method lm|de|global|mcmc] [--seed N] [--population N]\n"
+    "                       [--max-evaluations N] [--max-generations N]\n"
     "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
     "                       [--profile-band FILE.csv] [--corner FILE]\n"
     "                       [--q-offset V] [--dq V | --dq-percent P] [--resolution fwhm|sigma]\n"
     "                       [--q-min Q] [--q-max Q] [--unweighted] [--set NAME=VALUE]...\n"
     "                       [--save-model FILE] [-o FILE] [--report FILE.json] [--plot FILE]\n"
+    "                       [--prior NAME=MEAN:SD]... [--uncertainty gauss-newton|hessian]\n"
     "                       [--threads N] [--plugin PATH]\n"
     "\n"
     "Fits a film to measured reflectivity: minimises chi^2 = sum(((R - model)/dR)^2) over\n"
@@ -41,8 +42,12 @@ const char kFooter[] =
     "\n"
     "The uncertainties come from the covariance (J^T W J)^-1 at the optimum. They hold when\n"
     "dR are true standard errors: chi^2/(n - p) near 1 says they are; if it is far from 1,\n"
-    "scale the sigmas by its square root or fix the dR. A parameter that ends at a bound is\n"
-    "marked 'at bound' and gets no sigma.\n"
+    "use 'sigma scaled' (sigma times its square root), or fix the dR; unweighted fits report\n"
+    "only that. --uncertainty hessian adds sigma from the full Hessian of chi^2, which\n"
+    "follows chi^2's own curvature where the model misfits. A parameter that ends at a\n"
+    "bound is marked 'at bound' and gets no sigma (the others' include their correlation\n"
+    "with it); one the data do not see, or whose sigma exceeds its bounds' width, is 'not\n"
+    "determined'. A prior (--prior NAME=MEAN:SD) is one more point (value - MEAN)/SD.\n"
     "\n"
     "A fit longer than about a second shows its progress on standard error; Ctrl-C stops it\n"
     "and writes the best result so far, marked as interrupted. Output files appear whole or\n"
@@ -59,11 +64,13 @@ const char kFooter[] =
     "label.name, such as h2o.sldBacking; every other is shared by all measurements.\n"
     "chi^2 is summed over the points of every measurement. Tessan_bmagAll takes a spin\n"
     "pair, data: {up: FILE, down: FILE}, fitted against the two curves of one call and\n"
-    "smeared on the host side with the plug-in's rule.\n"
+    "smeared on the host side with the plug-in's rule. A measurement's mixture: lists\n"
+    "laterally separate structures whose reflectivities add, R = sum w_i R_i, each with\n"
+    "its label, model and start weight; the weights are fitted and sum to 1.\n"
     "\n"
     "--method mcmc runs lm first, then the affine-invariant ensemble sampler (stretch\n"
     "move) from a small ball around the optimum, with a uniform prior inside the bounds\n"
-    "and the likelihood exp(-chi^2/2). The report's value is the lm optimum; beside it\n"
+    "(times any Gaussian --prior) and the likelihood exp(-chi^2/2). The report's value is the lm optimum; beside it\n"
     "come the posterior median, the 68 % and 95 % intervals and the integrated\n"
     "autocorrelation time, with a warning when the chain is shorter than 50 of them.\n"
     "The chain depends on --seed, not on the number of threads. Only the kept steps are\n"
@@ -97,6 +104,25 @@ void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* v
                                            " twice; give its bounds once");
         }
         varied->push_back(bound);
+    }
+}
+
+void takePrior(const std::vector<std::string>& texts, std::vector<PriorOption>* priors) {
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+        PriorOption prior;
+        if (equals == std::string::npos || equals == 0 || colon == std::string::npos ||
+            !parseNumber(text.substr(equals + 1, colon - equals - 1), &prior.mean) ||
+            !parseNumber(text.substr(colon + 1), &prior.sd)) {
+            throw CLI::ValidationError("--prior needs NAME=MEAN:SD, not '" + text + "'");
+        }
+        prior.name = text.substr(0, equals);
+        for (const PriorOption& earlier : *priors) {
+            if (earlier.name == prior.name)
+                throw CLI::ValidationError("--prior names " + prior.name + " twice; give it once");
+        }
+        priors->push_back(prior);
     }
 }
 
@@ -186,16 +212,18 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                 "any number of times. Every other parameter is held at its model\n"
                 "value")
         ->take_all();
-    line.choice("--method", &parsed.method, {"lm", "de", "mcmc"},
+    line.choice("--method", &parsed.method, {"lm", "de", "global", "mcmc"},
                 "lm: Levenberg-Marquardt from the start (default); de:\n"
                 "differential evolution over the bounds, then lm, for films\n"
-                "with many minima such as thick layers; mcmc: lm, then\n"
-                "posterior sampling around its optimum");
+                "with many minima; global: for thick layers, starts placed by\n"
+                "the data's fringe periods, evolved and polished; mcmc: lm,\n"
+                "then posterior sampling around its optimum");
     line.count("--seed", &parsed.seed, fit::kSeedRange,
-               "the seed of de's or mcmc's random draws, 0 to 2^64-1 (default\n"
-               "1); the result does not depend on the number of threads");
+               "the seed of de's, global's or mcmc's random draws, 0 to 2^64-1\n"
+               "(default 1); the result does not depend on the number of threads");
     line.count("--population", &parsed.population, fit::kPopulationRange,
-               "de's members, 5 to 100000 (default 15 per varied parameter)");
+               "de's members, 5 to 100000 (default 15 per varied parameter), or\n"
+               "those of each of global's evolutions (default 6 per varied parameter)");
     line.count("--max-evaluations", &parsed.maxEvaluations, fit::kEvaluationRange,
                "stop after about N model evaluations (default 100000)");
     line.count("--max-generations", &parsed.maxGenerations, fit::kGenerationRange,
@@ -253,6 +281,15 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--corner", &parsed.cornerFile, "FILE",
               "mcmc: plot each parameter's probability density and every pair's\n"
               "2-D density; .svg, .pdf or .png");
+    line.values("--prior", 1, "NAME=MEAN:SD",
+                [&parsed](const std::vector<std::string>& texts) { takePrior(texts, &parsed.priors); },
+                "a Gaussian prior on the varied parameter NAME (known from\n"
+                "elsewhere): one more residual (value - MEAN)/SD; any number of times")
+        ->take_all();
+    line.choice("--uncertainty", &parsed.uncertainty, {"gauss-newton", "hessian"},
+                "gauss-newton: sigma from (J^T W J)^-1 and scaled by sqrt(chi^2/(n-p))\n"
+                "(default); hessian: also sigma from the full Hessian of chi^2\n"
+                "(at most 2p^2 + 2p more evaluations)");
     const fit::CountRange threads = fit::threadRange();
     line.count("--threads", &parsed.threads, threads,
                "evaluate up to N models at once, at most " +

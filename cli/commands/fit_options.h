@@ -19,6 +19,12 @@ struct VariedBound {
     double lower = 0.0, upper = 0.0;
 };
 
+// --prior NAME=MEAN:SD as typed.
+struct PriorOption {
+    std::string name;
+    double mean = 0.0, sd = 0.0;
+};
+
 struct FitOptions {
     std::string modelFile;
     // A sample in the sample language in place of --model (an .ort one is the data too),
@@ -43,6 +49,8 @@ struct FitOptions {
     std::optional<uint64_t> walkers, steps, burn, thin;
     std::string chainFile, profileBandFile, cornerFile;
     std::string pluginPath;  // empty: the module that came with the program
+    std::vector<PriorOption> priors;  // in the order given
+    std::string uncertainty = "gauss-newton";  // or "hessian": sigma from chi^2's Hessian too
 };
 
 // Parses the arguments after "fit". Empty when the command should run with *options;

@@ -35,10 +35,15 @@ ProgressPrinter::ProgressPrinter(std::ostream& err, bool terminal,
 bool ProgressPrinter::operator()(const fit::Progress& progress) {
     if (interrupt_.raised()) return false;
     if (progress.seconds < kQuietSeconds) return true;
-    if (terminal_ && progress.seconds - lastShown_ < 0.1) return true;
+    // A log file or pipe keeps every line, so it gets one a second; a terminal line is
+    // rewritten in place and may change ten times as often.
+    if (progress.seconds - lastShown_ < (terminal_ ? 0.1 : 1.0)) return true;
     lastShown_ = progress.seconds;
     const std::string stage = progress.stage;
-    const char* unit = stage == "de" ? "generation" : stage == "mcmc" ? "step" : "iteration";
+    const char* unit = stage == "de"       ? "generation"
+                       : stage == "mcmc"   ? "step"
+                       : stage == "global" ? "step"
+                                           : "iteration";
     char line[160];
     std::snprintf(line, sizeof line, "%s %s %d  chi^2/point %.6g  %lld evaluations  %.1f s",
                   progress.stage, unit, progress.step,

@@ -25,7 +25,7 @@ private:
 };
 
 // Prints progress from the first step after a second of fitting: updated in place on
-// a terminal (at most ten times a second), one line per step otherwise. Asks to stop
+// a terminal (at most ten times a second), at most one line a second otherwise. Asks to stop
 // once the interrupt is raised.
 class ProgressPrinter {
 public:

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "fit/methods/differential_evolution.h"
+#include "fit/methods/global_search.h"
 #include "fit/methods/levenberg_marquardt.h"
+#include "fit/results/hessian_uncertainty.h"
 
 namespace tessan::cli {
 
@@ -38,6 +40,15 @@ namespace {
 
 fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evaluator,
                          const fit::ProgressCallback& progress) {
+    if (options.method == "global") {
+        fit::GlobalSearchOptions global;
+        global.seed = static_cast<uint64_t>(options.seed.value_or(1));
+        global.population = static_cast<int>(options.population.value_or(0));
+        global.maxEvaluations =
+            static_cast<int64_t>(options.maxEvaluations.value_or(kDefaultEvaluations));
+        global.progress = progress;
+        return fit::fitGlobalSearch(evaluator, global);
+    }
     if (options.method == "de") {
         fit::DifferentialEvolutionOptions de = evolutionOptions(options);
         de.progress = progress;
@@ -53,6 +64,16 @@ fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evalua
 fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
                              const fit::ProgressCallback& progress) {
     fit::Summary summary = fitByMethod(options, evaluator, progress);
+    if (options.uncertainty == "hessian" && summary.sigma.size() == evaluator.variedCount()) {
+        const int64_t before = evaluator.evaluations();
+        const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);
+        summary.evaluations += evaluator.evaluations() - before;
+        if (outcome.status == fit::Evaluation::Status::PluginFailed) {
+            summary.stop = fit::StopReason::Failed;
+            summary.pluginCode = outcome.code;
+            summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+        }
+    }
     // A sample's expressions at the fitted point.
     if (!summary.values.empty()) evaluator.problem().resolveDerived(&summary.values);
     return summary;

@@ -18,8 +18,10 @@ namespace tessan::cli {
 // work, so that the fit is refused as bad input instead of run.
 bool checkLeastSquares(const FitOptions& options, size_t varied, std::string* why);
 
-// Differential evolution (then a Levenberg-Marquardt polish) for --method de, else
+// Differential evolution (then a Levenberg-Marquardt polish) for --method de, the
+// fringe-placed global search for --method global, else
 // Levenberg-Marquardt from the model's values; at most --max-evaluations (100 000).
+// With --uncertainty hessian, then sigma from the full Hessian of chi^2.
 fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
                              const fit::ProgressCallback& progress);
 

@@ -13,6 +13,7 @@
 #include "cli/commands/described_fit.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_command.h"
+#include "cli/commands/fit_priors.h"
 #include "cli/commands/fit_progress.h"
 #include "cli/commands/least_squares.h"
 #include "cli/formats/fit_description.h"
@@ -30,6 +31,7 @@
 #include "cli/plots/corner_plot.h"
 #include "cli/plots/figure_renderer.h"
 #include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/mixture_model.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/methods/posterior_sampling.h"
 #include "fit/results/profile_band.h"
@@ -126,7 +128,13 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
         fm.coefficients = measurement.coefficients;
         fm.side = measurement.hostSide;
         f.problem.apply(values.data(), m, fm.coefficients.data(), &fm.side);
-        FittedCurve up{measurement.label, measurement.source, windowed(f.data[m], f.problem.window(m), measurement.unweighted), {}};
+        // A mixed area's later components add to the first one's curve.
+        if (f.problem.joinsPrevious(m)) {
+            out->push_back(std::move(fm));
+            continue;
+        }
+        const std::string& label = measurement.mixtureLabel.empty() ? measurement.label : measurement.mixtureLabel;
+        FittedCurve up{label, measurement.source, windowed(f.data[m], f.problem.window(m), measurement.unweighted), {}};
         int code = 0;
         if (measurement.function->spinPair) {
             FittedCurve down{measurement.label, measurement.spinDown.source,
@@ -138,8 +146,7 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
                                         down.data.q, down.data.dq, fm.side, &up.model, &down.model);
             fm.curves = {std::move(up), std::move(down)};
         } else {
-            code = fit::computeModel(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
-                                     fm.side, &up.model);
+            code = fit::computeMeasurementModel(plugin, f.problem, values, m, up.data.q, up.data.dq, &up.model);
             fm.curves = {std::move(up)};
         }
         if (code != 0) return code;
@@ -168,7 +175,11 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     if (std::string why = globalsProblem(description.globals); !why.empty()) return inputError(err, why);
 
     // The files of a run; checked again once a sample has chosen its function.
-    const bool several = description.measurements.size() > 1;
+    // A mixed area's components are measurements of their own for --save-model.
+    size_t parts = 0;
+    for (const DescribedMeasurement& m : description.measurements) parts += std::max<size_t>(1, m.mixture.size());
+    const bool several = parts > 1;
+    const bool severalData = description.measurements.size() > 1;
     const auto checkFiles = [&]() {
         RunFiles files;
         files.input("--problem", options.problemFile);
@@ -180,9 +191,12 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         }
         const auto perMeasurement = [&](const char* option, const std::string& path) {
             for (const DescribedMeasurement& m : description.measurements)
-                files.output(option, labelled(path, several ? m.label : ""));
+                files.output(option, labelled(path, severalData ? m.label : ""));
         };
-        perMeasurement("--save-model", options.saveModel);
+        for (const DescribedMeasurement& m : description.measurements) {
+            if (m.mixture.empty()) files.output("--save-model", labelled(options.saveModel, several ? m.label : ""));
+            for (const DescribedComponent& c : m.mixture) files.output("--save-model", labelled(options.saveModel, c.label));
+        }
         // A spin pair's tables are one per curve: NAME.up.txt and NAME.down.txt.
         if (description.function == "Tessan_bmagAll") {
             for (const char* spin : {"up", "down"}) perMeasurement("-o", labelled(options.outputFile, spin));
@@ -200,6 +214,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
+    if (!applyPriorOptions(options.priors, &f.problem, &error) || !f.problem.validate(&error))
+        return inputError(err, error);
     for (const std::string& warning : f.warnings) err << "warning: " << warning << '\n';
     err << f.sampleWarnings;
     if (!f.sampleGlobals.empty()) {
@@ -299,7 +315,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     std::vector<size_t> firstCurve;  // per measurement, its first curve's index in the report
     for (size_t m = 0; m < fitted.size(); ++m) {
         const fit::Measurement& measurement = problem.measurements()[m];
-        firstCurve.push_back(curveIndex);
+        // A mixed area's later components have no curve of their own: their head's.
+        firstCurve.push_back(measurement.joinsPrevious ? firstCurve.back() : curveIndex);
         for (size_t k = 0; k < fitted[m].curves.size(); ++k) {
             const FittedCurve& curve = fitted[m].curves[k];
             const MeasuredData& read = k == 0 ? f.data[m] : f.spinDown[m];
@@ -394,6 +411,9 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                                                report.setups[firstCurve[m]])});
         }
         if (!options.outputFile.empty()) {
+            const bool mixed = problem.components(m) > 1;
+            const std::string tableLabel =
+                !severalData ? "" : mixed ? measurement.mixtureLabel : measurement.label;
             for (const FittedCurve& c : fitted[m].curves) {
                 ReflectResult result;
                 result.function = findReflectFunction("TessanAll");
@@ -403,7 +423,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
                 result.data = &c.data;
                 result.dataName = c.source;
                 const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
-                const std::string path = labelled(labelled(options.outputFile, suffix), label);
+                const std::string path = labelled(labelled(options.outputFile, suffix), tableLabel);
                 outputs.push_back({path, formatTableFor(resultTable(result), path)});
             }
         }

@@ -13,6 +13,7 @@
 
 #include "cli/formats/text_file.h"
 #include "fit/problem/host_side_check.h"
+#include "fit/problem/prior_check.h"
 
 namespace tessan::cli {
 
@@ -111,7 +112,8 @@ std::string existingFile(const YAML::Node& node, const char* what, const std::st
     return path;
 }
 
-// name: 3.5 (set), name: [lo, hi] (varied), name: {value: V, vary: [lo, hi]}.
+// name: 3.5 (set), name: [lo, hi] (varied), name: {value: V, vary: [lo, hi],
+// prior: {normal: [mean, sd]}}.
 DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
     DescribedParameter p;
     p.name = text(key, "a parameter's name");
@@ -129,11 +131,24 @@ DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
     } else if (given.IsSequence()) {
         bounds(given);
     } else if (given.IsMap()) {
-        checkKeys(given, ("parameter " + p.name).c_str(), {"value", "vary"});
+        checkKeys(given, ("parameter " + p.name).c_str(), {"value", "vary", "prior"});
         if (given["value"]) p.value = number(given["value"], "a parameter's value");
         if (given["vary"]) bounds(given["vary"]);
+        if (const YAML::Node prior = given["prior"]) {
+            if (!prior.IsMap()) refuse(prior, p.name + ": a prior is {normal: [mean, sd]}");
+            checkKeys(prior, ("the prior of " + p.name).c_str(), {"normal"});
+            const YAML::Node normal = prior["normal"];
+            if (!normal || !normal.IsSequence() || normal.size() != 2)
+                refuse(prior, p.name + ": a prior is {normal: [mean, sd]}");
+            p.hasPrior = true;
+            p.priorMean = number(normal[0], "a prior's mean");
+            p.priorSd = number(normal[1], "a prior's standard deviation");
+            const std::string why = fit::priorProblem(p.name, p.priorMean, p.priorSd);
+            if (!why.empty()) refuse(normal, why);
+        }
     } else {
-        refuse(key, p.name + ": give a value, a pair [lower, upper] or {value: V, vary: [lower, upper]}");
+        refuse(key, p.name + ": give a value, a pair [lower, upper] or {value: V, vary: [lower, upper], "
+                             "prior: {normal: [mean, sd]}}");
     }
     return p;
 }
@@ -148,19 +163,71 @@ std::vector<DescribedParameter> parameters(const YAML::Node& node) {
     return list;
 }
 
+std::string label(const YAML::Node& node) {
+    std::string l = text(node, "a label");
+    if (l.find('.') != std::string::npos)
+        refuse(node, "a label names parameters as label.name, so it cannot hold a '.'");
+    if (const std::string why = labelProblem(l); !why.empty()) refuse(node, why);
+    return l;
+}
+
+// A sample's parameter names hold a '.' of their own (Fe.thickness).
+std::vector<DescribedParameter> ownParameters(const YAML::Node& node, bool sample) {
+    std::vector<DescribedParameter> list = parameters(node);
+    for (const DescribedParameter& p : list)
+        if (!sample && p.name.find('.') != std::string::npos)
+            throw Refusal{p.line, "inside a measurement a parameter is named without its label: '" +
+                                      p.name.substr(p.name.find('.') + 1) + "'"};
+    return list;
+}
+
+// The weights given are fractions; those not given share what is left equally.
+void settleWeights(const YAML::Node& node, std::vector<DescribedComponent>* components) {
+    double given = 0;
+    size_t open = 0;
+    for (const DescribedComponent& c : *components) {
+        if (c.weight && !(*c.weight >= 0 && *c.weight <= 1))
+            throw Refusal{c.line, "a weight is an area fraction from 0 to 1, not " + fit::numberText(*c.weight)};
+        given += c.weight.value_or(0.0);
+        open += c.weight ? 0 : 1;
+    }
+    // The fractions typed as 0.7 and 0.3 sum to 1 only to rounding.
+    constexpr double kRounding = 1e-9;
+    if (given > 1 + kRounding || (open == 0 && std::fabs(given - 1) > kRounding))
+        refuse(node, "the weights of a mixed area sum to 1, not " + fit::numberText(given));
+    for (DescribedComponent& c : *components)
+        if (!c.weight) c.weight = std::max(0.0, 1 - given) / double(open);
+}
+
+std::vector<DescribedComponent> mixture(const YAML::Node& node, const std::string& directory,
+                                        bool sample) {
+    if (!node.IsSequence() || node.size() < 2)
+        refuse(node, "a mixture lists two or more components: - {label: NAME, weight: W, model: FILE, parameters: ...}");
+    std::vector<DescribedComponent> components;
+    for (const YAML::Node& entry : node) {
+        DescribedComponent c;
+        c.line = lineOf(entry);
+        checkKeys(mapAt(entry, "a mixture's component"), "a mixture's component",
+                  {"label", "model", "weight", "parameters"});
+        if (!entry["label"]) refuse(entry, "each component of a mixture needs a label");
+        c.label = label(entry["label"]);
+        if (entry["model"]) c.modelFile = existingFile(entry["model"], "the model file", directory);
+        if (entry["weight"]) c.weight = number(entry["weight"], "a weight");
+        if (entry["parameters"]) c.parameters = ownParameters(entry["parameters"], sample);
+        components.push_back(std::move(c));
+    }
+    settleWeights(node, &components);
+    return components;
+}
+
 DescribedMeasurement measurement(const YAML::Node& node, const std::string& directory, bool polarised,
                                  bool sample) {
     DescribedMeasurement m;
     m.line = lineOf(node);
     checkKeys(mapAt(node, "a measurement"), "a measurement",
               {"label", "data", "q-min", "q-max", "q-offset", "dq", "dq-percent", "resolution",
-               "unweighted", "parameters"});
-    if (node["label"]) {
-        m.label = text(node["label"], "a label");
-        if (m.label.find('.') != std::string::npos)
-            refuse(node["label"], "a label names parameters as label.name, so it cannot hold a '.'");
-        if (const std::string why = labelProblem(m.label); !why.empty()) refuse(node["label"], why);
-    }
+               "unweighted", "parameters", "mixture"});
+    if (node["label"]) m.label = label(node["label"]);
     const YAML::Node data = node["data"];
     if (!data) refuse(node, "a measurement needs its data file");
     m.dataLine = lineOf(data);
@@ -190,23 +257,29 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
         m.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) m.unweighted = flag(node["unweighted"], "unweighted");
-    if (node["parameters"]) {
-        m.parameters = parameters(node["parameters"]);
-        for (const DescribedParameter& p : m.parameters)
-            if (!sample && p.name.find('.') != std::string::npos)
-                throw Refusal{p.line, "inside a measurement a parameter is named without its label: '" +
-                                          p.name.substr(p.name.find('.') + 1) + "'"};
+    if (node["parameters"]) m.parameters = ownParameters(node["parameters"], sample);
+    if (node["mixture"]) {
+        if (polarised) refuse(node["mixture"], "spin pairs are not mixed: each is one call for both spin states");
+        if (node["parameters"])
+            refuse(node["parameters"], "a mixed area's parameters are its components': give them there");
+        m.mixture = mixture(node["mixture"], directory, sample);
     }
     return m;
 }
 
 void checkNames(const FitDescription& d) {
+    // The labels that name parameters: a measurement's, or its components' for a mixture.
     std::set<std::string> labels;
-    for (const DescribedMeasurement& m : d.measurements) labels.insert(m.label);
+    std::vector<std::pair<std::string, const std::vector<DescribedParameter>*>> claims;
+    for (const DescribedMeasurement& m : d.measurements) {
+        if (m.mixture.empty()) claims.push_back({m.label, &m.parameters});
+        for (const DescribedComponent& c : m.mixture) claims.push_back({c.label, &c.parameters});
+    }
+    for (const auto& claim : claims) labels.insert(claim.first);
     // Every bare name a measurement claims, with where it was claimed.
     std::vector<std::pair<std::string, int>> own;
-    for (const DescribedMeasurement& m : d.measurements)
-        for (const DescribedParameter& p : m.parameters) own.push_back({p.name, p.line});
+    for (const auto& claim : claims)
+        for (const DescribedParameter& p : *claim.second) own.push_back({p.name, p.line});
     for (const DescribedParameter& p : d.parameters) {
         const size_t dot = p.name.find('.');
         if (dot == std::string::npos) continue;
@@ -218,9 +291,9 @@ void checkNames(const FitDescription& d) {
             throw Refusal{p.line, "'" + p.name + "' names measurement '" + label +
                                       "', which does not exist; the measurements are " + known};
         }
-        for (const DescribedMeasurement& m : d.measurements)
-            if (m.label == label)
-                for (const DescribedParameter& q : m.parameters)
+        for (const auto& claim : claims)
+            if (claim.first == label)
+                for (const DescribedParameter& q : *claim.second)
                     if (q.name == p.name.substr(dot + 1))
                         throw Refusal{p.line, "'" + p.name + "' is also given in its measurement's entry at line " +
                                                   std::to_string(q.line)};
@@ -287,6 +360,10 @@ bool parseFitDescription(const std::string& text, const std::string& source,
                 throw Refusal{m.line, "with several measurements each needs a label"};
             if (!labels.insert(m.label).second)
                 throw Refusal{m.line, "two measurements are labelled '" + m.label + "'"};
+            for (const DescribedComponent& c : m.mixture) {
+                if (!labels.insert(c.label).second)
+                    throw Refusal{c.line, "the label '" + c.label + "' is used twice"};
+            }
         }
         if (root["parameters"]) d.parameters = parameters(root["parameters"]);
         checkNames(d);

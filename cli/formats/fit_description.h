@@ -17,11 +17,29 @@
 //       parameters:                # this measurement's own parameters
 //         sldBacking: [6.0, 6.4]   #   [lo, hi]: varied from the model's value
 //         background: {value: 2e-6, vary: [1e-7, 1e-5]}
+//         roughnessBacking: {vary: [1, 10], prior: {normal: [3, 0.5]}}
 //     - label: h2o
 //       data: h2o.dat
 //       parameters: {sldBacking: -0.56}   # a number: set and held
 //   parameters:                    # shared by every measurement, or label.name
 //     thickness1: [100, 200]
+//
+// A measurement of a mixed area (a film with holes, domains) lists its laterally
+// separate structures in place of parameters; R = sum w_i R_i, one call per component:
+//
+//     - label: patchy              # the dataset's label
+//       data: patchy.dat
+//       mixture:
+//         - label: covered         # names its parameters as a measurement does
+//           weight: 0.7            # start of its area fraction; by default the rest is
+//         - label: bare            #   shared equally; the weights sum to 1
+//           model: bare.txt        # optional: the description's model by default
+//           parameters: {thickness1: 12}
+//
+// A component with a model file of its own owns its layers' parameters (in every
+// measurement, as a claimed name is); the substrate, scale, background and host side
+// stay shared unless claimed. Each component but the last adds label.fraction, its
+// share of the weight the earlier ones leave (see fit::Problem::mixtureWeights).
 //
 // A name that no measurement claims is shared: one parameter for all of them. A name
 // that a measurement claims (in its entry, or as label.name here) is its own in every
@@ -46,7 +64,19 @@ struct DescribedParameter {
     bool varied = false;
     double lower = 0;
     double upper = 0;
+    // prior: {normal: [mean, sd]}: a Gaussian prior on the parameter.
+    bool hasPrior = false;
+    double priorMean = 0, priorSd = 0;
     int line = 0;  // 1-based, for messages
+};
+
+// One structure of a mixed area.
+struct DescribedComponent {
+    std::string label;
+    int line = 0;
+    std::string modelFile;  // empty: the description's
+    std::optional<double> weight;
+    std::vector<DescribedParameter> parameters;  // bare names, this component's own
 };
 
 struct DescribedMeasurement {
@@ -59,6 +89,9 @@ struct DescribedMeasurement {
     std::optional<ResolutionKind> resolution;
     bool unweighted = false;
     std::vector<DescribedParameter> parameters;  // bare names, this measurement's own
+    // Two or more for a mixed area (then `parameters` is empty: they are the
+    // components'); empty otherwise.
+    std::vector<DescribedComponent> mixture;
 };
 
 struct FitDescription {
@@ -80,7 +113,8 @@ struct FitDescription {
 };
 
 // Reads and checks the structure: unknown keys, values of the wrong kind, missing
-// entries, labels missing or used twice, data or model files that do not exist, a
+// entries, labels missing or used twice (a mixture's components' among them), a mixture
+// of fewer than two components or whose weights are not fractions summing to 1, data or model files that do not exist, a
 // label.name whose label is no measurement's, and a name both shared and a
 // measurement's own. Paths are made relative to `directory` (empty: as written).
 // Errors are "SOURCE:LINE: why". Names of the layout are checked when the problem

@@ -56,7 +56,7 @@ std::string fitReportJson(const FitReport& report) {
     json["stopped"] = fit::stopReasonText(s.stop);
     json["message"] = s.message;
     json["resolution"] = report.resolution == fit::Resolution::Sigma ? "sigma" : "fwhm";
-    json["unweighted"] = !problem.measurements().empty() && problem.measurements()[0].unweighted;
+    json["unweighted"] = s.unweighted;
     if (report.setups.size() == 1) {
         json["smearing"] = smearingJson(report.setups[0]);
         json["q_window"] = windowJson(report.setups[0]);
@@ -72,10 +72,18 @@ std::string fitReportJson(const FitReport& report) {
         entry["lower"] = p.varied ? nlohmann::ordered_json(p.lower) : nlohmann::ordered_json(nullptr);
         entry["upper"] = p.varied ? nlohmann::ordered_json(p.upper) : nlohmann::ordered_json(nullptr);
         entry["unit"] = p.unit;
+        entry["prior"] = p.prior.given()
+                             ? nlohmann::ordered_json{{"normal", {p.prior.mean, p.prior.sd}}}
+                             : nlohmann::ordered_json(nullptr);
         for (size_t k = 0; k < s.varied.size(); ++k) {
             if (s.varied[k] != i) continue;
-            entry["sigma"] = s.atBound[k] ? nlohmann::ordered_json(nullptr) : numberOrNull(s.sigma[k]);
+            // Unweighted, sigma itself means nothing: only the scaled one is given.
+            entry["sigma"] = s.unweighted ? nlohmann::ordered_json(nullptr) : numberOrNull(s.sigma[k]);
+            entry["sigma_scaled"] =
+                k < s.sigmaScaled.size() ? numberOrNull(s.sigmaScaled[k]) : nlohmann::ordered_json(nullptr);
+            if (!s.sigmaHessian.empty()) entry["sigma_hessian"] = numberOrNull(s.sigmaHessian[k]);
             entry["at_bound"] = static_cast<bool>(s.atBound[k]);
+            entry["not_determined"] = k < s.notDetermined.size() && s.notDetermined[k];
             if (report.posterior.summary != nullptr && k < report.posterior.summary->parameters.size()) {
                 const fit::ParameterPosterior& post = report.posterior.summary->parameters[k];
                 const auto pair = [](const fit::Interval& v) {

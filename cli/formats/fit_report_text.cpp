@@ -21,7 +21,8 @@ std::string padded(const std::string& text, size_t width) {
 }
 
 const char* methodName(const std::string& method) {
-    return method == "de"     ? "differential evolution, then Levenberg-Marquardt"
+    return method == "de"       ? "differential evolution, then Levenberg-Marquardt"
+           : method == "global" ? "starts placed by the fringe periods, evolved, then Levenberg-Marquardt"
            : method == "mcmc" ? "Levenberg-Marquardt, then ensemble sampling of the posterior"
                               : "Levenberg-Marquardt";
 }
@@ -45,22 +46,42 @@ std::string fitReportText(const FitReport& report) {
             " threads\n";
     text += "seconds       " + printed("%.3f", s.seconds) + "\n";
     text += "chi^2/point   " + printed("%.6g", s.chi2PerPoint()) + "\n";
-    text += "chi^2/(n-p)   " + printed("%.6g", s.reducedChi2()) +
-            "   (sigma assumes dR are standard errors; scale them by sqrt of this if not)\n";
-    if (!problem.measurements().empty() && problem.measurements()[0].unweighted) {
+    text += "chi^2/(n-p)   " + printed("%.6g", s.reducedChi2()) + "\n";
+    const bool hessian = !s.sigmaHessian.empty();
+    if (s.unweighted) {
         text += "weights       none: the data have no dR, every dR taken as 1\n";
+        text += "sigma scaled  the only sigma that means anything here: (J^T J)^-1 times chi^2/(n-p)\n";
+    } else {
+        text += "sigma         from (J^T W J)^-1: use it when dR are true standard errors "
+                "(chi^2/(n-p) near 1)\n";
+        text += "sigma scaled  sigma x sqrt(chi^2/(n-p)): use it when dR are right only up to a "
+                "factor, or the model misfits\n";
     }
-    text += "\n" + padded("parameter", 20) + padded("value", 24) + padded("sigma", 16) + "unit\n";
+    if (hessian) {
+        text += "sigma hessian from the full Hessian of chi^2: follows chi^2's own curvature where "
+                "the model misfits\n";
+    }
+    text += "\n" + padded("parameter", 20) + padded("value", 24) +
+            (s.unweighted ? "" : padded("sigma", 16)) + padded("sigma scaled", 16) +
+            (hessian ? padded("sigma hessian", 16) : "") + "unit\n";
     for (size_t i = 0; i < problem.parameters().size(); ++i) {
         const fit::Parameter& p = problem.parameters()[i];
         const double value = s.values.empty() ? p.value : s.values[i];
-        std::string uncertainty = p.derived ? "derived" : "held";
+        std::string uncertainty = p.derived ? "derived" : "held", scaled, curvature;
         for (size_t k = 0; k < s.varied.size(); ++k) {
             if (s.varied[k] != i) continue;
             uncertainty = s.atBound[k]              ? "at bound"
                           : std::isnan(s.sigma[k]) ? "not determined"
                                                     : "± " + printed("%.3g", s.sigma[k]);
+            if (std::isfinite(s.sigmaScaled[k])) scaled = "± " + printed("%.3g", s.sigmaScaled[k]);
+            if (hessian) {
+                curvature = std::isfinite(s.sigmaHessian[k])
+                                ? "± " + printed("%.3g", s.sigmaHessian[k])
+                                : std::isnan(s.sigma[k]) ? "" : "-";
+            }
         }
+        // Unweighted, the scaled column carries the words as well.
+        if (s.unweighted && scaled.empty()) scaled = uncertainty;
         std::string unit = p.unit;
         const fit::ParameterTarget::Kind kind = p.targets.front().kind;
         const bool resolution = kind == fit::ParameterTarget::Kind::DQ ||
@@ -70,8 +91,13 @@ std::string fitReportText(const FitReport& report) {
         } else if (resolution) {
             unit += report.resolution == fit::Resolution::Sigma ? " (sigma)" : " (FWHM)";
         }
+        if (p.prior.given()) {
+            unit += (unit.empty() ? "" : "  ") + std::string("prior ") + printed("%.6g", p.prior.mean) +
+                    " ± " + printed("%.3g", p.prior.sd);
+        }
         text += padded(p.name, 20) + padded(std::isnan(value) ? "-" : printed("%.10g", value), 24) +
-                padded(uncertainty, 16) + unit + "\n";
+                (s.unweighted ? "" : padded(uncertainty, 16)) + padded(scaled, 16) +
+                (hessian ? padded(curvature, 16) : "") + unit + "\n";
     }
     const size_t n = s.varied.size();
     if (n > 1 && s.correlation.size() == n * n) {

@@ -17,6 +17,8 @@ struct Evaluator::Workspace {
     std::vector<HostSide> sides;
     std::vector<std::unique_ptr<ModelCall>> calls;  // one call per measurement
     std::vector<double> model;
+    std::vector<double> mixture;  // a mixed area's weighted sum so far
+    std::vector<double> weights;  // of its components
 };
 
 Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
@@ -48,7 +50,11 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
         gather(problem.window(m), measurement.q, measurement.r, measurement.dr, measurement.dq);
         // A spin pair is one call: its spin-down points follow the spin-up ones.
         block.spinUpPoints = block.q.size();
-        const std::string& label = measurement.label;
+        block.head = m;
+        while (problem.joinsPrevious(block.head)) --block.head;
+        block.components = problem.components(block.head);
+        const std::string& label =
+            measurement.mixtureLabel.empty() ? measurement.label : measurement.mixtureLabel;
         if (measurement.function->spinPair) {
             const Curve& down = measurement.spinDown;
             gather(problem.spinDownWindow(m), down.q, down.r, down.dr, down.dq);
@@ -56,17 +62,22 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
             datasets_.push_back({prefix + "up", residualCount_, block.spinUpPoints});
             datasets_.push_back({prefix + "down", residualCount_ + block.spinUpPoints,
                                  block.q.size() - block.spinUpPoints});
-        } else {
+        } else if (block.head == m) {
             datasets_.push_back({label, residualCount_, block.q.size()});
         }
         std::vector<double> coefficients = measurement.coefficients;
         HostSide side = measurement.hostSide;
         problem.apply(baseValues_.data(), m, coefficients.data(), &side);
         block.smeared = callSmears(*measurement.function, side, !block.dq.empty());
-        block.offset = residualCount_;
-        residualCount_ += block.q.size();
+        block.offset = block.head == m ? residualCount_ : blocks_[block.head].offset;
+        if (block.head == m) residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
     }
+    for (size_t k = 0; k < varied_.size(); ++k) {
+        const GaussianPrior& prior = problem.parameters()[varied_[k]].prior;
+        if (prior.given()) priors_.push_back({k, prior.mean, prior.sd});
+    }
+    residualCount_ += priors_.size();
 }
 
 Evaluator::~Evaluator() {
@@ -117,6 +128,7 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->model.resize(largest);
+    workspace->mixture.resize(largest);
     return workspace;
 }
 
@@ -134,6 +146,12 @@ void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
 }
 
 Evaluation Evaluator::residuals(const double* x, double* residuals) const {
+    for (size_t k = 0; k < varied_.size(); ++k) {
+        if (!(x[k] >= lower_[k] && x[k] <= upper_[k])) {
+            ++outside_;
+            return {Evaluation::Status::OutsideBounds, 0};
+        }
+    }
     std::unique_ptr<Workspace> w = takeWorkspace();
     ++evaluations_;
     for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
@@ -148,13 +166,27 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
             outcome = {Evaluation::Status::PluginFailed, code};
             break;
         }
+        const double* model = w->model.data();
+        if (block.components > 1) {
+            // R = sum w_c R_c over the mixture's components, summed as they come.
+            const size_t c = m - block.head;
+            if (c == 0) w->weights = problem_.mixtureWeights(w->values.data(), m);
+            for (size_t i = 0; i < block.q.size(); ++i) {
+                const double share = w->weights[c] * w->model[i];
+                w->mixture[i] = c == 0 ? share : w->mixture[i] + share;
+            }
+            if (c + 1 < block.components) continue;
+            model = w->mixture.data();
+        }
         double* out = residuals + block.offset;
         for (size_t i = 0; i < block.q.size(); ++i) {
-            out[i] = (block.r[i] - w->model[i]) * block.weight[i];
+            out[i] = (block.r[i] - model[i]) * block.weight[i];
             if (!std::isfinite(out[i])) outcome.status = Evaluation::Status::NonFinite;
         }
     }
     giveBack(std::move(w));
+    double* prior = residuals + (residualCount_ - priors_.size());
+    for (const PriorTerm& term : priors_) *prior++ = (term.mean - x[term.varied]) / term.sd;
     return outcome;
 }
 

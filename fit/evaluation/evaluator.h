@@ -24,6 +24,7 @@ struct Evaluation {
     enum class Status {
         Ok,
         NonFinite,     // the model gave NaN or infinity somewhere: a rejected step
+        OutsideBounds,  // a varied value outside its bounds, not evaluated: a rejected step
         PluginFailed,  // a nonzero result code, in `code`
     };
     Status status = Status::Ok;
@@ -44,7 +45,11 @@ public:
     Evaluator& operator=(const Evaluator&) = delete;
 
     const Problem& problem() const { return problem_; }
+    const standin::Plugin& plugin() const { return plugin_; }
+    // The points inside the Q windows, then one residual per varied parameter with a
+    // Gaussian prior, (mean - value) / sd, so that chi^2 is minus twice the log-posterior.
     size_t residualCount() const { return residualCount_; }
+    size_t priorCount() const { return priors_.size(); }
     size_t variedCount() const { return varied_.size(); }
     const std::vector<size_t>& varied() const { return varied_; }
     // Lower and upper bounds and starts of the varied parameters.
@@ -60,7 +65,8 @@ public:
     // on waves of a workspace that this call takes from the evaluator's pool and gives
     // back, so memory stays flat however many calls a fit makes. x and residuals belong
     // to the caller and are used during the call only. On failure residuals are
-    // unspecified.
+    // unspecified. A point outside the bounds is refused unevaluated (and counted): no
+    // method may ask for one, and none does.
     Evaluation residuals(const double* x, double* residuals) const;
 
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
@@ -80,6 +86,8 @@ public:
 
     // Evaluations made so far by all callers.
     int64_t evaluations() const { return evaluations_.load(); }
+    // Points refused for lying outside the bounds, by all callers.
+    int64_t pointsOutsideBounds() const { return outside_.load(); }
 
     // Runs task(0..count-1) on the evaluator's threads and the calling thread.
     // [one caller at a time: the method that drives the fit]
@@ -103,9 +111,18 @@ private:
         bool smeared = false;
         size_t offset = 0;  // of its residuals
         size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
+        // A mixed area: the blocks head .. head + components - 1 share the head's
+        // residuals, compared with the weighted sum of their calls.
+        size_t head = 0;
+        size_t components = 1;
     };
     std::vector<Block> blocks_;
     std::vector<Dataset> datasets_;
+    struct PriorTerm {
+        size_t varied;  // index into x
+        double mean, sd;
+    };
+    std::vector<PriorTerm> priors_;  // their residuals follow the measurements'
 
     // Workspaces not in use, on a shelf each thread searches from a place of its own, so
     // that a thread mostly gets back the workspace it used last (its waves still in its
@@ -117,6 +134,7 @@ private:
     static constexpr size_t kShelfSlots = 64;
     mutable std::array<ShelfSlot, kShelfSlots> shelf_;
     mutable std::atomic<int64_t> evaluations_{0};
+    mutable std::atomic<int64_t> outside_{0};
     mutable TaskPool pool_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "fit/results/covariance.h"
 #include "fit/evaluation/jacobian.h"
+#include "fit/evaluation/parameter_scale.h"
 
 namespace tessan::fit {
 
@@ -126,6 +127,35 @@ void silenceSolverLog() {
     std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
 }
 
+// One minimisation from x inside the bounds, the entries `held` kept constant.
+void solveWithBounds(const Evaluator& evaluator, const LevenbergMarquardtOptions& options,
+                     RunState& state, Watch& watch, const std::vector<int>& held,
+                     std::vector<double>& x, ceres::Solver::Summary* result) {
+    ceres::Problem problem;
+    problem.AddResidualBlock(new ResidualBlock(evaluator, state), nullptr, x.data());
+    for (size_t k = 0; k < x.size(); ++k) {
+        problem.SetParameterLowerBound(x.data(), static_cast<int>(k), evaluator.lower()[k]);
+        problem.SetParameterUpperBound(x.data(), static_cast<int>(k), evaluator.upper()[k]);
+    }
+    if (!held.empty())
+        problem.SetManifold(x.data(), new ceres::SubsetManifold(static_cast<int>(x.size()), held));
+    ceres::Solver::Options solver;
+    solver.minimizer_type = ceres::TRUST_REGION;
+    solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    solver.linear_solver_type = ceres::DENSE_QR;
+    solver.logging_type = ceres::SILENT;
+    solver.minimizer_progress_to_stdout = false;
+    solver.max_num_iterations = std::numeric_limits<int>::max();
+    solver.max_solver_time_in_seconds = std::numeric_limits<double>::max();
+    solver.max_num_consecutive_invalid_steps = 20;
+    solver.function_tolerance = options.functionTolerance;
+    solver.parameter_tolerance = options.parameterTolerance;
+    solver.gradient_tolerance = options.gradientTolerance;
+    solver.num_threads = 1;  // one residual block; the Jacobian spreads over the evaluator
+    solver.callbacks.push_back(&watch);
+    ceres::Solve(solver, &problem, result);
+}
+
 }  // namespace
 
 bool LevenbergMarquardtOptions::valid(size_t varied, std::string* why) const {
@@ -159,30 +189,27 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
 
     silenceSolverLog();
     RunState state;
-    ceres::Problem problem;
-    problem.AddResidualBlock(new ResidualBlock(evaluator, state), nullptr, x.data());
-    for (size_t k = 0; k < x.size(); ++k) {
-        problem.SetParameterLowerBound(x.data(), static_cast<int>(k), evaluator.lower()[k]);
-        problem.SetParameterUpperBound(x.data(), static_cast<int>(k), evaluator.upper()[k]);
-    }
     Watch watch(evaluator, options, state, before, started);
-    ceres::Solver::Options solver;
-    solver.minimizer_type = ceres::TRUST_REGION;
-    solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    solver.linear_solver_type = ceres::DENSE_QR;
-    solver.logging_type = ceres::SILENT;
-    solver.minimizer_progress_to_stdout = false;
-    solver.max_num_iterations = std::numeric_limits<int>::max();
-    solver.max_solver_time_in_seconds = std::numeric_limits<double>::max();
-    solver.max_num_consecutive_invalid_steps = 20;
-    solver.function_tolerance = options.functionTolerance;
-    solver.parameter_tolerance = options.parameterTolerance;
-    solver.gradient_tolerance = options.gradientTolerance;
-    solver.num_threads = 1;  // one residual block; the Jacobian spreads over the evaluator
-    solver.callbacks.push_back(&watch);
     ceres::Solver::Summary result;
-    ceres::Solve(solver, &problem, &result);
-    summary.iterations = static_cast<int>(result.iterations.size()) - 1;
+    solveWithBounds(evaluator, options, state, watch, {}, x, &result);
+    int iterations = static_cast<int>(result.iterations.size()) - 1;
+    // A projected step shrinks as it meets a bound, so the minimiser may stop on a tiny
+    // change of chi^2 before the others are at their optimum along the bound: they are
+    // polished once more with the parameters at a bound held there.
+    if (state.failure.ok() && !state.stopped && result.termination_type == ceres::CONVERGENCE) {
+        std::vector<int> atBound;
+        for (size_t k = 0; k < x.size(); ++k) {
+            const double margin =
+                kAtBoundFraction * parameterScale(x[k], evaluator.scaleFloors()[k]);
+            if (x[k] <= evaluator.lower()[k] + margin || x[k] >= evaluator.upper()[k] - margin)
+                atBound.push_back(static_cast<int>(k));
+        }
+        if (!atBound.empty() && atBound.size() < x.size()) {
+            solveWithBounds(evaluator, options, state, watch, atBound, x, &result);
+            iterations += static_cast<int>(result.iterations.size()) - 1;
+        }
+    }
+    summary.iterations = iterations;
 
     if (!state.failure.ok()) {
         summary.stop = StopReason::Failed;

@@ -5,6 +5,7 @@
 
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/number_text.h"
+#include "fit/problem/prior_check.h"
 
 namespace tessan::fit {
 
@@ -45,6 +46,35 @@ bool checkData(const Measurement& m, std::string* error) {
 }  // namespace
 
 bool Problem::addMeasurement(Measurement measurement, std::string* error) {
+    if (measurement.joinsPrevious) {
+        // The data of the mixture's first component, so that every check below and the
+        // windows are the same.
+        size_t head = measurements_.size();
+        while (head > 0 && measurements_[head - 1].joinsPrevious) --head;
+        if (head == 0 || measurement.function == nullptr) {
+            *error = "a mixed area's component needs a measurement before it";
+            return false;
+        }
+        const Measurement& first = measurements_[head - 1];
+        if (first.function->spinPair || measurement.function->spinPair) {
+            *error = "spin pairs are not mixed: each is one call for both spin states";
+            return false;
+        }
+        if (measurement.label.empty() || first.label.empty()) {
+            *error = "the components of a mixed area each need a label";
+            return false;
+        }
+        measurement.q = first.q;
+        measurement.r = first.r;
+        measurement.dr = first.dr;
+        measurement.dq = first.dq;
+        measurement.lines = first.lines;
+        measurement.source = first.source;
+        measurement.qMin = first.qMin;
+        measurement.qMax = first.qMax;
+        measurement.unweighted = first.unweighted;
+        measurement.mixtureLabel.clear();
+    }
     const Measurement& m = measurement;
     const std::string source = m.source.empty() ? "data" : m.source;
     if (m.function == nullptr) {
@@ -143,6 +173,21 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         addParameter(m.label, std::string(kHostSideFields[k].name),
                      std::string(kHostSideFields[k].unit), hostValues[k], {index, hostKinds[k], 0});
     }
+    if (m.joinsPrevious) {
+        // The previous component's fraction of what the ones before it leave.
+        size_t head = index - 1;
+        while (measurements_[head].joinsPrevious) --head;
+        double taken = 0.0;
+        for (size_t c = head; c + 1 < index; ++c) taken += measurements_[c].weight;
+        const double rest = 1.0 - taken;
+        const double start = rest > 0 ? measurements_[index - 1].weight / rest : 0.0;
+        addParameter(measurements_[index - 1].label, "fraction", "", start,
+                     {index - 1, ParameterTarget::Kind::Fraction, 0});
+        Parameter& fraction = parameters_.back();
+        fraction.varied = true;
+        fraction.lower = 0.0;
+        fraction.upper = 1.0;
+    }
     windows_.push_back(std::move(window));
     spinDownWindows_.push_back(std::move(spinDownWindow));
     layers_.push_back(layers);
@@ -172,10 +217,11 @@ int Problem::indexOf(const std::string& name) const {
 void Problem::merge(const std::vector<std::vector<size_t>>& groups) {
     std::vector<char> dropped(parameters_.size(), 0);
     for (const std::vector<size_t>& group : groups) {
-        std::vector<ParameterTarget>& targets = parameters_[group.front()].targets;
+        Parameter& kept = parameters_[group.front()];
         for (size_t g = 1; g < group.size(); ++g) {
-            const std::vector<ParameterTarget>& moved = parameters_[group[g]].targets;
-            targets.insert(targets.end(), moved.begin(), moved.end());
+            const Parameter& other = parameters_[group[g]];
+            kept.targets.insert(kept.targets.end(), other.targets.begin(), other.targets.end());
+            if (!kept.prior.given()) kept.prior = other.prior;
             dropped[group[g]] = 1;
         }
     }
@@ -242,6 +288,20 @@ bool Problem::hold(const std::string& name, std::string* error) {
     return true;
 }
 
+bool Problem::setPrior(const std::string& name, double mean, double sd, std::string* error) {
+    const int i = indexOf(name);
+    if (i < 0) {
+        *error = unknownName(name);
+        return false;
+    }
+    if (std::string why = priorProblem(name, mean, sd); !why.empty()) {
+        *error = why;
+        return false;
+    }
+    parameters_[static_cast<size_t>(i)].prior = {mean, sd};
+    return true;
+}
+
 bool Problem::tie(const std::string& keep, const std::string& other, std::string* error) {
     const int k = indexOf(keep), o = indexOf(other);
     if (k < 0 || o < 0) {
@@ -296,7 +356,9 @@ bool Problem::checkSharing(const std::string& name, const std::vector<size_t>& m
 bool Problem::share(const std::string& name, std::string* error) {
     std::vector<size_t> members;
     for (size_t i = 0; i < parameters_.size(); ++i) {
-        if (parameters_[i].targets.size() == 1 && bareName(parameters_[i]) == name)
+        const Parameter& p = parameters_[i];
+        if (p.targets.size() == 1 && p.targets.front().kind != ParameterTarget::Kind::Fraction &&
+            bareName(p) == name)
             members.push_back(i);
     }
     if (!checkSharing(name, members, error)) return false;
@@ -313,6 +375,7 @@ bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* e
     for (size_t i = 0; i < parameters_.size(); ++i) {
         const Parameter& p = parameters_[i];
         if (p.targets.size() != 1) continue;
+        if (p.targets.front().kind == ParameterTarget::Kind::Fraction) continue;
         std::string bare = bareName(p);
         if (kept.count(bare) != 0) continue;
         if (p.targets.front().measurement == 0) names.push_back(bare);
@@ -329,6 +392,31 @@ bool Problem::shareAllExcept(const std::vector<std::string>& own, std::string* e
     return true;
 }
 
+size_t Problem::components(size_t head) const {
+    size_t end = head + 1;
+    while (end < measurements_.size() && measurements_[end].joinsPrevious) ++end;
+    return end - head;
+}
+
+std::vector<double> Problem::mixtureWeights(const double* values, size_t head) const {
+    const size_t count = components(head);
+    std::vector<double> fractions(count, 1.0);  // the last takes all that is left
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        for (const ParameterTarget& t : parameters_[i].targets) {
+            if (t.kind == ParameterTarget::Kind::Fraction && t.measurement >= head &&
+                t.measurement < head + count)
+                fractions[t.measurement - head] = values[i];
+        }
+    }
+    std::vector<double> weights(count);
+    double left = 1.0;
+    for (size_t c = 0; c < count; ++c) {
+        weights[c] = left * fractions[c];
+        left *= 1.0 - fractions[c];
+    }
+    return weights;
+}
+
 std::vector<size_t> Problem::variedIndices() const {
     std::vector<size_t> indices;
     for (size_t i = 0; i < parameters_.size(); ++i) {
@@ -339,7 +427,9 @@ std::vector<size_t> Problem::variedIndices() const {
 
 size_t Problem::residualCount() const {
     size_t count = 0;
-    for (const std::vector<size_t>& window : windows_) count += window.size();
+    for (size_t m = 0; m < windows_.size(); ++m) {
+        if (!measurements_[m].joinsPrevious) count += windows_[m].size();
+    }
     for (const std::vector<size_t>& window : spinDownWindows_) count += window.size();
     return count;
 }
@@ -411,6 +501,12 @@ bool Problem::validate(std::string* error) const {
             return false;
         }
     }
+    for (const Parameter& p : parameters_) {
+        if (p.prior.given() && !p.varied) {
+            *error = p.name + " has a prior but is held; vary it, or leave the prior out";
+            return false;
+        }
+    }
     // A resolution set or varied here is a width too, as where it is first given: the
     // plug-in would smear a negative one as its absolute value.
     for (const Parameter& p : parameters_) {
@@ -478,6 +574,8 @@ void Problem::apply(const double* values, size_t m, double* coefficients, HostSi
                 break;
             case ParameterTarget::Kind::ModelParameter:
                 modelValues[static_cast<size_t>(r.target.index)] = value;
+                break;
+            case ParameterTarget::Kind::Fraction:  // weighs the call, see mixtureWeights
                 break;
         }
     }

@@ -54,14 +54,38 @@ struct Measurement {
     // curve, fitted against the imaginary part, in the same Q window. One call gives
     // both, so the pair shares every parameter.
     Curve spinDown;
+    // A mixed area: this measurement is one more laterally separate structure of the
+    // measurement before it (a film with holes, domains), whose areas are summed
+    // incoherently, R = sum w_i R_i, each R_i one plug-in call with its own film. It is
+    // compared with the first component's data (its own data fields are ignored),
+    // and has no residuals of its own. Spin pairs are not mixed.
+    bool joinsPrevious = false;
+    // The start of this component's area fraction w_i, in [0, 1]; the components'
+    // starts sum to 1 (the last one's is the rest, whatever is given for it).
+    double weight = 1.0;
+    // A mixture's first component: the label of its dataset (the components' labels
+    // name their parameters); empty: its own label.
+    std::string mixtureLabel;
 };
 
 // Where a parameter's value goes.
 struct ParameterTarget {
-    enum class Kind { Coefficient, QOffset, DQ, DQPercent, ModelParameter };
+    // ModelParameter: a parameter of the measurement's coefficient model. Fraction: the
+    // share of a mixed area's remaining weight taken by this component (see
+    // Problem::mixtureWeights).
+    enum class Kind { Coefficient, QOffset, DQ, DQPercent, ModelParameter, Fraction };
     size_t measurement = 0;
     Kind kind = Kind::Coefficient;
     int64_t index = 0;  // coefficient index for Kind::Coefficient, parameter of the model's
+};
+
+// Knowledge of a parameter from elsewhere (a substrate roughness, an instrument
+// resolution): a Gaussian of this mean and standard deviation, in the parameter's unit.
+// It enters the fit as one more residual (mean - value) / sd, a point of its own.
+struct GaussianPrior {
+    double mean = std::numeric_limits<double>::quiet_NaN();
+    double sd = std::numeric_limits<double>::quiet_NaN();
+    bool given() const { return sd == sd; }
 };
 
 struct Parameter {
@@ -75,6 +99,7 @@ struct Parameter {
     double upper = std::numeric_limits<double>::quiet_NaN();
     std::vector<ParameterTarget> targets;
     bool derived = false;  // an expression of other parameters of its model: never varied
+    GaussianPrior prior;  // none unless given
 };
 
 // The widest bounds a varied parameter may have, upper - lower, in its own unit. Up to
@@ -105,6 +130,9 @@ public:
     bool setValue(const std::string& name, double value, std::string* error);
     bool vary(const std::string& name, double lower, double upper, std::string* error);
     bool hold(const std::string& name, std::string* error);
+    // A Gaussian prior on `name`: refused for an unknown name and in priorProblem's words
+    // for a mean that is not finite or an sd that is not positive and finite.
+    bool setPrior(const std::string& name, double mean, double sd, std::string* error);
     // Makes `name` (a layout or host-side name) one parameter of every measurement:
     // their label.name parameters become one named `name`, valued as the first
     // measurement's. Refused for an unknown name and when the name is held by one
@@ -119,8 +147,20 @@ public:
     // an unknown name, a name tied to itself, or parameters of different units.
     bool tie(const std::string& keep, const std::string& other, std::string* error);
 
+    // Mixed areas. The weights of the components that start at measurement `head`,
+    // from the fractions in `values` (problem order), by stick-breaking: w_1 = f_1,
+    // w_i = f_i (1 - f_1) ... (1 - f_(i-1)), the last component the rest. Each
+    // fraction varies in [0, 1] independently of the others, and every such point is a
+    // set of weights >= 0 summing to 1; with two components, f_1 is the first's weight.
+    // {1} for a measurement that is no mixture.
+    std::vector<double> mixtureWeights(const double* values, size_t head) const;
+    // The components of the mixture starting at head (1 for a plain measurement), and
+    // whether measurement m is a later component of one.
+    size_t components(size_t head) const;
+    bool joinsPrevious(size_t m) const { return measurements_[m].joinsPrevious; }
+
     std::vector<size_t> variedIndices() const;
-    // Points inside the Q windows, over all measurements.
+    // Points inside the Q windows, over all measurements (a mixture's once).
     size_t residualCount() const;
     // Indices of the points of measurement m inside its window.
     const std::vector<size_t>& window(size_t m) const { return windows_[m]; }
@@ -134,7 +174,8 @@ public:
     // varied, bounds not finite, lo >= hi or wider than kWidestBounds, a start outside
     // its bounds, as many varied parameters as points or more, a constant resolution
     // for a function that does not smear, dQ varied without a start, a dQ or
-    // dQPercent (value or lower bound) below 0, and dQ together with dQPercent.
+    // dQPercent (value or lower bound) below 0, dQ together with dQPercent, and a prior
+    // on a held parameter.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's

@@ -1,6 +1,7 @@
-// Uncertainties at the optimum: the covariance (J^T W J)^-1 of the varied parameters
-// that are not at a bound, with W = 1/dR^2 folded into the normalised residuals. It
-// holds when the dR are true standard errors; the reduced chi^2 beside it tells.
+// Uncertainties at the optimum: the covariance (J^T W J)^-1 of the varied parameters the
+// data determine, with W = 1/dR^2 folded into the normalised residuals, and beside it the
+// same scaled by chi^2 / (n - p). The first holds when the dR are true standard errors,
+// the second when they are right only up to a common factor.
 #ifndef TESSAN_FIT_COVARIANCE_H
 #define TESSAN_FIT_COVARIANCE_H
 
@@ -16,9 +17,15 @@ namespace tessan::fit {
 // optimum of 127 Å between 0 and 1e12 Å is not at a bound.
 constexpr double kAtBoundFraction = 1e-8;
 
-// At the varied values x: summary's values, varied, chi2, points, atBound, sigma,
-// covariance and correlation. Parameters at a bound, and all of them when J^T W J is
-// singular (the data do not determine some combination), get a NaN sigma.
+// At the varied values x: summary's values, varied, chi2, points, unweighted, atBound,
+// notDetermined, sigma, sigmaScaled, covariance and correlation.
+//
+// A parameter at a bound stays in the inverse, so that the others' sigma carry their
+// correlation with it (closer to the posterior than holding it), but gets no sigma of its
+// own. A parameter is not determined, and left out of the inverse, when its Jacobian
+// column is numerically zero, when it carries most of a combination the data cannot
+// tell apart (J^T W J singular to rounding), or when its sigma (the scaled one for
+// unweighted data) exceeds its bounds' width; the others still get theirs.
 // [the method's thread; evaluates on the evaluator's threads]
 Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
                              Summary* summary);

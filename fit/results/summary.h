@@ -29,14 +29,28 @@ struct Summary {
 
     std::vector<double> values;  // every parameter of the problem, in its order
     std::vector<size_t> varied;  // indices into values of the varied parameters
-    // Per varied parameter: 1 sigma from (J^T W J)^-1, NaN when it ends at a bound or
-    // the data do not determine it.
+    // Per varied parameter: 1 sigma from (J^T W J)^-1 (Gauss-Newton), NaN when it ends
+    // at a bound or the data do not determine it. It holds when the dR are true
+    // standard errors.
     std::vector<double> sigma;
+    // sigma x sqrt(chi^2 / (n - p)): for dR known only up to a common factor (unweighted
+    // data, or a model that does not fit to within the dR).
+    std::vector<double> sigmaScaled;
+    // From the full Hessian of chi^2 by second differences, when asked for: follows the
+    // curvature of chi^2 itself, which on a misfit differs from J^T W J. Empty unless
+    // computed; NaN where sigma is.
+    std::vector<double> sigmaHessian;
     std::vector<bool> atBound;
+    // The Jacobian column is (numerically) zero, the parameter is one of a combination
+    // the data cannot tell apart, or its sigma exceeds its bounds' width.
+    std::vector<bool> notDetermined;
     // Over the varied parameters, row-major; rows and columns of parameters at a bound
-    // are NaN.
+    // or not determined are NaN. A parameter at a bound is part of the inverse (as if the
+    // bound were not there), so the others' sigma include its correlation with them.
     std::vector<double> covariance;
     std::vector<double> correlation;
+    // Some dR were taken as 1 (unweighted data): only sigmaScaled means anything.
+    bool unweighted = false;
 
     double chi2 = std::numeric_limits<double>::quiet_NaN();
     size_t points = 0;  // residuals: points inside the Q windows

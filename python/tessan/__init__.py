@@ -162,9 +162,19 @@ class FitResult:
     values          every parameter by name (the layout's and the host's qOffset, dQ,
                     dQPercent, as label.name for a measurement's own; NaN for a
                     resolution that is not used)
-    sigma           1σ of every parameter by name: None when held or at a bound
+    sigma           1σ of every parameter by name from (JᵀWJ)⁻¹: None when held, at a
+                    bound, not determined, or unweighted; use it when dR are true
+                    standard errors (reduced_chi2 near 1)
+    sigma_scaled    sigma × √(χ²/(n − p)): use it when dR are right only up to a factor
+                    or the model misfits; the only one of an unweighted fit
+    sigma_hessian   from the full Hessian of χ² with uncertainty="hessian", else None
+                    for every parameter; follows χ²'s own curvature on a misfit
+    not_determined  by varied name: the data do not see it (a zero Jacobian column, a
+                    combination they cannot tell apart, or σ wider than its bounds)
     varied_names    the varied parameters, the order of covariance and correlation
-    covariance      (JᵀWJ)⁻¹ of the varied parameters; NaN rows at a bound
+    covariance      (JᵀWJ)⁻¹ of the varied parameters; NaN rows at a bound or not
+                    determined (a parameter at a bound is in the inverse, so the
+                    others' σ include their correlation with it)
     correlation     the covariance scaled to unit diagonal
     chi2_per_point  Σ((R − model)/dR)² / n over the points inside the Q windows
     reduced_chi2    χ² / (n − p): near 1 when dR are true standard errors
@@ -176,7 +186,8 @@ class FitResult:
     posterior       a Posterior after method="mcmc", else None
     stopped         "converged" or "evaluation limit"
     also: function, method, points, evaluations, seconds, threads, message, units,
-    lower and upper (bounds by name, None when held), at_bound (by varied name).
+    lower and upper (bounds by name, None when held), at_bound (by varied name),
+    unweighted, priors ({name: (mean, sd)}).
     """
 
     def __init__(self, report: dict):
@@ -199,7 +210,17 @@ class FitResult:
         self.varied_names: "list[str]" = list(report["varied_names"])
         varied_sigma = dict(zip(self.varied_names, report["sigma"]))
         self.sigma: _Dict[str, _Optional[float]] = {name: varied_sigma.get(name) for name in names}
+        varied_scaled = dict(zip(self.varied_names, report["sigma_scaled"]))
+        self.sigma_scaled: _Dict[str, _Optional[float]] = {
+            name: varied_scaled.get(name) for name in names}
+        varied_hessian = dict(zip(self.varied_names, report["sigma_hessian"] or []))
+        self.sigma_hessian: _Dict[str, _Optional[float]] = {
+            name: varied_hessian.get(name) for name in names}
         self.at_bound: _Dict[str, bool] = dict(zip(self.varied_names, report["at_bound"]))
+        self.not_determined: _Dict[str, bool] = dict(zip(self.varied_names,
+                                                         report["not_determined"]))
+        self.unweighted: bool = report["unweighted"]
+        self.priors: _Dict[str, _Tuple[float, float]] = dict(report["priors"])
         self.covariance: _np.ndarray = report["covariance"]
         self.correlation: _np.ndarray = report["correlation"]
         self.coefficients_of: _Dict[str, _np.ndarray] = dict(zip(report["labels"],
@@ -215,6 +236,15 @@ class FitResult:
         varied = ", ".join(f"{name}={self.values[name]:.6g}" for name in self.varied_names)
         return (f"<tessan.FitResult {self.method} {self.stopped}: {varied}; "
                 f"chi2/point {self.chi2_per_point:.4g}>")
+
+
+def _priors(prior):
+    """The prior argument as a dict, {} for None."""
+    if prior is None:
+        return {}
+    if not isinstance(prior, _Mapping):
+        raise ValueError("prior must be a dict of names and (mean, sd) pairs")
+    return dict(prior)
 
 
 def _as_data(data, resolution):
@@ -241,7 +271,8 @@ def _spin_pair(data):
 _COUNT_DOC = """
     seed: the random draws of de and mcmc (0 to 2**64 - 1, default 1); the result for a
       seed is the same on any number of threads.
-    population: de's members (5 to 100000; default 15 per varied parameter).
+    population: de's members (5 to 100000; default 15 per varied parameter), or those
+      of each of global's evolutions (default 6 per varied parameter).
     max_evaluations: a limit on model evaluations (default 100000); the result then
       says stopped == "evaluation limit".
     threads: how many threads evaluate the model at once (default one per processor,
@@ -250,15 +281,20 @@ _COUNT_DOC = """
       least twice the varied parameters; default 32), moves of every walker (5000),
       first steps left out (1000, at most a quarter of the steps) and every thin-th
       step kept after them (1).
+    prior: {name: (mean, sd)}, a Gaussian prior on each named varied parameter (a
+      substrate roughness or a resolution known from elsewhere): one more residual
+      (value - mean) / sd in lm and de, a term of the log-posterior in mcmc.
+    uncertainty: "gauss-newton" (default) or "hessian", which adds sigma_hessian from
+      the full Hessian of χ² (at most 2p² + 2p more evaluations).
     globals: the host's globals for the fit, such as {"Vmullayers": 2, ...} or
       {"V_gausspoints": 31} (1 to 1024); names the plug-in does not read are refused.
       A fit with globals runs alone: other calls wait for it.
 
     method="mcmc" runs lm first, then samples the posterior around its optimum with an
     affine-invariant ensemble sampler (stretch move), a uniform prior inside the bounds
-    and the likelihood exp(-χ²/2); the result's posterior holds the median, the 68 % and
-    95 % intervals, τ and the chain. The uncertainties assume that dR are true standard
-    errors: compare reduced_chi2 with 1. Runs without the GIL, on every processor;
+    (times any Gaussian prior) and the likelihood exp(-χ²/2); the result's posterior holds the median, the 68 % and
+    95 % intervals, τ and the chain. sigma assumes that dR are true standard errors
+    (compare reduced_chi2 with 1); sigma_scaled does not. Runs without the GIL, on every processor;
     Ctrl-C stops it with KeyboardInterrupt.
 
     Counts outside their ranges, settings of another method and globals the plug-in
@@ -277,7 +313,9 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
         population: _Optional[int] = None, max_evaluations: _Optional[int] = None,
         threads: _Optional[int] = None, walkers: _Optional[int] = None,
         steps: _Optional[int] = None, burn: _Optional[int] = None, thin: _Optional[int] = None,
-        globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
+        globals: _Optional[_Mapping[str, float]] = None,
+        prior: _Optional[_Mapping[str, _Tuple[float, float]]] = None,
+        uncertainty: str = "gauss-newton") -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
     model: a tessan.Sample (its parameters are fitted, those with a vary range in the
@@ -298,7 +336,9 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
     function: "TessanAll" (real SLDs), "Tessan_imagAll" (absorbing) or
       "Tessan_bmagAll" (polarised neutrons, a spin pair smeared on the host side).
     method: "lm" (Levenberg-Marquardt with bounds), "de" (differential evolution over
-      the bounds, then Levenberg-Marquardt) or "mcmc" (lm, then posterior sampling).
+      the bounds, then Levenberg-Marquardt), "global" (for thick layers: starts placed
+      by the data's fringe periods, evolved and polished) or "mcmc" (lm, then
+      posterior sampling).
     q_offset, dq, dq_percent, resolution: the host-side parameters qOffset (Å⁻¹,
       added to every Q; default 0), dQ (a constant resolution, Å⁻¹) and dQPercent (a
       resolution of dQPercent % of Q) with their starts; resolution says whether dq,
@@ -349,7 +389,7 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
                           function, method, 0.0 if q_offset is None else q_offset, dq,
                           dq_percent, resolution or "fwhm", q_min, q_max, unweighted, seed,
                           population, max_evaluations, threads, walkers, steps, burn, thin,
-                          globals)
+                          globals, _priors(prior), uncertainty)
     return FitResult(report)
 
 
@@ -358,7 +398,9 @@ def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
                 threads: _Optional[int] = None, walkers: _Optional[int] = None,
                 steps: _Optional[int] = None, burn: _Optional[int] = None,
                 thin: _Optional[int] = None,
-                globals: _Optional[_Mapping[str, float]] = None) -> FitResult:
+                globals: _Optional[_Mapping[str, float]] = None,
+                prior: _Optional[_Mapping[str, _Tuple[float, float]]] = None,
+                uncertainty: str = "gauss-newton") -> FitResult:
     """Fits what a fit description file describes, as ``tessan-host fit --problem``.
 
     path: a YAML file naming the function, the model file, one entry per measurement
@@ -367,14 +409,16 @@ def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
       FILE}) and the parameters, shared by every measurement or as label.name one
       measurement's own; see the README. It is read and checked by the command line's
       own code: the same file gives the same problem, refusals and numbers.
-    method: "lm", "de" or "mcmc", as for tessan.fit. The globals given here are added
-      to the file's `set` and replace a global it sets.
+    method: "lm", "de", "global" or "mcmc", as for tessan.fit. The globals given here are added
+      to the file's `set` and replace a global it sets; a prior given here replaces the
+      file's prior of that name.
     {counts}
     Raises ValueError naming the file and line for a description that cannot be
     fitted, tessan.PluginError for a result code of the plug-in.
     """
     report = _tessan._fit_problem(_os.fspath(path), method, seed, population, max_evaluations,
-                                  threads, walkers, steps, burn, thin, globals)
+                                  threads, walkers, steps, burn, thin, globals, _priors(prior),
+                                  uncertainty)
     return FitResult(report)
 
 

@@ -32,11 +32,13 @@ def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.nda
          q_min: Optional[float], q_max: Optional[float], unweighted: bool, seed: Optional[int],
          population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
          walkers: Optional[int], steps: Optional[int], burn: Optional[int],
-         thin: Optional[int], globals: Optional[Mapping[str, float]]) -> dict: ...
+         thin: Optional[int], globals: Optional[Mapping[str, float]],
+         prior: Mapping[str, Sequence[float]], uncertainty: str) -> dict: ...
 def _fit_problem(path: str, method: str, seed: Optional[int], population: Optional[int],
                  max_evaluations: Optional[int], threads: Optional[int],
                  walkers: Optional[int], steps: Optional[int], burn: Optional[int],
-                 thin: Optional[int], globals: Optional[Mapping[str, float]]) -> dict: ...
+                 thin: Optional[int], globals: Optional[Mapping[str, float]],
+                 prior: Mapping[str, Sequence[float]], uncertainty: str) -> dict: ...
 class _CompiledSample:
     function: str
     coefficients: np.ndarray

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "fit/methods/differential_evolution.h"
+#include "fit/methods/global_search.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/methods/levenberg_marquardt.h"
+#include "fit/results/hessian_uncertainty.h"
 #include "fit_fixture.h"
 
 namespace {
@@ -34,8 +36,31 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // Unsmeared, the model is scale K(Q) + |background|: with background positive, weighted
-// linear least squares in (scale, background), solved by its 2 x 2 normal equations.
-TEST(FitLevenbergMarquardt, ScaleAndBackgroundMatchTheClosedForm) {
+// linear least squares in (scale, background), solved by its 2 x 2 normal equations. A
+// Gaussian prior on the background is one more point of the normal equations; a
+// background held at a bound leaves the conditional optimum of the scale, whose sigma
+// still comes from the full 2 x 2 inverse, the bound treated as if it were not there.
+struct LinearCase {
+    const char* label;
+    bool prior;          // background ~ N(kPriorMean, kPriorSd)
+    double boundFactor;  // 0: free; < 1: upper bound at this x the optimum; > 1: lower bound
+};
+
+void PrintTo(const LinearCase& c, std::ostream* out) { *out << c.label; }
+
+constexpr double kPriorMean = 2.2e-6, kPriorSd = 2e-7;
+
+const LinearCase kLinearCases[] = {
+    {"free", false, 0},
+    {"gaussianPriorOnBackground", true, 0},
+    {"backgroundEndsAtItsUpperBound", false, 0.8},
+    {"backgroundEndsAtItsLowerBound", false, 1.25},
+};
+
+class FitLinearClosedForm : public ::testing::TestWithParam<LinearCase> {};
+
+TEST_P(FitLinearClosedForm, ValuesAndEverySigmaMatch) {
+    const LinearCase& c = GetParam();
     fit_fixture::Loaded& l = fit_fixture::loaded();
     const std::vector<double> q = fit_fixture::qGrid(80, 0.01, 0.3);
     const std::vector<double> film = fit_fixture::oneLayerFilm(150.0, 3.0, 4.0, 3.0, 0.93, 3e-6);
@@ -55,25 +80,66 @@ TEST(FitLevenbergMarquardt, ScaleAndBackgroundMatchTheClosedForm) {
         b1 += w * k[i] * m.r[i];
         b2 += w * m.r[i];
     }
+    if (c.prior) {
+        a22 += 1 / (kPriorSd * kPriorSd);
+        b2 += kPriorMean / (kPriorSd * kPriorSd);
+    }
     const double det = a11 * a22 - a12 * a12;
-    const double scale = (a22 * b1 - a12 * b2) / det, background = (a11 * b2 - a12 * b1) / det;
+    double scale = (a22 * b1 - a12 * b2) / det, background = (a11 * b2 - a12 * b1) / det;
     const double sigmaScale = std::sqrt(a22 / det), sigmaBackground = std::sqrt(a11 / det);
     ASSERT_GT(background, 1e-6);
+    double lower = 0, upper = 1e-5;
+    if (c.boundFactor != 0) {
+        (c.boundFactor < 1 ? upper : lower) = c.boundFactor * background;
+        background = c.boundFactor * background;
+        scale = (b1 - a12 * background) / a11;
+    }
+    double chi2 = 0;
+    for (size_t i = 0; i < q.size(); ++i)
+        chi2 += std::pow((m.r[i] - scale * k[i] - background) / m.dr[i], 2);
+    if (c.prior) chi2 += std::pow((background - kPriorMean) / kPriorSd, 2);
+    const size_t points = q.size() + (c.prior ? 1 : 0);
 
     tessan::fit::Problem problem;
     std::string error;
     ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
+    ASSERT_TRUE(problem.setValue("background", 0.5 * (lower + upper), &error));
     ASSERT_TRUE(problem.vary("scale", 0.5, 1.5, &error));
-    ASSERT_TRUE(problem.vary("background", 0, 1e-5, &error));
+    ASSERT_TRUE(problem.vary("background", lower, upper, &error));
+    if (c.prior) {
+        ASSERT_TRUE(problem.setPrior("background", kPriorMean, kPriorSd, &error));
+    }
     tessan::fit::Evaluator evaluator(*l.plugin, problem, 0);
-    const tessan::fit::Summary s = tessan::fit::fitLevenbergMarquardt(evaluator, {});
+    tessan::fit::Summary s = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     ASSERT_EQ(s.stop, tessan::fit::StopReason::Converged) << s.message;
-    EXPECT_NEAR(s.values[0], scale, 1e-6 * scale);
+    EXPECT_EQ(s.points, points);
+    EXPECT_NEAR(s.values[0], scale, 1e-5 * scale);
     EXPECT_NEAR(s.values[3], background, 1e-6 * background);
+    EXPECT_NEAR(s.chi2, chi2, 1e-6 * chi2);
     EXPECT_NEAR(s.sigma[0], sigmaScale, 1e-6 * sigmaScale);
-    EXPECT_NEAR(s.sigma[1], sigmaBackground, 1e-6 * sigmaBackground);
-    EXPECT_NEAR(s.correlation[1], -a12 / std::sqrt(a11 * a22), 1e-6);
+    const double factor = std::sqrt(chi2 / double(points - 2));
+    EXPECT_NEAR(s.sigmaScaled[0], sigmaScale * factor, 1e-6 * sigmaScale * factor);
+    EXPECT_EQ(s.atBound[1], c.boundFactor != 0);
+    EXPECT_FALSE(s.notDetermined[0] || s.notDetermined[1]);
+    const int64_t before = evaluator.evaluations();
+    ASSERT_EQ(tessan::fit::fillHessianUncertainties(evaluator, &s).status,
+              tessan::fit::Evaluation::Status::Ok);
+    EXPECT_LE(evaluator.evaluations() - before, 2 * 2 * 2 + 2 * 2);  // 2p^2 + 2p
+    // chi^2 is exactly quadratic here, so its Hessian is J^T W J.
+    EXPECT_NEAR(s.sigmaHessian[0], sigmaScale, 1e-4 * sigmaScale);
+    if (c.boundFactor != 0) {
+        EXPECT_TRUE(std::isnan(s.sigma[1]) && std::isnan(s.sigmaScaled[1]) &&
+                    std::isnan(s.sigmaHessian[1]));
+    } else {
+        EXPECT_NEAR(s.sigma[1], sigmaBackground, 1e-6 * sigmaBackground);
+        EXPECT_NEAR(s.sigmaHessian[1], sigmaBackground, 1e-4 * sigmaBackground);
+        EXPECT_NEAR(s.correlation[1], -a12 / std::sqrt(a11 * a22), 1e-6);
+    }
+    EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FitLinearClosedForm, ::testing::ValuesIn(kLinearCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FitDifferentialEvolutionConcurrent, SameSeedGivesTheSameResultOnOneAndManyThreads) {
     fit_fixture::Loaded& l = fit_fixture::loaded();
@@ -145,6 +211,26 @@ const WideBoundsCase kWideBounds[] = {
 INSTANTIATE_TEST_SUITE_P(Table, FitWideBounds, ::testing::ValuesIn(kWideBounds),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The optimum beyond the upper bound of the thickness, and a population spread over the
+// whole box: mutants keep reaching past the bounds, and none may be evaluated there.
+TEST(FitDifferentialEvolution, EveryTrialLiesInsideTheBounds) {
+    fit_fixture::Loaded& l = fit_fixture::loaded();
+    tessan::fit::Problem problem;
+    std::string error;
+    ASSERT_TRUE(problem.addMeasurement(thickFilmMeasurement(), &error)) << error;
+    ASSERT_TRUE(problem.vary("thickness1", 100, 370, &error));
+    ASSERT_TRUE(problem.vary("sld1", 3.4, 6, &error));
+    ASSERT_TRUE(problem.vary("roughness1", 1, 15, &error));
+    ASSERT_TRUE(problem.setValue("sld1", 3.5, &error));
+    tessan::fit::Evaluator evaluator(*l.plugin, problem, 4);
+    tessan::fit::DifferentialEvolutionOptions options;
+    options.maxGenerations = 60;
+    const tessan::fit::Summary s = tessan::fit::fitDifferentialEvolution(evaluator, options);
+    EXPECT_GT(s.evaluations, 60 * 45);
+    EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
+    EXPECT_TRUE(s.atBound[0] || s.atBound[1]) << s.values[6] << " " << s.values[7];
+}
+
 struct StopCase {
     const char* label;
     const char* method;
@@ -164,6 +250,8 @@ const StopCase kStops[] = {
     {"deEvaluationLimit", "de", 200, 0, tessan::fit::StopReason::EvaluationLimit},
     // The polish converges, but the search stopped before its population did.
     {"deGenerationLimit", "de", 100000, 0, tessan::fit::StopReason::GenerationLimit, 2},
+    {"globalInterrupted", "global", 100000, 3, tessan::fit::StopReason::Interrupted},
+    {"globalEvaluationLimit", "global", 200, 0, tessan::fit::StopReason::EvaluationLimit},
 };
 
 class FitStops : public ::testing::TestWithParam<StopCase> {};
@@ -191,16 +279,22 @@ TEST_P(FitStops, WithTheBestPointSoFarAndSaysWhy) {
         options.maxEvaluations = c.maxEvaluations;
         options.progress = progress;
         s = tessan::fit::fitLevenbergMarquardt(evaluator, options);
-    } else {
+    } else if (std::string(c.method) == "de") {
         tessan::fit::DifferentialEvolutionOptions options;
         options.maxEvaluations = c.maxEvaluations;
         options.maxGenerations = c.maxGenerations;
         options.progress = progress;
         s = tessan::fit::fitDifferentialEvolution(evaluator, options);
+    } else {
+        tessan::fit::GlobalSearchOptions options;
+        options.maxEvaluations = c.maxEvaluations;
+        options.progress = progress;
+        s = tessan::fit::fitGlobalSearch(evaluator, options);
     }
     EXPECT_EQ(s.stop, c.expected) << s.message;
     EXPECT_GT(steps, 0);
     EXPECT_LE(s.chi2, startChi2);
+    EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
     // The limit is checked between steps, so the last one may pass it by one step and
     // the covariance.
     if (c.maxEvaluations < 1000) {

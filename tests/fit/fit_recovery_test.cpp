@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit/methods/differential_evolution.h"
+#include "fit/methods/global_search.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/methods/levenberg_marquardt.h"
 #include "fit_fixture.h"
@@ -86,6 +87,16 @@ const RecoveryCase kCases[] = {
      {{"thickness1", 100, 700}, {"sld1", 1, 6}, {"roughness1", 1, 15}},
      "de",
      true},
+    {"globalAnywhereThickFilm",
+     fit_fixture::oneLayerFilm(380.0, 3.5, 5.0, 3.0),
+     side(0.0, kNoDQ),
+     fit_fixture::oneLayerFilm(250.0, 2.5, 8.0, 3.0),
+     side(0.0, kNoDQ),
+     150,
+     0.2,
+     {{"thickness1", 100, 700}, {"sld1", 1, 6}, {"roughness1", 1, 15}},
+     "global",
+     true},
 };
 
 class FitRecovery : public ::testing::TestWithParam<RecoveryCase> {};
@@ -111,11 +122,16 @@ TEST_P(FitRecovery, FindsTheTruthWithin3SigmaOrMissesItAsExpected) {
     Summary s;
     if (std::string(c.method) == "lm") {
         s = tessan::fit::fitLevenbergMarquardt(evaluator, {});
-    } else {
+    } else if (std::string(c.method) == "de") {
         tessan::fit::DifferentialEvolutionOptions options;
         options.seed = 3;
         s = tessan::fit::fitDifferentialEvolution(evaluator, options);
+    } else {
+        tessan::fit::GlobalSearchOptions options;
+        options.seed = 3;
+        s = tessan::fit::fitGlobalSearch(evaluator, options);
     }
+    EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
     ASSERT_EQ(s.stop, tessan::fit::StopReason::Converged) << s.message;
     ASSERT_EQ(s.values.size(), problem.parameters().size());
 

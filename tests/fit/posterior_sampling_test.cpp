@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,21 @@ namespace {
 // A one-layer film with only scale and background varied: the model s K(q) + b is
 // linear, so the posterior under a uniform prior that truncates nothing is the normal
 // distribution of weighted least squares, mean (A^T W A)^-1 A^T W R and covariance
-// (A^T W A)^-1, with A = [K, 1].
-TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
+// (A^T W A)^-1, with A = [K, 1]. A Gaussian prior on the background is one more row of
+// A, (0, 1) with weight 1/sd^2 and value its mean.
+struct PosteriorCase {
+    const char* label;
+    bool prior;  // on the background, one data-only sigma above its data-only mean
+};
+
+void PrintTo(const PosteriorCase& c, std::ostream* out) { *out << c.label; }
+
+const PosteriorCase kPosteriors[] = {{"uniformPrior", false}, {"gaussianPriorOnBackground", true}};
+
+class PosteriorSamplingLinear : public ::testing::TestWithParam<PosteriorCase> {};
+
+TEST_P(PosteriorSamplingLinear, MatchesTheClosedFormNormal) {
+    const PosteriorCase& c = GetParam();
     fit_fixture::Loaded& l = fit_fixture::loaded();
     const std::vector<double> q = fit_fixture::qGrid(20, 0.01, 0.2);
     const std::vector<double> film = fit_fixture::oneLayerFilm(120, 4.2, 4, 3, 1.0, 2e-6);
@@ -36,6 +50,14 @@ TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
         y[0] += w * k[i] * m.r[i];
         y[1] += w * m.r[i];
     }
+    double priorMean = 0, priorSd = 0;
+    if (c.prior) {
+        const double det0 = a[0] * a[2] - a[1] * a[1];
+        priorSd = std::sqrt(a[0] / det0);
+        priorMean = (a[0] * y[1] - a[1] * y[0]) / det0 + priorSd;
+        a[2] += 1 / (priorSd * priorSd);
+        y[1] += priorMean / (priorSd * priorSd);
+    }
     const double det = a[0] * a[2] - a[1] * a[1];
     const double cov[4] = {a[2] / det, -a[1] / det, -a[1] / det, a[0] / det};
     const double mean[2] = {cov[0] * y[0] + cov[1] * y[1], cov[2] * y[0] + cov[3] * y[1]};
@@ -47,6 +69,9 @@ TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
     ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
     ASSERT_TRUE(problem.vary("scale", mean[0] - 12 * sd[0], mean[0] + 12 * sd[0], &error));
     ASSERT_TRUE(problem.vary("background", mean[1] - 10 * sd[1], mean[1] + 10 * sd[1], &error));
+    if (c.prior) {
+        ASSERT_TRUE(problem.setPrior("background", priorMean, priorSd, &error)) << error;
+    }
     tessan::fit::Evaluator evaluator(*l.plugin, problem, 1);
     const tessan::fit::Summary optimum = tessan::fit::fitLevenbergMarquardt(evaluator, {});
     tessan::fit::PosteriorSamplingOptions options;
@@ -70,6 +95,9 @@ TEST(PosteriorSampling, LinearProblemMatchesTheClosedFormNormal) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PosteriorSamplingLinear, ::testing::ValuesIn(kPosteriors),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The chain depends on the seed, not on how many threads evaluate the walkers.
 TEST(PosteriorSamplingConcurrent, SameSeedSameChainOnOneThreadAndOnMany) {

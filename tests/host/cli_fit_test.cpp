@@ -126,6 +126,31 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
     EXPECT_EQ(refit.exitCode, 0) << refit.err;
 }
 
+// Without dR every dR is 1 and sigma is in units of R itself: only the sigma scaled by
+// the misfit means anything, and only it is reported.
+TEST_F(CliFit, AnUnweightedFitReportsOnlyTheScaledSigma) {
+    // The data's Q and R columns, each line without its last number.
+    const std::string text = files.read("data.dat");
+    std::string twoColumns;
+    for (size_t start = text.find('\n') + 1; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        twoColumns += line.substr(0, line.rfind(' ')) + "\n";
+        start = end + 1;
+    }
+    const std::string bare = files.write("bare.dat", twoColumns);
+    ProgramRun fit = run({"--model", model, "--data", bare, "--unweighted", "--vary", "thickness1=80:160",
+                          "--vary", "roughness1=1:10", "--report", path("fit.json")});
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    EXPECT_NE(fit.out.find("value                   sigma scaled    unit"), std::string::npos) << fit.out;
+    const nlohmann::json report = nlohmann::json::parse(files.read("fit.json"));
+    EXPECT_TRUE(report["unweighted"].get<bool>());
+    const nlohmann::json& thickness = report["parameters"]["thickness1"];
+    EXPECT_TRUE(thickness["sigma"].is_null());
+    EXPECT_GT(thickness["sigma_scaled"].get<double>(), 0.0);
+    EXPECT_NEAR(thickness["value"].get<double>(), 120.0, 3 * thickness["sigma_scaled"].get<double>());
+}
+
 // A search that stops early exits 3 and says why in every output, whatever the lm
 // polish after it did.
 TEST_F(CliFit, StopsAtAnEvaluationOrGenerationLimitWithExit3AndSaysSoInEveryOutput) {
@@ -238,6 +263,13 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"seed with lm", {"--vary", vary, "--seed", "3"}, "--seed belongs to --method de"},
         {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
+        {"prior sd not positive", {"--vary", vary, "--prior", "thickness1=120:0"},
+         "prior of thickness1: a normal prior needs a finite mean and a standard deviation above 0, not 120:0"},
+        {"prior on a held parameter", {"--vary", vary, "--prior", "roughness1=4:1"},
+         "roughness1 has a prior but is held"},
+        {"prior syntax", {"--vary", vary, "--prior", "thickness1=120"}, "--prior needs NAME=MEAN:SD"},
+        {"uncertainty unknown", {"--vary", vary, "--uncertainty", "bootstrap"},
+         "--uncertainty is gauss-newton or hessian"},
         {"host comment", {"--vary", vary, "--model", badHost},
          ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
         // Counts are read whole and range-checked, never wrapped or cut to fit.

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/host/run_program.h"
 #include "tests/host/scratch_directory.h"
 
@@ -68,6 +70,24 @@ TEST(CliProblemFit, TheModelsQWindowHoldsUnlessTheMeasurementGivesOne) {
         EXPECT_EQ(0, run.exitCode) << run.err;
         EXPECT_TRUE(has(run.out, c.window)) << run.out;
     }
+}
+
+// Platinum islands covering 65 % of the area, the rest bare oxidised silicon: the area
+// fraction is fitted, each structure keeps its own film and writes its own model.
+TEST(CliProblemFit, MixedAreaFitsTheAreaFractionOfItsStructures) {
+    ScratchDirectory out;
+    const ProgramRun run = fit({"--problem", kExamples + "patchy.yaml", "--report", out.path() + "/fit.json",
+                                "--save-model", out.path() + "/fitted.txt", "-o", out.path() + "/table.txt"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(out.read("fit.json"));
+    const nlohmann::json& fraction = json["parameters"]["islands.fraction"];
+    EXPECT_NEAR(0.65, fraction["value"].get<double>(), 3 * fraction["sigma"].get<double>());
+    EXPECT_TRUE(json["parameters"].contains("bare.sld1") && json["parameters"].contains("islands.sld1"));
+    EXPECT_FALSE(json["parameters"].contains("bare.fraction"));  // the last takes the rest
+    EXPECT_EQ(json["points"], 220);
+    EXPECT_TRUE(has(out.read("fitted.islands.txt"), "6.29"));
+    EXPECT_TRUE(has(out.read("fitted.bare.txt"), "3.47"));
+    EXPECT_TRUE(has(out.read("table.txt"), "residual"));
 }
 
 TEST(CliProblemFit, McmcWritesPosteriorChainBandAndCorner) {

@@ -98,14 +98,14 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
     (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
     (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
-    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de' or 'mcmc', not 'newton'"),
+    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de', 'global' or 'mcmc', not 'newton'"),
     (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
     (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
     (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be a whole number from 1 to 1000000000, not 0"),
     (dict(vary=VARY, method="de", population=3), "population must be a whole number from 5 to 100000, not 3"),
-    (dict(vary=VARY, seed=3), "seed belongs to method='de' or 'mcmc'"),
+    (dict(vary=VARY, seed=3), "seed belongs to method='de', 'global' or 'mcmc'"),
     (dict(vary=VARY, threads=0), "threads must be a whole number from 1 to [0-9]+, not 0"),
     # Counts as the command line reads them, never wrapped or cast.
     (dict(vary=VARY, method="de", population=0), "population must be a whole number from 5 to 100000, not 0$"),
@@ -132,6 +132,13 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, globals={"Vfoo": 1}), "globals Vfoo: the plug-in reads no global 'Vfoo'"),
     (dict(vary=VARY, globals={"V_gausspoints": 1e9}), "at most 1024 points per Q"),
     (dict(vary=VARY, globals={"V_gausspoints": -1}), "V_gausspoints: the smearing needs at least 1 point"),
+    # Priors and uncertainties, in the words of tessan-host fit --prior.
+    (dict(vary=VARY, prior={"roughness1": (4, 0)}),
+     "prior of roughness1: a normal prior needs a finite mean and a standard deviation above 0, not 4:0$"),
+    (dict(vary=VARY, prior={"roughness9": (4, 1)}), "unknown parameter 'roughness9'"),
+    (dict(vary=VARY, prior={"sld1": (1.4, 0.1)}), "sld1 has a prior but is held"),
+    (dict(vary=VARY, prior={"roughness1": 4}), r"prior\['roughness1'\] must be a pair"),
+    (dict(vary=VARY, uncertainty="bootstrap"), "uncertainty must be 'gauss-newton' or 'hessian'"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):
@@ -149,7 +156,11 @@ def test_bad_starts_and_plugin_failures(data):
         tessan.fit(start(), tessan.Data(data.q, data.r, data.dr, np.where(Q == Q[3], -Q, Q)), VARY)
     with pytest.raises(ValueError, match="has no dR column"):
         tessan.fit(start(), tessan.Data(data.q, data.r), VARY)
-    assert tessan.fit(start(), tessan.Data(data.q, data.r), VARY, unweighted=True).points == len(Q)
+    unweighted = tessan.fit(start(), tessan.Data(data.q, data.r), VARY, unweighted=True)
+    assert unweighted.points == len(Q) and unweighted.unweighted
+    # Every dR taken as 1: only the scaled sigma means anything, and only it is given.
+    assert all(unweighted.sigma[name] is None for name in VARY)
+    assert unweighted.sigma_scaled["thickness1"] > 0
     with pytest.raises(ValueError, match="data must be a tessan.Data or the path"):
         tessan.fit(start(), (data.q, data.r), VARY)
 
@@ -178,8 +189,14 @@ def test_a_fits_globals_are_never_seen_by_concurrent_calls(data):
     assert result.model_curve.tobytes() == five.tobytes()
 
 
-@pytest.mark.parametrize("method,extra", [("lm", []), ("de", ["--seed", "4"])])
-def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method, extra):
+@pytest.mark.parametrize("method,extra,kwargs", [
+    ("lm", [], {}),
+    ("de", ["--seed", "4"], dict(seed=4)),
+    ("global", ["--seed", "4"], dict(seed=4)),
+    ("lm", ["--prior", "roughness1=4.5:0.5", "--uncertainty", "hessian"],
+     dict(prior={"roughness1": (4.5, 0.5)}, uncertainty="hessian")),
+], ids=["lm", "de", "global", "lmPriorHessian"])
+def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method, extra, kwargs):
     model_file, data_file = tmp_path / "film.txt", tmp_path / "measured.txt"
     model_file.write_text(" ".join(repr(float(v)) for v in start()) + "\n")
     data_file.write_text("".join(f"{a!r} {b!r} {c!r} {d!r}\n"
@@ -192,7 +209,7 @@ def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method
              *[arg for name, (lo, hi) in vary.items() for arg in ("--vary", f"{name}={lo!r}:{hi!r}")])
     report = json.loads(report_file.read_text())
     ours = tessan.fit(model_file, data_file, vary, method=method, q_offset=1e-4, q_max=0.2,
-                      seed=4 if method == "de" else None)
+                      **kwargs)
 
     def number(value):
         return float("nan") if value is None else value
@@ -204,6 +221,9 @@ def test_agrees_with_tessan_host_fit_report(host_program, data, tmp_path, method
     for name, entry in report["parameters"].items():
         assert np.array(number(entry["value"])).tobytes() == np.array(ours.values[name]).tobytes()
         assert entry["sigma"] == ours.sigma[name], name
+        assert entry.get("sigma_scaled") == (ours.sigma_scaled[name] if entry["varied"] else None)
+        assert entry.get("sigma_hessian") == ours.sigma_hessian[name], name
+        assert entry["prior"] == ({"normal": list(ours.priors[name])} if name in ours.priors else None)
         assert (entry["lower"], entry["upper"]) == (ours.lower[name], ours.upper[name])
     assert np.array(report["correlation"]).tobytes() == ours.correlation.tobytes()
 
@@ -249,7 +269,7 @@ def assert_same_fit(report, ours):
         assert entry["sigma"] == ours.sigma[name], name
 
 
-@pytest.mark.parametrize("description", ["contrast.yaml", "polarised.yaml"])
+@pytest.mark.parametrize("description", ["contrast.yaml", "polarised.yaml", "patchy.yaml"])
 def test_a_description_fits_as_tessan_host_fit_problem_fits_it(host_program, tmp_path,
                                                                 description):
     path = os.path.join(EXAMPLES, description)
@@ -265,6 +285,16 @@ def test_a_description_fits_as_tessan_host_fit_problem_fits_it(host_program, tmp
         up, down = ours.model_curve
         assert [d.label for d in ours.datasets] == ["fe.up", "fe.down"]
         assert up is ours.datasets[0].model_curve and down is ours.datasets[1].model_curve
+    elif description == "patchy.yaml":
+        # The mixed area's curve: the weighted sum of its two structures' curves.
+        assert sorted(ours.coefficients_of) == ["bare", "islands"]
+        (patchy,) = ours.datasets
+        dq = tessan.read_data(os.path.join(EXAMPLES, "patchy.dat")).dq
+        w = ours.values["islands.fraction"]
+        curve = (w * tessan.reflectivity(ours.coefficients_of["islands"], patchy.q, dq)
+                 + (1 - w) * tessan.reflectivity(ours.coefficients_of["bare"], patchy.q, dq))
+        assert patchy.label == "patchy"
+        np.testing.assert_allclose(patchy.model_curve, curve, rtol=1e-15)
     else:
         assert sorted(ours.coefficients_of) == ["d2o", "h2o"]
         h2o = ours.datasets[1]

@@ -45,6 +45,7 @@ measurements:
 parameters:
   thickness1: [50, 150]
   h2o.sldBacking: -0.56
+  roughnessBacking: {vary: [1, 9], prior: {normal: [3, 0.5]}}
 )";
 
 TEST_F(FitDescriptionFile, ReadsMeasurementsAndTheirParameters) {
@@ -69,9 +70,13 @@ TEST_F(FitDescriptionFile, ReadsMeasurementsAndTheirParameters) {
     EXPECT_EQ(6.4, d2o.parameters[0].upper);
     EXPECT_EQ(2e-6, d2o.parameters[1].value);
     EXPECT_EQ(11, d2o.parameters[1].line);
-    ASSERT_EQ(2u, d.parameters.size());
+    ASSERT_EQ(3u, d.parameters.size());
     EXPECT_EQ("h2o.sldBacking", d.parameters[1].name);
     EXPECT_FALSE(d.parameters[1].varied);
+    EXPECT_FALSE(d.parameters[1].hasPrior);
+    EXPECT_TRUE(d.parameters[2].varied && d.parameters[2].hasPrior);
+    EXPECT_EQ(3, d.parameters[2].priorMean);
+    EXPECT_EQ(0.5, d.parameters[2].priorSd);
 }
 
 TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
@@ -119,6 +124,18 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
         {"bounds the wrong way", head + "parameters:\n  thickness1: [5, 1]\n",
          "fit.yaml:6: thickness1: the lower bound must lie below the upper"},
         {"not a number", head + "    q-max: high\n", "fit.yaml:5: q-max must be a finite number"},
+        {"mixture of one", head + "    mixture:\n      - label: a\n",
+         "fit.yaml:6: a mixture lists two or more components"},
+        {"mixture weights over 1", head + "    mixture:\n      - {label: a, weight: 0.7}\n      - {label: b, weight: 0.6}\n",
+         "fit.yaml:6: the weights of a mixed area sum to 1, not 1.2999999999999998"},
+        {"mixture and parameters", head + "    parameters: {sld1: 2}\n    mixture:\n      - {label: a}\n      - {label: b}\n",
+         "fit.yaml:5: a mixed area's parameters are its components'"},
+        {"mixture label twice", head + "    mixture:\n      - {label: d2o}\n      - {label: b}\n",
+         "fit.yaml:6: the label 'd2o' is used twice"},
+        {"prior of another shape", head + "parameters:\n  roughnessBacking: {vary: [1, 9], prior: {uniform: [1, 9]}}\n",
+         "fit.yaml:6: unknown key 'uniform' in the prior of roughnessBacking"},
+        {"prior sd not positive", head + "parameters:\n  roughnessBacking: {vary: [1, 9], prior: {normal: [3, -1]}}\n",
+         "fit.yaml:6: prior of roughnessBacking: a normal prior needs a finite mean and a standard deviation above 0, not 3:-1"},
         {"dq and dq-percent", head + "    dq: 0.001\n    dq-percent: 3\n", "fit.yaml:6: give dq or dq-percent, not both"},
         {"negative dq", head + "    dq: -0.001\n", "fit.yaml:5: dq must be a finite width of 0 or more, not -0.001"},
         {"negative dq-percent", head + "    dq-percent: -5\n",
