@@ -41,6 +41,8 @@ const ThickFilm kFilms[] = {
     {"1500 on 650 A", {1500, 650}, {6.3, 3.5}, {6, 5}, 4, 0.05},
     {"1200, 450, 2200 A", {1200, 450, 2200}, {4.0, 1.5, 6.0}, {6, 4, 5}, 3, 0.02},
     {"600, 1800, 350 A", {600, 1800, 350}, {6.3, 3.4, 1.0}, {5, 6, 4}, 3, 0.04},
+    {"2400 on 300 A", {2400, 300}, {1.0, 6.3}, {4, 6}, 3, 0.02},
+    {"350, 900, 2900 A", {350, 900, 2900}, {5.0, 0.8, 3.4}, {4, 5, 6}, 4, 0.05},
 };
 constexpr int kSeeds = 5;
 
@@ -162,7 +164,7 @@ void ThickFilmSearch(benchmark::State& state) {
 
 BENCHMARK(ThickFilmSearch)
     ->ArgNames({"film", "method"})
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

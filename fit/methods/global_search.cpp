@@ -338,8 +338,8 @@ Summary fitGlobalSearch(const Evaluator& evaluator, const GlobalSearchOptions& o
         if (search.haveBest && search.best.pluginCode != 0) break;
     }
 
-    // Hops of one and two fringe orders at the largest Q, one thickness at a time.
-    const double order = kPi / q.back();
+    // Hops of half and one fringe period at the largest Q, one thickness at a time.
+    const double order = kPi / q.back();  // Å
     int hops = 0;
     for (bool improved = search.haveBest; improved && search.best.pluginCode == 0;) {
         improved = false;
@@ -385,7 +385,7 @@ Summary fitGlobalSearch(const Evaluator& evaluator, const GlobalSearchOptions& o
         };
         summary.message = "the fringes put interfaces " + read + " Å apart; " +
                           counted(assignments.size(), "placement") + " evolved and polished, " +
-                          counted(size_t(hops), "fringe-order hop") + "; the last polish: " +
+                          counted(size_t(hops), "fringe hop") + "; the last polish: " +
                           summary.message;
     }
     summary.evaluations = search.used();

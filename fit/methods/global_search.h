@@ -14,9 +14,9 @@
 //    whose thicknesses are narrowed to the peaks' resolution (a few fringe orders) and
 //    whose other parameters keep their bounds, since SLDs and roughnesses have minima of
 //    their own; then Levenberg-Marquardt from its best member over the full bounds.
-// 4. From the best of these, each thickness hops by one and two fringe orders at the
-//    largest Q (pi / Qmax, both ways) and is polished again, as long as chi^2 falls: a
-//    peak's position is biased by refraction by up to a few orders for thick layers.
+// 4. From the best of these, each thickness hops by half and by one fringe period at the
+//    largest Q (pi / Qmax and 2 pi / Qmax, both ways) and is polished again, as long as
+//    chi^2 falls: refraction shifts a thick layer's peak by about that much.
 //
 // Without a varied layer thickness of the first measurement, or without fringes to
 // read, it is differential evolution over the bounds with its polish. The result for a
