@@ -65,7 +65,7 @@ std::string fitReportText(const FitReport& report) {
         const fit::ParameterTarget::Kind kind = p.targets.front().kind;
         const bool resolution = kind == fit::ParameterTarget::Kind::DQ ||
                                 kind == fit::ParameterTarget::Kind::DQPercent;
-        if (resolution && std::isnan(value)) {
+        if ((resolution || kind == fit::ParameterTarget::Kind::DTheta) && std::isnan(value)) {
             uncertainty = "not used";
         } else if (resolution) {
             unit += report.resolution == fit::Resolution::Sigma ? " (sigma)" : " (FWHM)";

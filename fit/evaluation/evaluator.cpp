@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fit/evaluation/instrument_call.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/problem/number_text.h"
 
@@ -15,6 +16,7 @@ struct Evaluator::Workspace {
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
     std::vector<std::unique_ptr<ModelCall>> calls;  // one call per measurement
+    std::vector<std::unique_ptr<InstrumentCall>> angleCalls;  // in place of it for an angle scan
     std::vector<double> model;
 };
 
@@ -43,6 +45,19 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
             }
         };
         gather(problem.window(m), measurement.q, measurement.r, measurement.dr, measurement.dq);
+        block.angleScan = measurement.instrument.angleSpace();
+        for (size_t i : problem.window(m)) {
+            if (!measurement.theta.empty()) block.theta.push_back(measurement.theta[i]);
+            if (!measurement.dtheta.empty()) block.dtheta.push_back(measurement.dtheta[i]);
+        }
+        // A log fit compares log10 R unweighted; the window holds only R > 0.
+        block.logObjective = measurement.objective == Objective::Log;
+        if (block.logObjective) {
+            for (size_t i = 0; i < block.r.size(); ++i) {
+                block.r[i] = std::log10(block.r[i]);
+                block.weight[i] = 1.0;
+            }
+        }
         // A spin pair is one call: its spin-down points follow the spin-up ones.
         block.spinUpPoints = block.q.size();
         const std::string& label = measurement.label;
@@ -59,7 +74,10 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
         std::vector<double> coefficients = measurement.coefficients;
         HostSide side = measurement.hostSide;
         problem.apply(baseValues_.data(), m, coefficients.data(), &side);
-        block.smeared = callSmears(*measurement.function, side, !block.dq.empty());
+        block.smeared = block.angleScan
+                            ? instrumentSmears(*measurement.function, measurement.instrument, side,
+                                               !block.dtheta.empty())
+                            : callSmears(*measurement.function, side, !block.dq.empty());
         block.offset = residualCount_;
         residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
@@ -108,9 +126,17 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         const Measurement& measurement = problem_.measurements()[m];
         workspace->coefficients.push_back(measurement.coefficients);
         workspace->sides.push_back(measurement.hostSide);
-        workspace->calls.push_back(std::make_unique<ModelCall>(
-            plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
+        if (blocks_[m].angleScan) {
+            workspace->calls.push_back(nullptr);
+            workspace->angleCalls.push_back(std::make_unique<InstrumentCall>(
+                plugin_, *measurement.function, measurement.coefficients.size(), measurement.instrument,
+                blocks_[m].q.size(), blocks_[m].smeared));
+        } else {
+            workspace->calls.push_back(std::make_unique<ModelCall>(
+                plugin_, *measurement.function, measurement.coefficients.size(),
+                blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
+            workspace->angleCalls.push_back(nullptr);
+        }
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->model.resize(largest);
@@ -138,16 +164,23 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
         problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
-        const int code = w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
-                                          block.dq.empty() ? nullptr : block.dq.data(),
-                                          w->sides[m], w->model.data());
+        const int code =
+            block.angleScan
+                ? w->angleCalls[m]->run(w->coefficients[m].data(), block.theta.data(),
+                                        block.dtheta.empty() ? nullptr : block.dtheta.data(),
+                                        w->sides[m], w->model.data())
+                : w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
+                                   block.dq.empty() ? nullptr : block.dq.data(),
+                                   w->sides[m], w->model.data());
         if (code != 0) {
             outcome = {Evaluation::Status::PluginFailed, code};
             break;
         }
         double* out = residuals + block.offset;
         for (size_t i = 0; i < block.q.size(); ++i) {
-            out[i] = (block.r[i] - w->model[i]) * block.weight[i];
+            // log10 of a model <= 0 is NaN or -inf: a rejected step.
+            out[i] = block.logObjective ? block.r[i] - std::log10(w->model[i])
+                                        : (block.r[i] - w->model[i]) * block.weight[i];
             if (!std::isfinite(out[i])) outcome.status = Evaluation::Status::NonFinite;
         }
     }
@@ -186,7 +219,8 @@ bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode)
         const ParameterTarget::Kind kind = parameters[i].targets.front().kind;
         const bool unusedResolution = std::isnan(values[i]) &&
                                       (kind == ParameterTarget::Kind::DQ ||
-                                       kind == ParameterTarget::Kind::DQPercent);
+                                       kind == ParameterTarget::Kind::DQPercent ||
+                                       kind == ParameterTarget::Kind::DTheta);
         if (unusedResolution) continue;
         text += separator + parameters[i].name + " = " + numberText(values[i]);
         separator = ", ";

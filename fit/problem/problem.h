@@ -13,6 +13,7 @@
 
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side.h"
+#include "fit/problem/instrument.h"
 
 namespace tessan::fit {
 
@@ -22,6 +23,11 @@ struct Curve {
     std::vector<int> lines;
     std::string source;
 };
+
+// How the residuals of a measurement are formed: (R - model) / dR, or, for data whose
+// errors are not to be trusted (lab X-ray curves over eight decades),
+// log10 R - log10 model unweighted, the points with R <= 0 left out.
+enum class Objective { ChiSquared, Log };
 
 // One measured curve and the model compared with it.
 struct Measurement {
@@ -47,11 +53,21 @@ struct Measurement {
     // curve, fitted against the imaginary part, in the same Q window. One call gives
     // both, so the pair shares every parameter.
     Curve spinDown;
+    // An angle scan (instrument.angleSpace()): theta holds each point's measured
+    // incidence angle (degrees), dtheta the data's divergence column (degrees, FWHM;
+    // may be empty), and q the nominal Q of theta at the first line, for the window
+    // and reports; the model is evaluated at the angles (fit/evaluation/instrument_call.h).
+    Instrument instrument;
+    std::vector<double> theta, dtheta;
+    Objective objective = Objective::ChiSquared;
 };
 
 // Where a parameter's value goes.
 struct ParameterTarget {
-    enum class Kind { Coefficient, QOffset, DQ, DQPercent };
+    enum class Kind {
+        Coefficient, QOffset, DQ, DQPercent,
+        ThetaOffset, DTheta, BeamWidth, SampleLength,  // angle scans
+    };
     size_t measurement = 0;
     Kind kind = Kind::Coefficient;
     int64_t index = 0;  // coefficient index for Kind::Coefficient
@@ -76,7 +92,9 @@ public:
     // coefficient wave that does not fit the layout, data columns of different lengths,
     // Q or R that are not finite, data without dR unless `unweighted`, dR that is not
     // positive and finite, a Q window without points, a label already used, and a spin
-    // pair without its spin-down curve (or a spin-down curve for another function).
+    // pair without its spin-down curve (or a spin-down curve for another function); for
+    // an angle scan, angles that do not match the points, a spin pair, and a footprint
+    // without its two lengths.
     bool addMeasurement(Measurement measurement, std::string* error);
 
     const std::vector<Measurement>& measurements() const { return measurements_; }
@@ -109,6 +127,9 @@ public:
     const std::vector<size_t>& window(size_t m) const { return windows_[m]; }
     // The same for the spin-down curve of a spin pair; empty for other measurements.
     const std::vector<size_t>& spinDownWindow(size_t m) const { return spinDownWindows_[m]; }
+    // Points of measurement m inside its Q window that a log objective leaves out
+    // because their R <= 0.
+    size_t logLeftOut(size_t m) const { return logLeftOut_[m]; }
     // How many layers and block layers measurement m's coefficient wave holds.
     int64_t layers(size_t m) const { return layers_[m]; }
     int64_t blockLayers(size_t m) const { return blockLayers_[m]; }
@@ -136,6 +157,7 @@ private:
     std::vector<std::vector<size_t>> spinDownWindows_;
     std::vector<int64_t> layers_;
     std::vector<int64_t> blockLayers_;
+    std::vector<size_t> logLeftOut_;
 };
 
 }  // namespace tessan::fit
