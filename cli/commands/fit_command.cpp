@@ -9,6 +9,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_options.h"
 #include "cli/commands/fit_progress.h"
+#include "cli/commands/instrument_options.h"
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
@@ -143,7 +144,11 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
-    if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
+    // Angle scans and log fits are fitted by the route of fit descriptions, which reads
+    // their data.
+    if (!options.problemFile.empty() || options.method == "mcmc" || instrumentGiven(options.instrument) ||
+        !options.objective.empty())
+        return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
     if (!why.empty()) return reportMisuse(err, "fit", why);
     RunFiles files;

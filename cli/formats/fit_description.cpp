@@ -153,7 +153,9 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     m.line = lineOf(node);
     checkKeys(mapAt(node, "a measurement"), "a measurement",
               {"label", "data", "q-min", "q-max", "q-offset", "dq", "dq-percent", "resolution",
-               "unweighted", "parameters"});
+               "unweighted", "objective", "columns", "wavelength", "energy", "wavelengths", "probe",
+               "footprint", "beam-width", "sample-length", "theta-offset", "dtheta", "dlambda-over-lambda",
+               "parameters"});
     if (node["label"]) {
         m.label = text(node["label"], "a label");
         if (m.label.find('.') != std::string::npos)
@@ -188,6 +190,25 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
         m.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) m.unweighted = flag(node["unweighted"], "unweighted");
+    if (node["objective"]) {
+        const std::string objective = text(node["objective"], "objective");
+        if (objective != "chi2" && objective != "log")
+            refuse(node["objective"], "objective must be chi2 or log, not '" + objective + "'");
+        m.logObjective = objective == "log";
+    }
+    InstrumentSettings& instrument = m.instrument;
+    if (node["columns"]) instrument.columns = text(node["columns"], "columns");
+    if (node["wavelength"]) instrument.probe.wavelength = number(node["wavelength"], "wavelength");
+    if (node["energy"]) instrument.probe.energy = number(node["energy"], "energy");
+    if (node["wavelengths"]) instrument.probe.wavelengths = text(node["wavelengths"], "wavelengths");
+    if (node["probe"]) instrument.probe.probe = text(node["probe"], "probe");
+    if (node["footprint"]) instrument.footprint = text(node["footprint"], "footprint");
+    if (node["beam-width"]) instrument.beamWidth = number(node["beam-width"], "beam-width");
+    if (node["sample-length"]) instrument.sampleLength = number(node["sample-length"], "sample-length");
+    if (node["theta-offset"]) instrument.thetaOffset = number(node["theta-offset"], "theta-offset");
+    if (node["dtheta"]) instrument.dTheta = number(node["dtheta"], "dtheta");
+    if (node["dlambda-over-lambda"])
+        instrument.dLambdaOverLambda = number(node["dlambda-over-lambda"], "dlambda-over-lambda");
     if (node["parameters"]) {
         m.parameters = parameters(node["parameters"]);
         for (const DescribedParameter& p : m.parameters)

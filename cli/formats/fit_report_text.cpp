@@ -26,6 +26,20 @@ const char* methodName(const std::string& method) {
                               : "Levenberg-Marquardt";
 }
 
+// The objective line: what the fit minimised and, for a log fit, the points it left out.
+std::string objectiveText(const fit::Problem& problem) {
+    size_t leftOut = 0;
+    bool log = false;
+    for (size_t m = 0; m < problem.measurements().size(); ++m) {
+        log = log || problem.measurements()[m].objective == fit::Objective::Log;
+        leftOut += problem.logLeftOut(m);
+    }
+    if (!log) return "objective     chi2: sum(((R - model)/dR)^2)\n";
+    return "objective     log: sum((log10 R - log10 model)^2), unweighted; sigma scaled by the residual "
+           "variance; " + std::to_string(leftOut) + (leftOut == 1 ? " point" : " points") +
+           " with R <= 0 left out\n";
+}
+
 }  // namespace
 
 std::string fitReportText(const FitReport& report) {
@@ -50,6 +64,7 @@ std::string fitReportText(const FitReport& report) {
     if (!problem.measurements().empty() && problem.measurements()[0].unweighted) {
         text += "weights       none: the data have no dR, every dR taken as 1\n";
     }
+    text += objectiveText(problem);
     text += "\n" + padded("parameter", 20) + padded("value", 24) + padded("sigma", 16) + "unit\n";
     for (size_t i = 0; i < problem.parameters().size(); ++i) {
         const fit::Parameter& p = problem.parameters()[i];

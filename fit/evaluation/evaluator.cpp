@@ -40,7 +40,7 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
             for (size_t i : window) {
                 block.q.push_back(q[i]);
                 block.r.push_back(r[i]);
-                block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / dr[i]);
+                block.weight.push_back(measurement.unweighted || dr.empty() ? 1.0 : 1.0 / dr[i]);
                 if (!dq.empty()) block.dq.push_back(dq[i]);
             }
         };

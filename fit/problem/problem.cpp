@@ -26,7 +26,7 @@ bool checkData(const Measurement& m, std::string* error) {
         *error = source + ": the Q, R, dR and dQ columns differ in length";
         return false;
     }
-    if (m.dr.empty() && !m.unweighted) {
+    if (m.dr.empty() && !m.unweighted && m.objective != Objective::Log) {
         *error = source + " has no dR column; fit it unweighted (every dR = 1) if you must";
         return false;
     }
@@ -61,6 +61,11 @@ bool checkAngleScan(const Measurement& m, std::string* error) {
     if (m.function->spinPair) {
         *error = std::string(m.function->name) + " fits a spin pair in Q; angle scans are fitted "
                  "with the functions that give one curve";
+        return false;
+    }
+    if (m.hostSide.qOffset != 0 || m.hostSide.hasConstantResolution()) {
+        *error = source + ": an angle scan forms Q from its angles: a Q offset, dQ and dQPercent apply to Q "
+                 "data; an angle scan takes a theta offset and dtheta";
         return false;
     }
     std::string why = instrumentProblem(m.instrument.lines, m.instrument.dLambdaOverLambda);
