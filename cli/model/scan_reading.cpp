@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "cli/formats/column_data.h"
-#include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {
 
@@ -41,14 +40,10 @@ bool readScan(const std::string& path, const InstrumentSettings& s, std::optiona
         read.instrument.dLambdaOverLambda = s.dLambdaOverLambda.value_or(0.0);
         if (!s.footprint.empty() && !fit::parseFootprintShape(s.footprint, &read.instrument.footprint, error))
             return false;
-        std::string why = fit::instrumentProblem(read.instrument.lines, read.instrument.dLambdaOverLambda);
-        if (why.empty()) {
-            why = fit::footprintProblem(read.instrument.footprint, s.beamWidth.value_or(NAN),
-                                        s.sampleLength.value_or(NAN));
-        }
-        if (why.empty() && s.dTheta) why = fit::resolutionProblem("dtheta", *s.dTheta);
-        if (why.empty() && s.thetaOffset) why = fit::qOffsetProblem("theta offset", *s.thetaOffset);
-        if (!why.empty()) {
+        // The numbers themselves are checked with the measurement (fit::checkAngleScan),
+        // in the same words on every route; the spread before it is used below.
+        if (std::string why = fit::instrumentProblem(read.instrument.lines, read.instrument.dLambdaOverLambda);
+            !why.empty()) {
             *error = why;
             return false;
         }
@@ -71,10 +66,14 @@ void putScan(const ScanData& scan, const InstrumentSettings& s, fit::Measurement
     m->theta = scan.data.theta;
     m->dtheta = scan.data.dtheta;
     m->instrument = scan.instrument;
-    if (s.thetaOffset) m->hostSide.thetaOffset = *s.thetaOffset;
-    if (s.dTheta) m->hostSide.dTheta = *s.dTheta;
-    if (s.beamWidth) m->hostSide.beamWidth = *s.beamWidth;
-    if (s.sampleLength) m->hostSide.sampleLength = *s.sampleLength;
+    putAngleSide(s, &m->hostSide);
+}
+
+void putAngleSide(const InstrumentSettings& s, fit::HostSide* side) {
+    if (s.thetaOffset) side->thetaOffset = *s.thetaOffset;
+    if (s.dTheta) side->dTheta = *s.dTheta;
+    if (s.beamWidth) side->beamWidth = *s.beamWidth;
+    if (s.sampleLength) side->sampleLength = *s.sampleLength;
 }
 
 bool parseObjective(const std::string& text, fit::Objective* objective, std::string* error) {

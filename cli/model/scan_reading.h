@@ -15,7 +15,6 @@
 
 namespace tessan::cli {
 
-
 // The data and the instrument they were measured with.
 struct ScanData {
     MeasuredData data;
@@ -32,6 +31,9 @@ bool readScan(const std::string& path, const InstrumentSettings& settings,
 
 // The scan's points, angles and instrument, and its host side's angle settings, into m.
 void putScan(const ScanData& scan, const InstrumentSettings& settings, fit::Measurement* m);
+
+// The settings' theta offset, divergence and footprint lengths into a host side.
+void putAngleSide(const InstrumentSettings& settings, fit::HostSide* side);
 
 // "log" or "chi2".
 bool parseObjective(const std::string& text, fit::Objective* objective, std::string* error);

@@ -43,8 +43,8 @@ bool checkData(const Measurement& m, std::string* error) {
     return true;
 }
 
-// An angle scan's angles, one per point and finite, its lines and lengths usable; the
-// function one curve per call.
+}  // namespace
+
 bool checkAngleScan(const Measurement& m, std::string* error) {
     const std::string source = m.source.empty() ? "data" : m.source;
     if (!m.instrument.angleSpace()) {
@@ -70,6 +70,8 @@ bool checkAngleScan(const Measurement& m, std::string* error) {
     }
     std::string why = instrumentProblem(m.instrument.lines, m.instrument.dLambdaOverLambda);
     if (why.empty()) why = footprintProblem(m.instrument.footprint, m.hostSide.beamWidth, m.hostSide.sampleLength);
+    if (why.empty()) why = qOffsetProblem("thetaOffset", m.hostSide.thetaOffset);
+    if (why.empty() && !std::isnan(m.hostSide.dTheta)) why = resolutionProblem("dTheta", m.hostSide.dTheta);
     if (!why.empty()) {
         *error = source + ": " + why;
         return false;
@@ -80,10 +82,13 @@ bool checkAngleScan(const Measurement& m, std::string* error) {
             return false;
         }
     }
+    const bool divergence = !m.dtheta.empty() || !std::isnan(m.hostSide.dTheta) || m.instrument.dLambdaOverLambda > 0;
+    if (divergence && !m.function->smears) {
+        *error = std::string(m.function->name) + " does not smear, so it takes no divergence or wavelength spread";
+        return false;
+    }
     return true;
 }
-
-}  // namespace
 
 bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     const Measurement& m = measurement;
@@ -418,16 +423,7 @@ bool Problem::validate(std::string* error) const {
     }
     for (size_t m = 0; m < measurements_.size(); ++m) {
         const Measurement& measurement = measurements_[m];
-        if (measurement.instrument.angleSpace() && !measurement.function->smears) {
-            const bool divergence = !measurement.dtheta.empty() || !std::isnan(measurement.hostSide.dTheta) ||
-                                    measurement.instrument.dLambdaOverLambda > 0;
-            if (divergence) {
-                *error = std::string(measurement.function->name) +
-                         " does not smear, so it takes no divergence or wavelength spread";
-                return false;
-            }
-        }
-        double dQ = 0, dQPercent = 0;
+        double dQ = NAN, dQPercent = NAN;  // an angle scan has neither
         std::string dQName, percentName;
         for (const Parameter& p : parameters_) {
             for (const ParameterTarget& t : p.targets) {

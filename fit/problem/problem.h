@@ -62,6 +62,12 @@ struct Measurement {
     Objective objective = Objective::ChiSquared;
 };
 
+// An angle scan's own checks, which addMeasurement makes and reflect makes for the one
+// curve it computes: angles one per point and finite, wavelength lines and footprint
+// lengths usable, no Q offset or constant dQ, a function of one curve, and a function
+// that smears when a divergence or a spread is given. True for Q data without angles.
+bool checkAngleScan(const Measurement& m, std::string* error);
+
 // Where a parameter's value goes.
 struct ParameterTarget {
     enum class Kind {
