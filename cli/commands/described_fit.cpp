@@ -71,7 +71,7 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
         measurement.function = f.function;
         measurement.coefficients = f.coefficients;
         measurement.hostSide = hostSideOf(m, f.modelSide);
-        putScan(scan, m.instrument, &measurement);
+        putScan(scan, m.instrument, f.modelSide, &measurement);
         measurement.objective = m.logObjective ? fit::Objective::Log : fit::Objective::ChiSquared;
         measurement.source = m.dataFile;
         measurement.modelSource = d.modelFile;

@@ -247,7 +247,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         if (fitted == nullptr)
             return usageError(err, options.function + " is not computed for angle scans; TessanAll and "
                                                       "Tessan_imagAll are");
-        putAngleSide(options.instrument, &side);
+        putAngleSide(options.instrument, inputs.modelSide, &side);
         fit::Measurement scanned;
         scanned.function = fitted;
         scanned.hostSide = side;

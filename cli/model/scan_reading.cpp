@@ -57,7 +57,7 @@ bool readScan(const std::string& path, const InstrumentSettings& s, std::optiona
     return true;
 }
 
-void putScan(const ScanData& scan, const InstrumentSettings& s, fit::Measurement* m) {
+void putScan(const ScanData& scan, const InstrumentSettings& s, const ModelHostSide& file, fit::Measurement* m) {
     m->q = scan.data.q;
     m->r = scan.data.r;
     m->dr = scan.data.dr;
@@ -66,14 +66,18 @@ void putScan(const ScanData& scan, const InstrumentSettings& s, fit::Measurement
     m->theta = scan.data.theta;
     m->dtheta = scan.data.dtheta;
     m->instrument = scan.instrument;
-    putAngleSide(s, &m->hostSide);
+    if (scan.instrument.angleSpace()) putAngleSide(s, file, &m->hostSide);
 }
 
-void putAngleSide(const InstrumentSettings& s, fit::HostSide* side) {
-    if (s.thetaOffset) side->thetaOffset = *s.thetaOffset;
-    if (s.dTheta) side->dTheta = *s.dTheta;
-    if (s.beamWidth) side->beamWidth = *s.beamWidth;
-    if (s.sampleLength) side->sampleLength = *s.sampleLength;
+void putAngleSide(const InstrumentSettings& s, const ModelHostSide& file, fit::HostSide* side) {
+    if (const std::optional<double> v = s.thetaOffset ? s.thetaOffset : file.thetaOffset) side->thetaOffset = *v;
+    if (const std::optional<double> v = s.dTheta ? s.dTheta : file.dTheta) side->dTheta = *v;
+    // Lengths given without a footprint stay, to be refused by the footprint's check.
+    const bool footprint = !s.footprint.empty() && s.footprint != "none";
+    if (const std::optional<double> v = s.beamWidth ? s.beamWidth : footprint ? file.beamWidth : std::nullopt)
+        side->beamWidth = *v;
+    if (const std::optional<double> v = s.sampleLength ? s.sampleLength : footprint ? file.sampleLength : std::nullopt)
+        side->sampleLength = *v;
 }
 
 bool parseObjective(const std::string& text, fit::Objective* objective, std::string* error) {

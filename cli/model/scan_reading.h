@@ -11,6 +11,7 @@
 
 #include "cli/formats/data_file.h"
 #include "cli/formats/instrument_settings.h"
+#include "cli/formats/model_file.h"
 #include "fit/problem/problem.h"
 
 namespace tessan::cli {
@@ -30,10 +31,12 @@ bool readScan(const std::string& path, const InstrumentSettings& settings,
               std::optional<ResolutionKind> resolution, ScanData* scan, std::string* error);
 
 // The scan's points, angles and instrument, and its host side's angle settings, into m.
-void putScan(const ScanData& scan, const InstrumentSettings& settings, fit::Measurement* m);
+void putScan(const ScanData& scan, const InstrumentSettings& settings, const ModelHostSide& file,
+             fit::Measurement* m);
 
-// The settings' theta offset, divergence and footprint lengths into a host side.
-void putAngleSide(const InstrumentSettings& settings, fit::HostSide* side);
+// The settings' theta offset, divergence and footprint lengths into a host side, each
+// given one over the model file's; the file's lengths only with a footprint chosen.
+void putAngleSide(const InstrumentSettings& settings, const ModelHostSide& file, fit::HostSide* side);
 
 // "log" or "chi2".
 bool parseObjective(const std::string& text, fit::Objective* objective, std::string* error);

@@ -23,8 +23,6 @@ bool parseNumber(std::string_view text, double* value) {
 
 }  // namespace
 
-std::string lengthProblem(std::string_view name, double value) { return positiveProblem(name, value, "mm"); }
-
 std::string instrumentProblem(const std::vector<WavelengthLine>& lines, double dLambdaOverLambda) {
     if (lines.empty() || lines.size() > kWavelengthLineRange.highest) {
         return countOutOfRange("the number of wavelength lines", kWavelengthLineRange,

@@ -11,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fit/problem/host_side_check.h"
 #include "fit/problem/instrument.h"
 
 namespace tessan::fit {
-
-// A length of the footprint (mm): finite and above 0. Empty when it is one.
-std::string lengthProblem(std::string_view name, double value);
 
 // The first problem of a source's lines and spread: every wavelength finite and above
 // 0, every weight finite and above 0, between 1 and 16 lines, dλ/λ finite and 0 or
