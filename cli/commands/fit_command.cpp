@@ -144,10 +144,10 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
-    // Angle scans and log fits are fitted by the route of fit descriptions, which reads
-    // their data.
+    // Angle scans, log fits and figures against 2θ take the route of fit descriptions,
+    // which reads angle data.
     if (!options.problemFile.empty() || options.method == "mcmc" || instrumentGiven(options.instrument) ||
-        !options.objective.empty())
+        !options.objective.empty() || !options.plotAxis.empty())
         return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
     if (!why.empty()) return reportMisuse(err, "fit", why);
