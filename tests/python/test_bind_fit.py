@@ -132,6 +132,10 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, globals={"Vfoo": 1}), "globals Vfoo: the plug-in reads no global 'Vfoo'"),
     (dict(vary=VARY, globals={"V_gausspoints": 1e9}), "at most 1024 points per Q"),
     (dict(vary=VARY, globals={"V_gausspoints": -1}), "V_gausspoints: the smearing needs at least 1 point"),
+    # Angle settings belong to angle scans; a log fit is not sampled.
+    (dict(vary=VARY, footprint="gaussian", beam_width=0.1, sample_length=10), "holds Q, not angles"),
+    (dict(vary=VARY, objective="log", method="mcmc"), "method='mcmc' samples exp"),
+    (dict(vary=VARY, objective="l2"), "objective must be chi2 or log, not 'l2'"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):
@@ -342,3 +346,32 @@ def test_a_description_that_cannot_be_fitted_says_where(tmp_path):
         tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), globals={"Vfoo": 1})
     with pytest.raises(ValueError, match="population must be a whole number from 5"):
         tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), method="de", population=0)
+
+
+EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs", "examples")
+LAB_SCAN = dict(columns="scan,2theta,counts,time,attenuation", wavelengths="1.54056:1,1.54439:0.5")
+LAB_VARY = {"thickness1": (200, 300), "roughness1": (1, 12), "scale": (1e6, 4e6),
+            "thetaOffset": (-0.05, 0.05), "beamWidth": (0.03, 0.3)}
+
+
+@pytest.mark.parametrize("objective", ["chi2", "log"])
+def test_an_angle_scan_fits_as_tessan_host_fit_fits_it(host_program, tmp_path, objective):
+    start_file = os.path.join(EXAMPLES, "pt-lab-start.txt")
+    scan_file = os.path.join(EXAMPLES, "pt-lab-scan.dat")
+    report_file = tmp_path / "report.json"
+    with pytest.warns(UserWarning, match="6 of 627 points lie at θ <= 0"):
+        scan = tessan.read_data(scan_file, **LAB_SCAN)
+    run_host(host_program, "fit", "--function", "Tessan_imagAll", "--model", start_file,
+             "--data", scan_file, "--columns", LAB_SCAN["columns"], "--wavelengths",
+             LAB_SCAN["wavelengths"], "--footprint", "gaussian", "--beam-width", "0.08",
+             "--sample-length", "10", "--dtheta", "0.01", "--objective", objective,
+             "--plugin", PLUGIN, "--report", str(report_file),
+             *[arg for name, (lo, hi) in LAB_VARY.items() for arg in ("--vary", f"{name}={lo!r}:{hi!r}")])
+    report = json.loads(report_file.read_text())
+    ours = tessan.fit(start_file, scan, LAB_VARY, function="Tessan_imagAll", footprint="gaussian",
+                      beam_width=0.08, sample_length=10, dtheta=0.01, objective=objective)
+    assert report["objective"] == objective
+    assert report["points"] == ours.points
+    for name, entry in report["parameters"].items():
+        assert np.array(entry["value"]).tobytes() == np.array(ours.values[name]).tobytes(), name
+        assert entry["sigma"] == ours.sigma[name], name
