@@ -348,7 +348,6 @@ def test_a_description_that_cannot_be_fitted_says_where(tmp_path):
         tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), method="de", population=0)
 
 
-EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "docs", "examples")
 LAB_SCAN = dict(columns="scan,2theta,counts,time,attenuation", wavelengths="1.54056:1,1.54439:0.5")
 LAB_VARY = {"thickness1": (200, 300), "roughness1": (1, 12), "scale": (1e6, 4e6),
             "thetaOffset": (-0.05, 0.05), "beamWidth": (0.03, 0.3)}
@@ -372,6 +371,8 @@ def test_an_angle_scan_fits_as_tessan_host_fit_fits_it(host_program, tmp_path, o
                       beam_width=0.08, sample_length=10, dtheta=0.01, objective=objective)
     assert report["objective"] == objective
     assert report["points"] == ours.points
+    described = tessan.fit_problem(os.path.join(EXAMPLES, "pt-lab.yaml")) if objective == "chi2" else ours
     for name, entry in report["parameters"].items():
-        assert np.array(entry["value"]).tobytes() == np.array(ours.values[name]).tobytes(), name
-        assert entry["sigma"] == ours.sigma[name], name
+        for fitted in (ours, described):
+            assert np.array(entry["value"]).tobytes() == np.array(fitted.values[name]).tobytes(), name
+            assert entry["sigma"] == fitted.sigma[name], name
