@@ -349,8 +349,9 @@ def test_a_description_that_cannot_be_fitted_says_where(tmp_path):
 
 
 LAB_SCAN = dict(columns="scan,2theta,counts,time,attenuation", wavelengths="1.54056:1,1.54439:0.5")
-LAB_VARY = {"thickness1": (200, 300), "roughness1": (1, 12), "scale": (1e6, 4e6),
-            "thetaOffset": (-0.05, 0.05), "beamWidth": (0.03, 0.3)}
+LAB_VARY = {"thickness1": (200, 300), "roughness1": (1, 12), "roughnessBacking": (1, 12),
+            "background": (0, 5), "scale": (1e6, 4e6), "thetaOffset": (-0.05, 0.05),
+            "beamWidth": (0.03, 0.3)}
 
 
 @pytest.mark.parametrize("objective", ["chi2", "log"])
