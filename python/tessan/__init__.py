@@ -81,7 +81,8 @@ class Data:
         return len(self.q)
 
     def __repr__(self) -> str:
-        columns = " ".join(name for name in ("q", "r", "dr", "dq") if getattr(self, name) is not None)
+        columns = " ".join(name for name in ("q", "r", "dr", "dq", "theta", "dtheta")
+                           if getattr(self, name) is not None)
         return f"<tessan.Data {len(self)} points: {columns} ({self.format})>"
 
 
