@@ -218,18 +218,25 @@ INSTANTIATE_TEST_SUITE_P(Objectives, LabScanRecovery,
                          });
 
 TEST(LogObjective, LeavesOutPointsWithoutAPositiveRAndCountsThem) {
-    tessan::fit::Measurement m = labScan(platinumFilm(), tessan::fit::Objective::Log);
-    m.r[3] = 0;
-    m.r[7] = -2;
-    m.dr.clear();  // a log fit needs no uncertainties
+    // Counts of a scan whose high angles reach the background: some bins are empty, and
+    // a background subtracted by hand leaves one below 0. A log fit needs no dR.
+    tessan::fit::Measurement m;
+    m.function = &fit_fixture::function("Tessan_imagAll");
+    m.coefficients = platinumFilm();
+    m.instrument.lines = {{1.5406, 1}};
+    m.theta = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
+    for (double t : m.theta) m.q.push_back(tessan::fit::qOfTheta(t, 1.5406));
+    m.r = {9e5, 4e3, 0, 12, -2, 3};
+    m.objective = tessan::fit::Objective::Log;
     tessan::fit::Problem problem;
     std::string error;
     ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
-    const size_t notPositive = size_t(std::count_if(m.r.begin(), m.r.end(), [](double r) { return r <= 0; }));
-    EXPECT_GE(notPositive, 2u);
-    EXPECT_EQ(problem.logLeftOut(0), notPositive);
-    EXPECT_EQ(problem.window(0).size(), m.q.size() - notPositive);
-    for (size_t i : problem.window(0)) EXPECT_GT(m.r[i], 0);
+    EXPECT_EQ(problem.logLeftOut(0), 2u);
+    EXPECT_EQ(problem.window(0), (std::vector<size_t>{0, 1, 3, 5}));
+    // The same points fitted as chi2 keep every point but need their dR.
+    m.objective = tessan::fit::Objective::ChiSquared;
+    EXPECT_FALSE(tessan::fit::Problem().addMeasurement(m, &error));
+    EXPECT_NE(error.find("has no dR column"), std::string::npos) << error;
 }
 
 }  // namespace
