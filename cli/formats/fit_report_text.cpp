@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/formats/fit_report.h"
+#include "fit/results/log_objective.h"
 
 namespace tessan::cli {
 
@@ -28,13 +29,8 @@ const char* methodName(const std::string& method) {
 
 // The objective line: what the fit minimised and, for a log fit, the points it left out.
 std::string objectiveText(const fit::Problem& problem) {
-    size_t leftOut = 0;
-    bool log = false;
-    for (size_t m = 0; m < problem.measurements().size(); ++m) {
-        log = log || problem.measurements()[m].objective == fit::Objective::Log;
-        leftOut += problem.logLeftOut(m);
-    }
-    if (!log) return "objective     chi2: sum(((R - model)/dR)^2)\n";
+    const size_t leftOut = fit::logPointsLeftOut(problem);
+    if (!fit::fitsLogarithm(problem)) return "objective     chi2: sum(((R - model)/dR)^2)\n";
     return "objective     log: sum((log10 R - log10 model)^2), unweighted; sigma scaled by the residual "
            "variance; " + std::to_string(leftOut) + (leftOut == 1 ? " point" : " points") +
            " with R <= 0 left out\n";

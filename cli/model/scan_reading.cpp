@@ -32,16 +32,17 @@ bool readScan(const std::string& path, const InstrumentSettings& s, std::optiona
                      " applies to angle data (columns 2theta or theta)";
             return false;
         }
-        const bool read_ = columns.empty() ? readDataFile(path, resolution, &read.data, error)
-                                           : readColumnData(path, columns, NAN, &read.data, error);
-        if (!read_) return false;
+        const bool parsed = columns.empty() ? readDataFile(path, resolution, &read.data, error)
+                                            : readColumnData(path, columns, NAN, &read.data, error);
+        if (!parsed) return false;
     } else {
         if (!fit::resolveProbe(s.probe, &read.instrument.lines, error)) return false;
         read.instrument.dLambdaOverLambda = s.dLambdaOverLambda.value_or(0.0);
         if (!s.footprint.empty() && !fit::parseFootprintShape(s.footprint, &read.instrument.footprint, error))
             return false;
-        // The numbers themselves are checked with the measurement (fit::checkAngleScan),
-        // in the same words on every route; the spread before it is used below.
+        // The lines here, before their first wavelength turns angles into Q; the other
+        // numbers with the measurement (fit::checkAngleScan), in the same words on every
+        // route.
         if (std::string why = fit::instrumentProblem(read.instrument.lines, read.instrument.dLambdaOverLambda);
             !why.empty()) {
             *error = why;

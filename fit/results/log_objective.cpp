@@ -11,6 +11,12 @@ bool fitsLogarithm(const Problem& problem) {
     return false;
 }
 
+size_t logPointsLeftOut(const Problem& problem) {
+    size_t count = 0;
+    for (size_t m = 0; m < problem.measurements().size(); ++m) count += problem.logLeftOut(m);
+    return count;
+}
+
 void scaleLogUncertainties(const Problem& problem, Summary* summary) {
     if (!fitsLogarithm(problem) || summary->points <= summary->varied.size()) return;
     const double variance = summary->reducedChi2();

@@ -16,6 +16,9 @@ namespace tessan::fit {
 // Whether any measurement of the problem is fitted as log10 R.
 bool fitsLogarithm(const Problem& problem);
 
+// Points of all measurements that a log objective left out because their R <= 0.
+size_t logPointsLeftOut(const Problem& problem);
+
 // Scales σ and the covariance of a log fit; leaves other summaries as they are.
 void scaleLogUncertainties(const Problem& problem, Summary* summary);
 
