@@ -96,6 +96,10 @@ def test_angle_columns_are_read_as_the_command_line_reads_them(tmp_path):
     (dict(columns="2theta counts", wavelength=1.54, energy=8), "give one of wavelength, energy and wavelengths"),
     (dict(columns="2theta counts", probe="neutron", energy=8), "neutrons take a wavelength"),
     (dict(columns="2theta counts", wavelength=-1), "a wavelength must be a positive number of Å, not -1"),
+    (dict(columns="2theta counts", wavelengths=",".join(["1.54"] * 17)),
+     "the number of wavelength lines must be a whole number from 1 to 16, not 17"),
+    (dict(columns="2theta counts", wavelengths="1.54:0"),
+     "a wavelength line's weight must be a positive number, not 0"),
     (dict(columns="q r", wavelength=1.54), "holds Q, not angles: the wavelength applies to angle data"),
     (dict(columns="2theta counts time", wavelength=1.54), "scan.dat:1: 2 columns, but the column list names 3"),
 ])
