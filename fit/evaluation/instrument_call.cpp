@@ -28,10 +28,9 @@ HostSide plainSide() { return HostSide{}; }
 
 bool instrumentSmears(const FitFunction& function, const Instrument& instrument, const HostSide& side,
                       bool hasDthetaColumn) {
-    const bool divergence = !std::isnan(side.dTheta) ? side.dTheta != 0 || instrument.dLambdaOverLambda > 0
-                                                      : hasDthetaColumn || instrument.dLambdaOverLambda > 0;
-    // A dTheta that starts at 0 may be fitted away from it: the waves must hold widths.
-    return function.smears && (divergence || !std::isnan(side.dTheta));
+    // A dTheta given smears even at 0, which a fit may vary away from: the waves must
+    // hold widths.
+    return function.smears && (!std::isnan(side.dTheta) || hasDthetaColumn || instrument.dLambdaOverLambda > 0);
 }
 
 void instrumentPoints(const Instrument& instrument, const HostSide& side, const double* theta,
