@@ -144,7 +144,9 @@ public:
     // varied, bounds not finite or lo >= hi, a start outside its bounds, as many
     // varied parameters as points or more, a constant resolution for a function that
     // does not smear, dQ varied without a start, a dQ or dQPercent (value or lower
-    // bound) below 0, and dQ together with dQPercent.
+    // bound) below 0, and dQ together with dQPercent; for an angle scan a thetaOffset
+    // that is not finite, a dTheta below 0 or varied without a start, and footprint
+    // lengths (value or lower bound) not above 0.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's
