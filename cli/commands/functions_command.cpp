@@ -73,12 +73,6 @@ int printLayout(const std::string& function, int64_t layers, int64_t blockLayers
     for (size_t i = 0; i < 3; ++i) {
         row("", std::string(fit::kHostSideFields[i].name), fit::kHostSideFields[i].unit, notes[i]);
     }
-    out << "host side of an angle scan (in place of the three above):\n";
-    const char* angleNotes[] = {"added to every measured theta", "the beam's divergence",
-                                "the beam's width, with a footprint", "the sample's length, with a footprint"};
-    for (size_t i = 0; i < 4; ++i) {
-        row("", std::string(fit::kAngleSideFields[i].name), fit::kAngleSideFields[i].unit, angleNotes[i]);
-    }
     return kExitSuccess;
 }
 

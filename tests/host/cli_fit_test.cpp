@@ -314,8 +314,7 @@ TEST(CliFunctionsLayout, NamesEveryEntryWithItsUnitThenTheHostSide) {
         TESSAN_HOST_PROGRAM, {"functions", "--layout", "TessanAll", "--layers", "2", "--block", "1"});
     ASSERT_EQ(program.exitCode, 0) << program.err;
     for (const char* row : {"18 entries", "0      layerCount", "13     roughness2          Å",
-                            "15     blockSld1           1e-6 Å⁻²", "       qOffset", "dQPercent",
-                            "       thetaOffset         °", "       beamWidth           mm"}) {
+                            "15     blockSld1           1e-6 Å⁻²", "       qOffset", "dQPercent"}) {
         EXPECT_NE(program.out.find(row), std::string::npos) << row << "\n" << program.out;
     }
     program = runProgram(TESSAN_HOST_PROGRAM, {"functions", "--layout", "Nope"});
