@@ -1,7 +1,8 @@
 // libFuzzer harness for the readers of the files users keep: plain columns, ORSO text,
-// Igor Text and wave (model) files. The first byte chooses the reader and how dQ is
-// read; the rest is the file's bytes, prepared as a file read from disk is (byte-order
-// mark, CR line ends).
+// Igor Text and wave (model) files, and lab files read with a column list. The first
+// byte chooses the reader and how dQ is read (and, with 0x40, one of four column lists
+// to read the text with as well); the rest is the file's bytes, prepared as a file read
+// from disk is (byte-order mark, CR line ends).
 //
 // Every input must end in data or in a refusal with a message. Data read must hold what
 // the readers promise: columns of one length, finite values, dR above zero, dQ not
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/formats/column_data.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/igor_text.h"
 #include "cli/formats/orso_columns.h"
@@ -63,6 +65,26 @@ void checkData(const tessan::cli::MeasuredData& data) {
         finding("a table of read data reads back other values");
 }
 
+// A lab file read with a column list: every point at 0 < θ <= 90° with a finite Q, a
+// positive dR, and its angle columns one per point.
+void checkColumnData(const std::string& text, uint8_t choice) {
+    static const char* const kLists[] = {"2theta counts time attenuation", "scan theta counts dr",
+                                         "q r dr dq", "2theta r dr dtheta"};
+    std::vector<tessan::cli::DataColumn> columns;
+    std::string error;
+    if (!tessan::cli::parseColumnList(kLists[(choice >> 2) & 3], &columns, &error)) finding("a list refused");
+    tessan::cli::MeasuredData data;
+    const bool read = tessan::cli::parseColumnData(text, "fuzz", columns, 1.5406, &data, &error);
+    checkRefusal(read, error);
+    if (!read) return;
+    checkData(data);
+    const bool angles = tessan::cli::holdsAngles(columns);
+    if (angles != (data.theta.size() == data.q.size())) finding("angles missing or of another length");
+    for (double theta : data.theta) {
+        if (!(theta > 0 && theta <= 90)) finding("an angle outside 0 < theta <= 90");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -74,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::optional<tessan::cli::ResolutionKind> resolution;
     if (choice & 0x10) resolution = tessan::cli::ResolutionKind::Fwhm;
     if (choice & 0x20) resolution = tessan::cli::ResolutionKind::Sigma;
+    if (choice & 0x40) checkColumnData(text, choice);
     switch (choice % 4) {
         case 3: {
             std::vector<double> values;

@@ -12,6 +12,8 @@
 
 #include "cli/commands/described_fit.h"
 #include "cli/formats/fit_description.h"
+#include "cli/model/scan_reading.h"
+#include "fit/problem/instrument_check.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/problem.h"
@@ -106,7 +108,11 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
                   py::handle qMin, py::handle qMax, bool unweighted, py::handle seed,
                   py::handle population, py::handle maxEvaluations, py::handle threads,
                   py::handle walkers, py::handle steps, py::handle burn, py::handle thin,
-                  py::handle globals, const py::dict& prior, const std::string& uncertainty) {
+                  py::handle globals, const py::dict& prior, const std::string& uncertainty,
+                  py::handle theta, py::handle dthetaColumn, py::handle wavelengths,
+                  const std::string& footprint, py::handle beamWidth, py::handle sampleLength,
+                  py::handle thetaOffset, py::handle dTheta, py::handle dLambdaOverLambda,
+                  const std::string& objective) {
     FitSettings settings = toFitSettings(method, uncertainty, seed, population, maxEvaluations,
                                          threads, walkers, steps, burn, thin, globals);
     std::string error;
@@ -145,6 +151,27 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     m.qMin = optionalNumber(qMin, "q_min", -INFINITY);
     m.qMax = optionalNumber(qMax, "q_max", INFINITY);
     m.unweighted = unweighted;
+    if (!cli::parseObjective(objective, &m.objective, &error)) throw py::value_error(error);
+    if (!theta.is_none()) {
+        // An angle scan read by tessan.read_data: its angles and the source's lines.
+        m.theta = toVector(theta, "theta");
+        if (!dthetaColumn.is_none()) m.dtheta = toVector(dthetaColumn, "dtheta");
+        for (auto line : py::reinterpret_borrow<py::sequence>(wavelengths)) {
+            auto pair = py::reinterpret_borrow<py::sequence>(line);
+            m.instrument.lines.push_back({py::cast<double>(pair[0]), py::cast<double>(pair[1])});
+        }
+        m.instrument.dLambdaOverLambda = optionalNumber(dLambdaOverLambda, "dlambda_over_lambda", 0.0);
+        if (!footprint.empty() && !fit::parseFootprintShape(footprint, &m.instrument.footprint, &error))
+            throw py::value_error(error);
+        m.hostSide.thetaOffset = optionalNumber(thetaOffset, "theta_offset", 0.0);
+        m.hostSide.dTheta = optionalNumber(dTheta, "dtheta", NAN);
+        m.hostSide.beamWidth = optionalNumber(beamWidth, "beam_width", NAN);
+        m.hostSide.sampleLength = optionalNumber(sampleLength, "sample_length", NAN);
+    } else if (!footprint.empty() || !thetaOffset.is_none() || !dTheta.is_none() || !dLambdaOverLambda.is_none() ||
+               !beamWidth.is_none() || !sampleLength.is_none()) {
+        throw py::value_error(m.source + " holds Q, not angles: the instrument's settings apply to angle data "
+                              "(read it with tessan.read_data(path, columns=...))");
+    }
     fit::Problem problem;
     if (!problem.addMeasurement(std::move(m), &error)) throw py::value_error(error);
     addVaried(&problem, vary);
@@ -195,6 +222,9 @@ void bindFit(py::module_& module) {
                py::arg("max_evaluations"), py::arg("threads"), py::arg("walkers"),
                py::arg("steps"), py::arg("burn"), py::arg("thin"), py::arg("globals"),
                py::arg("prior"), py::arg("uncertainty"),
+               py::arg("theta"), py::arg("dtheta_column"), py::arg("wavelengths"), py::arg("footprint"),
+               py::arg("beam_width"), py::arg("sample_length"), py::arg("theta_offset"), py::arg("dtheta"),
+               py::arg("dlambda_over_lambda"), py::arg("objective"),
                "One measurement (or spin pair) fitted by the fitting library; see tessan.fit.");
     module.def("_fit_problem", &fitProblem, py::arg("path"), py::arg("method"), py::arg("seed"),
                py::arg("population"), py::arg("max_evaluations"), py::arg("threads"),

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/instrument_call.h"
 #include "fit/evaluation/mixture_model.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/results/hessian_uncertainty.h"
+#include "fit/results/log_objective.h"
 #include "python/plugin_error.h"
 #include "python/plugin_session.h"
 
@@ -36,6 +38,10 @@ fit::Summary leastSquares(const fit::Evaluator& evaluator, const FitSettings& s)
 }
 
 bool usable(const fit::Evaluator& evaluator, const FitSettings& s, std::string* why) {
+    if (std::string problem = fit::logObjectiveProblem(evaluator.problem(), s.method); !problem.empty()) {
+        *why = "method='mcmc'" + problem.substr(std::string("mcmc").size());  // "mcmc samples ..."
+        return false;
+    }
     if (s.method == "de") return s.de.valid(evaluator, why);
     if (s.method == "global") return s.global.valid(evaluator, why);
     if (!s.lm.valid(evaluator, why)) return false;
@@ -100,6 +106,9 @@ int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin,
                                         measurement.dq, measurement.spinDown.q,
                                         measurement.spinDown.dq, side, &curves[0].model,
                                         &curves[1].model);
+        } else if (measurement.instrument.angleSpace()) {
+            code = fit::computeInstrumentModel(plugin, *measurement.function, coefficients, measurement.theta,
+                                               measurement.dtheta, measurement.instrument, side, &curves[0].model);
         } else {
             code = fit::computeMeasurementModel(plugin, problem, values, m, measurement.q,
                                                 measurement.dq, &curves[0].model);
@@ -142,6 +151,7 @@ FitRun runFit(const fit::Problem& problem, FitSettings settings) {
         fit::Evaluator evaluator(plugin, problem, settings.threads);
         if (usable(evaluator, settings, &refusal) && fit::checkStart(evaluator, &refusal, &code)) {
             run.summary = leastSquares(evaluator, settings);
+            fit::scaleLogUncertainties(problem, &run.summary);
             if (settings.method == "mcmc") sample(evaluator, settings, &run);
             code = run.summary.pluginCode;
             if (code == 0 && run.summary.stop != fit::StopReason::Failed && !interrupted) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/model/scan_reading.h"
+
 namespace tessan::cli {
 
 namespace {
@@ -90,24 +92,25 @@ bool buildDescribedFit(const FitDescription& d, DescribedFit* out, std::string* 
     std::vector<std::string> own;
     for (const DescribedMeasurement& m : d.measurements) {
         std::optional<ResolutionKind> columns = m.resolution;
-        MeasuredData data, down;
-        if (!readDataFile(m.dataFile, columns, &data, error)) return false;
-        if (!m.spinDownFile.empty() && !readDataFile(m.spinDownFile, columns, &down, error)) return false;
-        for (const auto& [read, name] : {std::pair{&data, &m.dataFile}, std::pair{&down, &m.spinDownFile}}) {
-            if (std::string warning = leftOutWarning(*read, *name); !warning.empty())
-                f.warnings.push_back(warning);
+        MeasuredData down;
+        ScanData scan;
+        if (!readScan(m.dataFile, m.instrument, columns, &scan, &why)) {
+            *error = (m.dataLine > 0 ? d.at(m.dataLine) : "") + why;
+            return false;
         }
+        MeasuredData& data = scan.data;
+        f.warnings.insert(f.warnings.end(), scan.warnings.begin(), scan.warnings.end());
+        if (!m.spinDownFile.empty() && !readDataFile(m.spinDownFile, columns, &down, error)) return false;
+        if (std::string warning = leftOutWarning(down, m.spinDownFile); !warning.empty())
+            f.warnings.push_back(warning);
         fit::Measurement measurement;
         measurement.label = m.label;
         measurement.function = f.function;
         measurement.coefficients = f.coefficients;
         measurement.coefficientModel = f.sample;
         measurement.hostSide = hostSideOf(m, f.modelSide);
-        measurement.q = data.q;
-        measurement.r = data.r;
-        measurement.dr = data.dr;
-        measurement.dq = data.dq;
-        measurement.lines = data.lines;
+        putScan(scan, m.instrument, f.modelSide, &measurement);
+        measurement.objective = m.logObjective ? fit::Objective::Log : fit::Objective::ChiSquared;
         measurement.source = m.dataFile;
         measurement.modelSource = f.sample ? d.sampleFile : d.modelFile;
         if (!m.spinDownFile.empty())

@@ -10,6 +10,7 @@
 #include "cli/commands/fit_options.h"
 #include "cli/commands/fit_priors.h"
 #include "cli/commands/fit_progress.h"
+#include "cli/commands/instrument_options.h"
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
@@ -162,9 +163,14 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
-    if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
+    // Angle scans, log fits and figures against 2θ take the route of fit descriptions,
+    // which reads angle data.
+    if (!options.problemFile.empty() || options.method == "mcmc" || instrumentGiven(options.instrument) ||
+        !options.objective.empty() || !options.plotAxis.empty())
+        return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
-    if (why.empty()) why = probeWithoutSample(options.probe, options.sampleFile);
+    if (why.empty()) why = probeWithoutSample(options.probe, options.sampleFile,
+                                                   instrumentGiven(options.instrument));
     if (!why.empty()) return reportMisuse(err, "fit", why);
     RunFiles files;
     files.input("--model", options.modelFile);

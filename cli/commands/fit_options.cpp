@@ -1,5 +1,7 @@
 #include "cli/commands/fit_options.h"
 
+#include "cli/commands/instrument_options.h"
+
 #include "cli/commands/command_line.h"
 #include "cli/commands/sample_input.h"
 #include "cli/output/number_text.h"
@@ -24,7 +26,10 @@ const char kAbout[] =
     "                       [--q-min Q] [--q-max Q] [--unweighted] [--set NAME=VALUE]...\n"
     "                       [--save-model FILE] [-o FILE] [--report FILE.json] [--plot FILE]\n"
     "                       [--prior NAME=MEAN:SD]... [--uncertainty gauss-newton|hessian]\n"
-    "                       [--threads N] [--plugin PATH]\n"
+    "                       [--threads N] [--plugin PATH] [--objective chi2|log]\n"
+    "                       [--columns LIST (--wavelength A | --energy KEV | --wavelengths L:W,...)\n"
+    "                        [--footprint SHAPE --beam-width MM --sample-length MM]\n"
+    "                        [--theta-offset DEG] [--dtheta DEG] [--plot-axis 2theta]]\n"
     "\n"
     "Fits a film to measured reflectivity: minimises chi^2 = sum(((R - model)/dR)^2) over\n"
     "the points inside the Q window by varying the named parameters between their bounds,\n"
@@ -132,7 +137,8 @@ std::string combinationProblem(const FitOptions& options) {
     if (!options.problemFile.empty()) {
         if (!options.modelFile.empty() || !options.dataFile.empty() || !options.varied.empty() ||
             options.functionGiven || options.qMin || options.qMax || options.qOffset || options.dq ||
-            options.dqPercent || options.unweighted)
+            options.dqPercent || options.unweighted || instrumentGiven(options.instrument) ||
+            !options.objective.empty())
             return "--problem describes the function, the model, the data, their Q windows, "
                    "resolutions and the varied parameters; give them in the file, not as options";
     } else {
@@ -246,6 +252,14 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.number("--q-max", &parsed.qMax, "fit only points with Q <= this (measured Q)");
     line.flag("--unweighted", &parsed.unweighted,
               "fit data without a dR column, every dR taken as 1 (the report says so)");
+    declareInstrumentOptions(&line, &parsed.instrument);
+    line.choice("--objective", &parsed.objective, {"chi2", "log"},
+                "chi2 (default): sum(((R - model)/dR)^2); log: sum((log10 R -\n"
+                "log10 model)^2) unweighted, for data whose errors are not to be\n"
+                "trusted; points with R <= 0 are left out and counted, and sigma is\n"
+                "scaled by the residual variance");
+    line.choice("--plot-axis", &parsed.plotAxis, {"q", "2theta"},
+                "draw the --plot against Q (default) or, for angle data, 2theta");
     line.globals(&parsed.globals,
                  "a global the plug-in reads: Vmullayers, Vappendlayer, Vmulrep,\n"
                  "V_gausspoints (points per Q of the smearing, default 17)");
@@ -299,6 +313,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
+    shareProbeOptions(&parsed.probe, &parsed.instrument);
     if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty()) parsed.dataFile = parsed.sampleFile;
     std::string problem = combinationProblem(parsed);
     if (!problem.empty()) return line.misuse(err, problem);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands/probe_options.h"
+#include "cli/formats/instrument_settings.h"
 #include "cli/model/global_setting.h"
 
 namespace tessan::cli {
@@ -41,6 +42,9 @@ struct FitOptions {
     std::optional<double> qOffset, dq, dqPercent, qMin, qMax;
     std::string resolution;  // "", "fwhm" or "sigma"
     bool unweighted = false;
+    InstrumentSettings instrument;  // an angle scan: --columns, --wavelength, ...
+    std::string objective;          // "", "chi2" or "log"
+    std::string plotAxis;           // "", "q" or "2theta"
     std::vector<GlobalSetting> globals;  // --set, in the order given
     std::string saveModel, outputFile, reportFile, plotFile;
     // A fit description (YAML) in place of --model, --data, --function and --vary.

@@ -19,6 +19,7 @@
 #include "cli/formats/fit_description.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/igor_text.h"
+#include "cli/formats/instrument_setup.h"
 #include "cli/formats/model_file.h"
 #include "cli/formats/posterior_csv.h"
 #include "cli/formats/table_writer.h"
@@ -32,8 +33,10 @@
 #include "cli/plots/figure_renderer.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/mixture_model.h"
+#include "fit/evaluation/instrument_call.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/methods/posterior_sampling.h"
+#include "fit/results/log_objective.h"
 #include "fit/results/profile_band.h"
 #include "fit/results/spin_asymmetry.h"
 
@@ -72,6 +75,8 @@ FitDescription describeFlags(const FitOptions& o) {
     if (!o.resolution.empty())
         m.resolution = o.resolution == "sigma" ? ResolutionKind::Sigma : ResolutionKind::Fwhm;
     m.unweighted = o.unweighted;
+    m.instrument = o.instrument;
+    m.logObjective = o.objective == "log";
     d.measurements.push_back(m);
     for (const VariedBound& b : o.varied) {
         DescribedParameter p;
@@ -100,6 +105,8 @@ MeasuredData windowed(const MeasuredData& data, const std::vector<size_t>& windo
         w.r.push_back(data.r[i]);
         if (!data.dr.empty() && !unweighted) w.dr.push_back(data.dr[i]);
         if (!data.dq.empty()) w.dq.push_back(data.dq[i]);
+        if (!data.theta.empty()) w.theta.push_back(data.theta[i]);
+        if (!data.dtheta.empty()) w.dtheta.push_back(data.dtheta[i]);
         w.lines.push_back(i < data.lines.size() ? data.lines[i] : 0);
     }
     return w;
@@ -145,6 +152,10 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
             code = fit::computeSpinPair(plugin, *measurement.function, fm.coefficients, up.data.q, up.data.dq,
                                         down.data.q, down.data.dq, fm.side, &up.model, &down.model);
             fm.curves = {std::move(up), std::move(down)};
+        } else if (measurement.instrument.angleSpace()) {
+            code = fit::computeInstrumentModel(plugin, *measurement.function, fm.coefficients, up.data.theta,
+                                               up.data.dtheta, measurement.instrument, fm.side, &up.model);
+            fm.curves = {std::move(up)};
         } else {
             code = fit::computeMeasurementModel(plugin, f.problem, values, m, up.data.q, up.data.dq, &up.model);
             fm.curves = {std::move(up)};
@@ -153,6 +164,14 @@ int fittedMeasurements(const DescribedFit& f, const std::vector<double>& values,
         out->push_back(std::move(fm));
     }
     return 0;
+}
+
+// A curve drawn against the measured 2θ (degrees) in place of Q.
+CurvePanel againstTwoTheta(CurvePanel curve, const std::vector<double>& theta) {
+    curve.q.clear();
+    for (double t : theta) curve.q.push_back(2 * t);
+    curve.xLabel = "2θ (°)";
+    return curve;
 }
 
 struct Sampled {
@@ -227,9 +246,15 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         description.function = f.sample->function();
         if (!checkFiles()) return inputError(err, error);
     }
+    for (const fit::Measurement& m : f.problem.measurements()) {
+        if (options.plotAxis == "2theta" && !m.instrument.angleSpace())
+            return inputError(err, "--plot-axis 2theta draws angle data; " + m.source + " holds Q");
+    }
     const fit::Problem& problem = f.problem;
     if (!checkLeastSquares(options, problem.variedIndices().size(), &error))
         return inputError(err, "--method " + (mcmc ? std::string("lm") : options.method) + ": " + error);
+    if (std::string why = fit::logObjectiveProblem(problem, options.method); !why.empty())
+        return inputError(err, "--method " + why);
     fit::PosteriorSamplingOptions sampling;
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));
     // The counts were range-checked as they were read, so each fits its field.
@@ -263,6 +288,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
         const fit::ProgressCallback progress = [&printer](const fit::Progress& p) { return printer(p); };
         summary = fitLeastSquares(options, evaluator, progress);
+        fit::scaleLogUncertainties(problem, &summary);
         if (mcmc && summary.stop == fit::StopReason::Converged && summary.pluginCode == 0) {
             sampling.progress = progress;
             sampled.sampling = fit::samplePosterior(evaluator, summary, sampling);
@@ -327,6 +353,9 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
             report.setups.push_back(curveSetup(description.function, measurement.function->smears, fitted[m].side,
                                                read, curve.source, measurement.qMin, measurement.qMax,
                                                curve.data.q.size(), read.q.size()));
+            if (measurement.instrument.angleSpace())
+                describeInstrument(measurement.instrument, fitted[m].side, read, curve.source,
+                                   measurement.function->smears, &report.setups.back());
         }
     }
     std::vector<std::string> variedNames;
@@ -383,9 +412,13 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         }
         plot.profiles.push_back(std::move(curve));
         if (magnetic) plot.profiles.push_back(std::move(magneticCurve));
-        for (const FittedCurve& c : fitted[m].curves)
+        for (const FittedCurve& c : fitted[m].curves) {
             plot.curves.push_back({c.label.empty() ? c.source : c.label, c.data.q, c.data.r, c.data.dr, c.model,
-                                   !c.data.dr.empty()});
+                                   !c.data.dr.empty() && !measurement.unweighted &&
+                                       measurement.objective == fit::Objective::ChiSquared,
+                                   ""});
+            if (options.plotAxis == "2theta") plot.curves.back() = againstTwoTheta(plot.curves.back(), c.data.theta);
+        }
         if (measurement.function->spinPair) {
             const FittedCurve& up = fitted[m].curves[0];
             const FittedCurve& down = fitted[m].curves[1];

@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/instrument_options.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
 #include "cli/formats/curve_setup.h"
 #include "cli/commands/sample_input.h"
+#include "cli/formats/instrument_setup.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/model_file.h"
 #include "cli/model/block_rules.h"
@@ -17,11 +19,14 @@
 #include "cli/model/model_evaluation.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/reflect_result.h"
+#include "cli/model/scan_reading.h"
 #include "cli/output/number_text.h"
 #include "cli/output/output_files.h"
+#include "cli/plots/angle_axis.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/reflect_plot.h"
 #include "fit/problem/fit_function.h"
+#include "fit/evaluation/instrument_call.h"
 #include "fit/evaluation/model_call.h"
 
 namespace tessan::cli {
@@ -64,6 +69,7 @@ struct Inputs {
     ModelHostSide modelSide;  // the model file's host comments
     std::string modelName;
     MeasuredData data;  // inside the Q window
+    fit::Instrument instrument;  // an angle scan's; no lines for Q data
     bool hasData = false;
     std::vector<double> q;
     // The Q window (measured Q, 1/Å): the options' over the model file's; the points read.
@@ -82,6 +88,8 @@ void keepWindow(double qMin, double qMax, MeasuredData* data) {
         kept.r.push_back(data->r[i]);
         if (!data->dr.empty()) kept.dr.push_back(data->dr[i]);
         if (!data->dq.empty()) kept.dq.push_back(data->dq[i]);
+        if (!data->theta.empty()) kept.theta.push_back(data->theta[i]);
+        if (!data->dtheta.empty()) kept.dtheta.push_back(data->dtheta[i]);
         if (!data->lines.empty()) kept.lines.push_back(data->lines[i]);
     }
     *data = std::move(kept);
@@ -116,6 +124,14 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
         const int code = fit::computeSpinPair(plugin, *fitted, inputs.coefficients, inputs.q, column,
                                               inputs.q, column, side, &up.values, &down.values);
         if (code == 0) result->curves = {up, down};
+        return code;
+    }
+    if (fitted != nullptr && inputs.instrument.angleSpace()) {
+        result->smeared = fit::instrumentSmears(*fitted, inputs.instrument, side, !inputs.data.dtheta.empty());
+        NamedColumn curve{"R_model", {}};
+        const int code = fit::computeInstrumentModel(plugin, *fitted, inputs.coefficients, inputs.data.theta,
+                                                     inputs.data.dtheta, inputs.instrument, side, &curve.values);
+        if (code == 0) result->curves = {curve};
         return code;
     }
     if (fitted != nullptr) {
@@ -163,11 +179,13 @@ int readInputs(const ReflectOptions& options, const ReflectFunction* function,
                                           "reflectivity cannot be compared with") +
                                    "; give --q-range instead of --data");
     }
-    if (!readDataFile(options.dataFile, options.resolution, &inputs->data, &error)) {
+    ScanData scan;
+    if (!readScan(options.dataFile, options.instrument, options.resolution, &scan, &error)) {
         return inputError(err, error);
     }
-    if (std::string warning = leftOutWarning(inputs->data, options.dataFile); !warning.empty())
-        err << "warning: " << warning << '\n';
+    for (const std::string& warning : scan.warnings) err << "warning: " << warning << '\n';
+    inputs->data = std::move(scan.data);
+    inputs->instrument = scan.instrument;
     inputs->pointsRead = inputs->data.q.size();
     inputs->qMin = options.qMin.value_or(inputs->modelSide.qMin.value_or(-INFINITY));
     inputs->qMax = options.qMax.value_or(inputs->modelSide.qMax.value_or(INFINITY));
@@ -203,7 +221,8 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (std::optional<int> status = parseReflectOptions(args, &options, out, err)) return *status;
     std::string error;
     std::string problem = globalsProblem(options.globals);
-    if (problem.empty()) problem = probeWithoutSample(options.probe, options.sampleFile);
+    if (problem.empty()) problem = probeWithoutSample(options.probe, options.sampleFile,
+                                                   instrumentGiven(options.instrument));
     if (!problem.empty()) return usageError(err, problem);
     RunFiles files;
     files.input("--model", options.modelFile);
@@ -237,7 +256,29 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
                                                     options.globals, function->pointFunction))
         err << "warning: " << warning << '\n';
 
-    const fit::HostSide side = hostSide(options, inputs.modelSide);
+    fit::HostSide side = hostSide(options, inputs.modelSide);
+    if (inputs.instrument.angleSpace()) {
+        // The checks a fit of this scan makes, for the one curve computed here.
+        std::string why;
+        const fit::FitFunction* fitted = fit::findFitFunction(options.function, &why);
+        if (fitted == nullptr)
+            return usageError(err, options.function + " is not computed for angle scans; TessanAll and "
+                                                      "Tessan_imagAll are");
+        putAngleSide(options.instrument, inputs.modelSide, &side);
+        fit::Measurement scanned;
+        scanned.function = fitted;
+        scanned.hostSide = side;
+        scanned.source = options.dataFile;
+        scanned.q = inputs.data.q;
+        scanned.theta = inputs.data.theta;
+        scanned.dtheta = inputs.data.dtheta;
+        scanned.instrument = inputs.instrument;
+        if (!fit::checkAngleScan(scanned, &why)) return inputError(err, why);
+    }
+    if (!options.plotAxis.empty() && options.plotAxis == "2theta" && !inputs.instrument.angleSpace())
+        return usageError(err, "--plot-axis 2theta draws angle data; " +
+                                   (options.dataFile.empty() ? std::string("no --data is given")
+                                                             : options.dataFile + " holds Q"));
     if ((options.dq || options.dqPercent) && !function->smears) {
         return usageError(err, std::string(options.dq ? "--dq" : "--dq-percent") + ": " +
                                    options.function +
@@ -290,6 +331,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     if (!options.plotFile.empty()) {
         Figure figure = resultFigure(result, options.rq4);
+        if (options.plotAxis == "2theta") drawAgainstTwoTheta(inputs.q, inputs.data.theta, &figure);
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
         std::string picture;
@@ -305,9 +347,11 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     std::optional<double> chi2 = chiSquaredPerPoint(result);
     if (chi2) {
         // How the curve compared was made, in the fit report's words.
-        const CurveSetup setup = curveSetup(function->name, function->smears, side, inputs.data,
+        CurveSetup setup = curveSetup(function->name, function->smears, side, inputs.data,
                                             options.dataFile, inputs.qMin, inputs.qMax,
                                             inputs.q.size(), inputs.pointsRead);
+        if (inputs.instrument.angleSpace())
+            describeInstrument(inputs.instrument, side, inputs.data, options.dataFile, function->smears, &setup);
         err << "smearing: " << smearingText(setup) << "; Q window: " << windowText(setup) << '\n';
         char text[80];
         std::snprintf(text, sizeof text, "chi^2 per point: %.6g (%zu points)\n", *chi2,

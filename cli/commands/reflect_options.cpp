@@ -2,6 +2,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/sample_input.h"
+#include "cli/commands/instrument_options.h"
 #include "cli/model/reflect_functions.h"
 #include "cli/output/number_text.h"
 #include "cli/plots/figure_renderer.h"
@@ -19,6 +20,9 @@ const char kAbout[] =
     "                           [--plot FILE [--rq4]] [--resolution fwhm|sigma]\n"
     "                           [--q-offset V] [--dq V | --dq-percent P] [--q-min Q]\n"
     "                           [--q-max Q] [--plugin PATH]\n"
+    "                           [--columns LIST (--wavelength A | --energy KEV | --wavelengths L:W,...)\n"
+    "                            [--footprint SHAPE --beam-width MM --sample-length MM]\n"
+    "                            [--theta-offset DEG] [--dtheta DEG] [--plot-axis 2theta]]\n"
     "\n"
     "Computes the reflectivity of a film with one of the plug-in's functions, compares it\n"
     "with measured data when --data is given, and writes the result as a table and,\n"
@@ -86,6 +90,9 @@ std::string combinationProblem(const ReflectOptions& options) {
     if (options.resolution && options.dataFile.empty() && !options.dq && !options.dqPercent)
         return "--resolution tells how to read --dq, --dq-percent or the dQ column of --data "
                "FILE; none is given";
+    if (instrumentGiven(options.instrument) && options.dataFile.empty())
+        return "--columns, the wavelength and the instrument's settings describe --data FILE; "
+               "none is given";
     if ((options.qMin || options.qMax) && options.dataFile.empty())
         return "--q-min and --q-max choose points of --data FILE; give --q-range without data";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
@@ -180,9 +187,13 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
               "the data as points with error bars; FILE.svg, FILE.pdf or\n"
               "FILE.png chooses the format, a name without an extension is SVG");
     line.flag("--rq4", &parsed.rq4, "plot R*Q^4 instead of R");
+    line.choice("--plot-axis", &parsed.plotAxis, {"q", "2theta"},
+                "draw the --plot against Q (default) or, for angle data, 2theta");
+    declareInstrumentOptions(&line, &parsed.instrument);
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
+    shareProbeOptions(&parsed.probe, &parsed.instrument);
     // A measurement whose header holds its model is compared with that model.
     if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty() && !line.given("--q-range"))
         parsed.dataFile = parsed.sampleFile;

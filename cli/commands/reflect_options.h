@@ -10,6 +10,7 @@
 #include "cli/commands/probe_options.h"
 #include "cli/model/global_setting.h"
 #include "cli/formats/data_file.h"
+#include "cli/formats/instrument_settings.h"
 #include "cli/model/q_grid.h"
 
 namespace tessan::cli {
@@ -28,6 +29,8 @@ struct ReflectOptions {
     // The host's side of the model, as tessan-host fit uses it: a Q offset (1/Å), a
     // constant resolution (1/Å, or percent of Q) and a window of measured Q.
     std::optional<double> qOffset, dq, dqPercent, qMin, qMax;
+    InstrumentSettings instrument;  // an angle scan: --columns, --wavelength, ...
+    std::string plotAxis;           // "", "q" or "2theta"
     std::vector<GlobalSetting> globals;  // --set, in the order given
     std::string outputFile;              // empty: the table goes to standard output
     std::string plotFile;

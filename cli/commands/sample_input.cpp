@@ -14,8 +14,11 @@ bool loadSample(const std::string& path, const ProbeOptions& probe, sample::Comp
     return true;
 }
 
-std::string probeWithoutSample(const ProbeOptions& probe, const std::string& sampleFile) {
-    const bool any = !probe.probe.empty() || probe.energy || probe.wavelength || probe.noAbsorption;
+std::string probeWithoutSample(const ProbeOptions& probe, const std::string& sampleFile,
+                               bool angleScan) {
+    // An angle scan takes the probe and its wavelength to form Q.
+    const bool any = (!angleScan && (!probe.probe.empty() || probe.energy || probe.wavelength)) ||
+                     probe.noAbsorption;
     if (any && sampleFile.empty())
         return "--probe, --energy, --wavelength and --no-absorption describe how a --sample FILE "
                "is seen; give one";

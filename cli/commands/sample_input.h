@@ -19,8 +19,9 @@ bool loadSample(const std::string& path, const ProbeOptions& probe, sample::Comp
                 std::ostream& err, std::string* error);
 
 // "--probe, --energy, --wavelength and --no-absorption apply to --sample" when any is
-// given without a sample; empty otherwise.
-std::string probeWithoutSample(const ProbeOptions& probe, const std::string& sampleFile);
+// given without a sample (an angle scan takes the first three itself); empty otherwise.
+std::string probeWithoutSample(const ProbeOptions& probe, const std::string& sampleFile,
+                               bool angleScan);
 
 // Adds the sample's block globals to `globals`; refuses a --set of the same names.
 bool addSampleGlobals(const sample::CompiledSample& compiled, std::vector<GlobalSetting>* globals,

@@ -54,6 +54,8 @@ std::string smearingText(const CurveSetup& setup) {
         case SmearingSource::RelativeDq:
             return "dQ/Q = " + formatNumber(setup.resolution) + " % (" + conventionName(setup.convention) +
                    ")";
+        case SmearingSource::Instrument:
+            return setup.instrument;
         case SmearingSource::None:
             break;
     }
@@ -78,6 +80,8 @@ const char* smearingName(SmearingSource source) {
             return "constant";
         case SmearingSource::RelativeDq:
             return "relative";
+        case SmearingSource::Instrument:
+            return "instrument";
         case SmearingSource::None:
             break;
     }

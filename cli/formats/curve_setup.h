@@ -14,7 +14,8 @@
 
 namespace tessan::cli {
 
-enum class SmearingSource { None, DataColumn, ConstantDq, RelativeDq };
+// Instrument: an angle scan's divergence and wavelength spread (cli/formats/instrument_setup.h).
+enum class SmearingSource { None, DataColumn, ConstantDq, RelativeDq, Instrument };
 
 struct CurveSetup {
     SmearingSource smearing = SmearingSource::None;
@@ -25,6 +26,7 @@ struct CurveSetup {
     ResolutionKind convention = ResolutionKind::Fwhm;
     std::string column;  // DataColumn: the data file whose column smears
     std::string why;     // None: why nothing smears
+    std::string instrument;  // Instrument: the divergence, spread and lines in words
     // The window in measured Q (1/Å) and how many of the curve's points it holds.
     double qMin = -std::numeric_limits<double>::infinity();
     double qMax = std::numeric_limits<double>::infinity();

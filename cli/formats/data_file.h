@@ -36,6 +36,14 @@ struct MeasuredData {
     // measurement carry no information), and the place of the first ("line 47").
     size_t leftOut = 0;
     std::string firstLeftOut;
+    // Angle data (cli/formats/column_data.h): each point's incidence angle θ (degrees)
+    // and the file's divergence column (degrees, FWHM; may be empty); q then holds
+    // 4π sin θ / λ at the wavelength the file was read with. Points at θ <= 0 are
+    // skipped and counted, the first's place kept.
+    std::vector<double> theta, dtheta;
+    size_t skippedAngles = 0;
+    std::string firstSkippedAngle;
+    size_t scans = 0;  // scans merged; 0 for files read without a column list
 };
 
 // From the extension (.ort, .itx), else from the first line ("IGOR", or "ORSO" in it).

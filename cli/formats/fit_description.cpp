@@ -226,7 +226,9 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     m.line = lineOf(node);
     checkKeys(mapAt(node, "a measurement"), "a measurement",
               {"label", "data", "q-min", "q-max", "q-offset", "dq", "dq-percent", "resolution",
-               "unweighted", "parameters", "mixture"});
+               "unweighted", "objective", "columns", "wavelength", "energy", "wavelengths", "probe",
+               "footprint", "beam-width", "sample-length", "theta-offset", "dtheta", "dlambda-over-lambda",
+               "parameters", "mixture"});
     if (node["label"]) m.label = label(node["label"]);
     const YAML::Node data = node["data"];
     if (!data) refuse(node, "a measurement needs its data file");
@@ -257,6 +259,25 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
         m.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) m.unweighted = flag(node["unweighted"], "unweighted");
+    if (node["objective"]) {
+        const std::string objective = text(node["objective"], "objective");
+        if (objective != "chi2" && objective != "log")
+            refuse(node["objective"], "objective must be chi2 or log, not '" + objective + "'");
+        m.logObjective = objective == "log";
+    }
+    InstrumentSettings& instrument = m.instrument;
+    if (node["columns"]) instrument.columns = text(node["columns"], "columns");
+    if (node["wavelength"]) instrument.probe.wavelength = number(node["wavelength"], "wavelength");
+    if (node["energy"]) instrument.probe.energy = number(node["energy"], "energy");
+    if (node["wavelengths"]) instrument.probe.wavelengths = text(node["wavelengths"], "wavelengths");
+    if (node["probe"]) instrument.probe.probe = text(node["probe"], "probe");
+    if (node["footprint"]) instrument.footprint = text(node["footprint"], "footprint");
+    if (node["beam-width"]) instrument.beamWidth = number(node["beam-width"], "beam-width");
+    if (node["sample-length"]) instrument.sampleLength = number(node["sample-length"], "sample-length");
+    if (node["theta-offset"]) instrument.thetaOffset = number(node["theta-offset"], "theta-offset");
+    if (node["dtheta"]) instrument.dTheta = number(node["dtheta"], "dtheta");
+    if (node["dlambda-over-lambda"])
+        instrument.dLambdaOverLambda = number(node["dlambda-over-lambda"], "dlambda-over-lambda");
     if (node["parameters"]) m.parameters = ownParameters(node["parameters"], sample);
     if (node["mixture"]) {
         if (polarised) refuse(node["mixture"], "spin pairs are not mixed: each is one call for both spin states");

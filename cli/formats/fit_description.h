@@ -13,7 +13,11 @@
 //       q-min: 0.01                # optional Q window, resolution settings:
 //       q-max: 0.25                #   q-offset, dq or dq-percent (starts of the
 //       dq-percent: 5              #   host's qOffset, dQ, dQPercent), resolution:
-//                                  #   fwhm|sigma, unweighted: true
+//                                  #   fwhm|sigma, unweighted: true, objective: log
+//       columns: 2theta,counts     # an angle scan: with wavelength: (Å), energy: (keV),
+//       wavelength: 1.5406         #   wavelengths: 1.54056:1,1.54439:0.5, probe,
+//                                  #   footprint, beam-width, sample-length (mm),
+//                                  #   theta-offset, dtheta (°), dlambda-over-lambda
 //       parameters:                # this measurement's own parameters
 //         sldBacking: [6.0, 6.4]   #   [lo, hi]: varied from the model's value
 //         background: {value: 2e-6, vary: [1e-7, 1e-5]}
@@ -55,6 +59,7 @@
 
 #include "cli/model/global_setting.h"
 #include "cli/formats/data_file.h"
+#include "cli/formats/instrument_settings.h"
 
 namespace tessan::cli {
 
@@ -88,6 +93,10 @@ struct DescribedMeasurement {
     std::optional<double> qMin, qMax, qOffset, dq, dqPercent;
     std::optional<ResolutionKind> resolution;
     bool unweighted = false;
+    // An angle scan: columns, wavelength, energy, wavelengths, probe, footprint,
+    // beam-width, sample-length, theta-offset, dtheta, dlambda-over-lambda.
+    InstrumentSettings instrument;
+    bool logObjective = false;  // objective: log
     std::vector<DescribedParameter> parameters;  // bare names, this measurement's own
     // Two or more for a mixed area (then `parameters` is empty: they are the
     // components'); empty otherwise.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/formats/fit_report.h"
+#include "fit/results/log_objective.h"
 
 namespace tessan::cli {
 
@@ -57,6 +58,8 @@ std::string fitReportJson(const FitReport& report) {
     json["message"] = s.message;
     json["resolution"] = report.resolution == fit::Resolution::Sigma ? "sigma" : "fwhm";
     json["unweighted"] = s.unweighted;
+    json["objective"] = fit::fitsLogarithm(problem) ? "log" : "chi2";
+    json["log_left_out"] = fit::logPointsLeftOut(problem);
     if (report.setups.size() == 1) {
         json["smearing"] = smearingJson(report.setups[0]);
         json["q_window"] = windowJson(report.setups[0]);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/formats/fit_report.h"
+#include "fit/results/log_objective.h"
 
 namespace tessan::cli {
 
@@ -25,6 +26,15 @@ const char* methodName(const std::string& method) {
            : method == "global" ? "starts placed by the fringe periods, evolved, then Levenberg-Marquardt"
            : method == "mcmc" ? "Levenberg-Marquardt, then ensemble sampling of the posterior"
                               : "Levenberg-Marquardt";
+}
+
+// The objective line: what the fit minimised and, for a log fit, the points it left out.
+std::string objectiveText(const fit::Problem& problem) {
+    const size_t leftOut = fit::logPointsLeftOut(problem);
+    if (!fit::fitsLogarithm(problem)) return "objective     chi2: sum(((R - model)/dR)^2)\n";
+    return "objective     log: sum((log10 R - log10 model)^2), unweighted; sigma scaled by the residual "
+           "variance; " + std::to_string(leftOut) + (leftOut == 1 ? " point" : " points") +
+           " with R <= 0 left out\n";
 }
 
 }  // namespace
@@ -61,6 +71,7 @@ std::string fitReportText(const FitReport& report) {
         text += "sigma hessian from the full Hessian of chi^2: follows chi^2's own curvature where "
                 "the model misfits\n";
     }
+    text += objectiveText(problem);
     text += "\n" + padded("parameter", 20) + padded("value", 24) +
             (s.unweighted ? "" : padded("sigma", 16)) + padded("sigma scaled", 16) +
             (hessian ? padded("sigma hessian", 16) : "") + "unit\n";
@@ -86,7 +97,7 @@ std::string fitReportText(const FitReport& report) {
         const fit::ParameterTarget::Kind kind = p.targets.front().kind;
         const bool resolution = kind == fit::ParameterTarget::Kind::DQ ||
                                 kind == fit::ParameterTarget::Kind::DQPercent;
-        if (resolution && std::isnan(value)) {
+        if ((resolution || kind == fit::ParameterTarget::Kind::DTheta) && std::isnan(value)) {
             uncertainty = "not used";
         } else if (resolution) {
             unit += report.resolution == fit::Resolution::Sigma ? " (sigma)" : " (FWHM)";

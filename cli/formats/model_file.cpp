@@ -37,9 +37,19 @@ bool parseHostComment(const std::string& comment, const std::string& where, Mode
         if (convention == "sigma") side->resolution = fit::Resolution::Sigma;
     } else if (name == "qMin" || name == "qMax") {
         (name == "qMin" ? side->qMin : side->qMax) = number;
+    } else if (name == "thetaOffset") {
+        why = fit::qOffsetProblem("host thetaOffset", number);
+        side->thetaOffset = number;
+    } else if (name == "dTheta") {
+        why = fit::resolutionProblem("host dTheta", number);
+        side->dTheta = number;
+    } else if (name == "beamWidth" || name == "sampleLength") {
+        why = fit::lengthProblem("host " + name, number);
+        (name == "beamWidth" ? side->beamWidth : side->sampleLength) = number;
     } else {
         *error = where + ": unknown host setting '" + name +
-                 "'; they are qOffset, dQ, dQPercent, qMin, qMax";
+                 "'; they are qOffset, dQ, dQPercent, qMin, qMax, thetaOffset, dTheta, beamWidth, "
+                 "sampleLength";
         return true;
     }
     if (!why.empty()) *error = where + ": " + why;
@@ -109,6 +119,17 @@ std::string formatModelFile(const std::string& heading, const std::vector<double
     if (!std::isnan(side.dQPercent)) {
         text += "# host dQPercent = " + formatNumber(side.dQPercent) + convention +
                 "  (100 dQ/Q at Q + qOffset)\n";
+    }
+    // An angle scan's settings: it is one when it has a divergence, a footprint or an
+    // angular offset to keep.
+    const bool angles = setup.smearing == SmearingSource::Instrument || !std::isnan(side.dTheta) ||
+                        !std::isnan(side.beamWidth) || side.thetaOffset != 0;
+    if (angles) {
+        text += "# host thetaOffset = " + formatNumber(side.thetaOffset) + "  (°, added to the measured θ)\n";
+        if (!std::isnan(side.dTheta)) text += "# host dTheta = " + formatNumber(side.dTheta) + "  (°, FWHM)\n";
+        if (!std::isnan(side.beamWidth)) text += "# host beamWidth = " + formatNumber(side.beamWidth) + "  (mm)\n";
+        if (!std::isnan(side.sampleLength))
+            text += "# host sampleLength = " + formatNumber(side.sampleLength) + "  (mm)\n";
     }
     if (std::isfinite(setup.qMin)) {
         text += "# host qMin = " + formatNumber(setup.qMin) + "  (Å⁻¹, measured Q: the window compared)\n";

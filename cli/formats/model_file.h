@@ -5,6 +5,8 @@
 //   # host dQPercent = 4.5 sigma
 //   # host qMin = 0.012
 //   # host qMax = 0.25
+//   # host thetaOffset = 0.01      (angle scans: degrees, and dTheta in degrees FWHM,
+//   # host beamWidth = 0.1          beamWidth and sampleLength of the footprint in mm)
 // which the model function never sees but a fit or a recomputation needs (qMin and
 // qMax: the Q window, measured Q, that the fit compared).
 #ifndef TESSAN_CLI_FORMATS_MODEL_FILE_H
@@ -24,6 +26,7 @@ namespace tessan::cli {
 // What a model file's host comments say; each absent when the file does not say it.
 struct ModelHostSide {
     std::optional<double> qOffset, dQ, dQPercent, qMin, qMax;
+    std::optional<double> thetaOffset, dTheta, beamWidth, sampleLength;  // angle scans
     std::optional<fit::Resolution> resolution;  // of dQ or dQPercent
 };
 
@@ -40,7 +43,8 @@ bool readModelFile(const std::string& path, std::vector<double>* coefficients,
 fit::HostSide mergedHostSide(const ModelHostSide& file, const ModelHostSide& commandLine);
 
 // One coefficient per line commented with its name and unit, then the host comments of
-// `side` (qOffset always, dQ and dQPercent when used) and of the window (qMin, qMax
+// `side` (qOffset always, dQ and dQPercent when used; thetaOffset, dTheta, beamWidth and
+// sampleLength of an angle scan) and of the window (qMin, qMax
 // where finite), and a comment saying what smeared the curve, after a heading comment.
 std::string formatModelFile(const std::string& heading, const std::vector<double>& coefficients,
                             CoefficientLayout layout, int64_t layers, int64_t blockLayers,

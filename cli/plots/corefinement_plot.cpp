@@ -27,7 +27,7 @@ Figure coRefinementFigure(const CoRefinementPlotInput& input) {
 
         Panel& residual = figure.add({3, column, 1, 1});
         residual.shareXWithAbove = true;
-        residual.x.label = kQLabel;
+        residual.x.label = curve.xLabel.empty() ? kQLabel : curve.xLabel;
         residual.y.label = c == 0 ? (curve.weighted ? "(R \u2212 fit)/dR" : "R \u2212 fit") : "";
         residual.legend = LegendPlace::None;
         std::vector<double> normalised(curve.q.size());

@@ -19,6 +19,7 @@ struct CurvePanel {
     std::string label;
     std::vector<double> q, r, dr, model;  // the points inside the window, measured Q
     bool weighted = true;                 // false: residuals R - fit
+    std::string xLabel;                   // of q's values; empty: Q (Å⁻¹)
 };
 
 struct ProfileCurve {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fit/evaluation/instrument_call.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/evaluation/parameter_scale.h"
 #include "fit/problem/number_text.h"
@@ -16,6 +17,7 @@ struct Evaluator::Workspace {
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
     std::vector<std::unique_ptr<ModelCall>> calls;  // one call per measurement
+    std::vector<std::unique_ptr<InstrumentCall>> angleCalls;  // in place of it for an angle scan
     std::vector<double> model;
     std::vector<double> mixture;  // a mixed area's weighted sum so far
     std::vector<double> weights;  // of its components
@@ -43,11 +45,24 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
             for (size_t i : window) {
                 block.q.push_back(q[i]);
                 block.r.push_back(r[i]);
-                block.weight.push_back(measurement.unweighted ? 1.0 : 1.0 / dr[i]);
+                block.weight.push_back(measurement.unweighted || dr.empty() ? 1.0 : 1.0 / dr[i]);
                 if (!dq.empty()) block.dq.push_back(dq[i]);
             }
         };
         gather(problem.window(m), measurement.q, measurement.r, measurement.dr, measurement.dq);
+        block.angleScan = measurement.instrument.angleSpace();
+        for (size_t i : problem.window(m)) {
+            if (!measurement.theta.empty()) block.theta.push_back(measurement.theta[i]);
+            if (!measurement.dtheta.empty()) block.dtheta.push_back(measurement.dtheta[i]);
+        }
+        // A log fit compares log10 R unweighted; the window holds only R > 0.
+        block.logObjective = measurement.objective == Objective::Log;
+        if (block.logObjective) {
+            for (size_t i = 0; i < block.r.size(); ++i) {
+                block.r[i] = std::log10(block.r[i]);
+                block.weight[i] = 1.0;
+            }
+        }
         // A spin pair is one call: its spin-down points follow the spin-up ones.
         block.spinUpPoints = block.q.size();
         block.head = m;
@@ -68,7 +83,10 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
         std::vector<double> coefficients = measurement.coefficients;
         HostSide side = measurement.hostSide;
         problem.apply(baseValues_.data(), m, coefficients.data(), &side);
-        block.smeared = callSmears(*measurement.function, side, !block.dq.empty());
+        block.smeared = block.angleScan
+                            ? instrumentSmears(*measurement.function, measurement.instrument, side,
+                                               !block.dtheta.empty())
+                            : callSmears(*measurement.function, side, !block.dq.empty());
         block.offset = block.head == m ? residualCount_ : blocks_[block.head].offset;
         if (block.head == m) residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
@@ -122,9 +140,17 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         const Measurement& measurement = problem_.measurements()[m];
         workspace->coefficients.push_back(measurement.coefficients);
         workspace->sides.push_back(measurement.hostSide);
-        workspace->calls.push_back(std::make_unique<ModelCall>(
-            plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
+        if (blocks_[m].angleScan) {
+            workspace->calls.push_back(nullptr);
+            workspace->angleCalls.push_back(std::make_unique<InstrumentCall>(
+                plugin_, *measurement.function, measurement.coefficients.size(), measurement.instrument,
+                blocks_[m].q.size(), blocks_[m].smeared));
+        } else {
+            workspace->calls.push_back(std::make_unique<ModelCall>(
+                plugin_, *measurement.function, measurement.coefficients.size(),
+                blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
+            workspace->angleCalls.push_back(nullptr);
+        }
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->model.resize(largest);
@@ -159,9 +185,14 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
         problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
-        const int code = w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
-                                          block.dq.empty() ? nullptr : block.dq.data(),
-                                          w->sides[m], w->model.data());
+        const int code =
+            block.angleScan
+                ? w->angleCalls[m]->run(w->coefficients[m].data(), block.theta.data(),
+                                        block.dtheta.empty() ? nullptr : block.dtheta.data(),
+                                        w->sides[m], w->model.data())
+                : w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
+                                   block.dq.empty() ? nullptr : block.dq.data(),
+                                   w->sides[m], w->model.data());
         if (code != 0) {
             outcome = {Evaluation::Status::PluginFailed, code};
             break;
@@ -180,7 +211,9 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
         }
         double* out = residuals + block.offset;
         for (size_t i = 0; i < block.q.size(); ++i) {
-            out[i] = (block.r[i] - model[i]) * block.weight[i];
+            // log10 of a model <= 0 is NaN or -inf: a rejected step.
+            out[i] = block.logObjective ? block.r[i] - std::log10(model[i])
+                                        : (block.r[i] - model[i]) * block.weight[i];
             if (!std::isfinite(out[i])) outcome.status = Evaluation::Status::NonFinite;
         }
     }
@@ -221,7 +254,8 @@ bool checkStart(const Evaluator& evaluator, std::string* error, int* pluginCode)
         const ParameterTarget::Kind kind = parameters[i].targets.front().kind;
         const bool unusedResolution = std::isnan(values[i]) &&
                                       (kind == ParameterTarget::Kind::DQ ||
-                                       kind == ParameterTarget::Kind::DQPercent);
+                                       kind == ParameterTarget::Kind::DQPercent ||
+                                       kind == ParameterTarget::Kind::DTheta);
         if (unusedResolution) continue;
         text += separator + parameters[i].name + " = " + numberText(values[i]);
         separator = ", ";

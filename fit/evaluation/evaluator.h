@@ -107,8 +107,11 @@ private:
     size_t residualCount_ = 0;
     // Per measurement: the windowed data, gathered once.
     struct Block {
-        std::vector<double> q, r, weight, dq;  // weight = 1/dR
+        std::vector<double> q, r, weight, dq;  // weight = 1/dR; r = log10 R for a log fit
+        std::vector<double> theta, dtheta;     // an angle scan's angles (degrees)
         bool smeared = false;
+        bool angleScan = false;
+        bool logObjective = false;  // residuals log10 R - log10 model
         size_t offset = 0;  // of its residuals
         size_t spinUpPoints = 0;  // a spin pair's first curve; the rest is spin down
         // A mixed area: the blocks head .. head + components - 1 share the head's

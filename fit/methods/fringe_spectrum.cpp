@@ -4,12 +4,13 @@
 #include <cmath>
 #include <complex>
 
+#include "fit/problem/instrument.h"  // kPi
+
 namespace tessan::fit {
 
 namespace {
 
 constexpr size_t kFewestPoints = 16;
-constexpr double kPi = 3.14159265358979323846;
 // Grid points per peak width: enough to find a peak's top by a parabola.
 constexpr double kPointsPerWidth = 8.0;
 // The transform costs points x distances: both are capped, so that a curve of millions

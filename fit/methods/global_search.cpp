@@ -10,13 +10,13 @@
 #include "fit/methods/differential_evolution.h"
 #include "fit/methods/fringe_spectrum.h"
 #include "fit/methods/levenberg_marquardt.h"
+#include "fit/problem/instrument.h"  // kPi
 #include "fit/results/covariance.h"
 
 namespace tessan::fit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Peaks read from the spectrum: the strongest, down to this fraction of the largest.
 constexpr size_t kMostPeaks = 12;
 constexpr double kPeakFloor = 0.03;

@@ -45,6 +45,9 @@ constexpr CountRange kSeedRange{0, UINT64_MAX};
 // prints at most as many), and points of an SLD profile drawn (16 bytes each).
 constexpr CountRange kLayoutLayerRange{0, 10000};
 constexpr CountRange kProfilePointRange{2, 1000000};
+// Wavelength lines of an angle scan's source (Kα1 and Kα2 are two); each multiplies the
+// work of a model call.
+constexpr CountRange kWavelengthLineRange{1, 16};
 
 // "NAME must be a whole number from LO to HI, not TYPED"; `name` as the front end spells
 // it (--population, population).

@@ -27,6 +27,14 @@ struct HostSide {
     double dQPercent = std::numeric_limits<double>::quiet_NaN();
     // The convention of dQ and dQPercent (the data's column is always given as FWHM).
     Resolution resolution = Resolution::Fwhm;
+    // Angle scans only (fit/problem/instrument.h): degrees added to every measured θ
+    // before Q is formed; the beam's angular divergence (degrees, FWHM) in place of the
+    // data's dtheta column, NaN: not used; the beam's width and the sample's length
+    // along the beam (mm) of the footprint, NaN without one.
+    double thetaOffset = 0.0;
+    double dTheta = std::numeric_limits<double>::quiet_NaN();
+    double beamWidth = std::numeric_limits<double>::quiet_NaN();
+    double sampleLength = std::numeric_limits<double>::quiet_NaN();
 
     bool hasConstantResolution() const { return !std::isnan(dQ) || !std::isnan(dQPercent); }
 };
@@ -40,6 +48,14 @@ inline constexpr HostSideField kHostSideFields[] = {
     {"qOffset", "Å⁻¹"},
     {"dQ", "Å⁻¹"},
     {"dQPercent", "%"},
+};
+// The host's parameters of an angle scan, after those above: the first two for every
+// angle scan, the last two with a footprint.
+inline constexpr HostSideField kAngleSideFields[] = {
+    {"thetaOffset", "°"},
+    {"dTheta", "° (FWHM)"},
+    {"beamWidth", "mm"},
+    {"sampleLength", "mm"},
 };
 
 // The FWHM resolution (1/Å) handed to the plug-in for a point evaluated at `modelQ`

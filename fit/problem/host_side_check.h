@@ -32,6 +32,13 @@ inline std::string qOffsetProblem(std::string_view name, double value) {
     return std::string(name) + " must be a finite number, not " + numberText(value);
 }
 
+// A length of an angle scan's footprint (mm, beamWidth, sampleLength): finite and above
+// 0. Empty when it is one, else "NAME must be a positive number of mm, not V".
+inline std::string lengthProblem(std::string_view name, double value) {
+    if (std::isfinite(value) && value > 0) return "";
+    return std::string(name) + " must be a positive number of mm, not " + numberText(value);
+}
+
 // The names of the three settings as one front end spells them.
 struct HostSideSpelling {
     std::string_view qOffset, dQ, dQPercent;

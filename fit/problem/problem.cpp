@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fit/problem/host_side_check.h"
+#include "fit/problem/instrument_check.h"
 #include "fit/problem/number_text.h"
 #include "fit/problem/prior_check.h"
 
@@ -26,7 +27,7 @@ bool checkData(const Measurement& m, std::string* error) {
         *error = source + ": the Q, R, dR and dQ columns differ in length";
         return false;
     }
-    if (m.dr.empty() && !m.unweighted) {
+    if (m.dr.empty() && !m.unweighted && m.objective != Objective::Log) {
         *error = source + " has no dR column; fit it unweighted (every dR = 1) if you must";
         return false;
     }
@@ -44,6 +45,51 @@ bool checkData(const Measurement& m, std::string* error) {
 }
 
 }  // namespace
+
+bool checkAngleScan(const Measurement& m, std::string* error) {
+    const std::string source = m.source.empty() ? "data" : m.source;
+    if (!m.instrument.angleSpace()) {
+        if (!m.theta.empty() || m.instrument.footprint != FootprintShape::None) {
+            *error = source + ": angles and a footprint need the wavelength of an angle scan";
+            return false;
+        }
+        return true;
+    }
+    if (m.theta.size() != m.q.size() || (!m.dtheta.empty() && m.dtheta.size() != m.q.size())) {
+        *error = source + ": the angle columns differ in length from Q";
+        return false;
+    }
+    if (m.function->spinPair) {
+        *error = std::string(m.function->name) + " fits a spin pair in Q; angle scans are fitted "
+                 "with the functions that give one curve";
+        return false;
+    }
+    if (m.hostSide.qOffset != 0 || m.hostSide.hasConstantResolution()) {
+        *error = source + ": an angle scan forms Q from its angles: a Q offset, dQ and dQPercent apply to Q "
+                 "data; an angle scan takes a theta offset and dtheta";
+        return false;
+    }
+    std::string why = instrumentProblem(m.instrument.lines, m.instrument.dLambdaOverLambda);
+    if (why.empty()) why = footprintProblem(m.instrument.footprint, m.hostSide.beamWidth, m.hostSide.sampleLength);
+    if (why.empty()) why = qOffsetProblem("thetaOffset", m.hostSide.thetaOffset);
+    if (why.empty() && !std::isnan(m.hostSide.dTheta)) why = resolutionProblem("dTheta", m.hostSide.dTheta);
+    if (!why.empty()) {
+        *error = source + ": " + why;
+        return false;
+    }
+    for (size_t i = 0; i < m.theta.size(); ++i) {
+        if (!std::isfinite(m.theta[i]) || (!m.dtheta.empty() && !std::isfinite(m.dtheta[i]))) {
+            *error = where(m, i) + ": angles must be finite numbers";
+            return false;
+        }
+    }
+    const bool divergence = !m.dtheta.empty() || !std::isnan(m.hostSide.dTheta) || m.instrument.dLambdaOverLambda > 0;
+    if (divergence && !m.function->smears) {
+        *error = std::string(m.function->name) + " does not smear, so it takes no divergence or wavelength spread";
+        return false;
+    }
+    return true;
+}
 
 bool Problem::addMeasurement(Measurement measurement, std::string* error) {
     if (measurement.joinsPrevious) {
@@ -100,10 +146,18 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         return false;
     }
     if (!checkData(m, error)) return false;
+    if (!checkAngleScan(m, error)) return false;
+    size_t logLeftOut = 0;
     const auto windowOf = [&](const std::vector<double>& q) {
         std::vector<size_t> window;
         for (size_t i = 0; i < q.size(); ++i) {
-            if (q[i] >= m.qMin && q[i] <= m.qMax) window.push_back(i);
+            if (!(q[i] >= m.qMin && q[i] <= m.qMax)) continue;
+            // log10 of R <= 0 has no value: such a point carries nothing for a log fit.
+            if (m.objective == Objective::Log && !(m.r[i] > 0)) {
+                ++logLeftOut;
+                continue;
+            }
+            window.push_back(i);
         }
         return window;
     };
@@ -169,7 +223,8 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
                                                ParameterTarget::Kind::DQ,
                                                ParameterTarget::Kind::DQPercent};
     const double hostValues[] = {m.hostSide.qOffset, m.hostSide.dQ, m.hostSide.dQPercent};
-    for (size_t k = 0; k < 3; ++k) {
+    // An angle scan forms Q from its angles: it has thetaOffset and dTheta instead.
+    for (size_t k = 0; k < (m.instrument.angleSpace() ? 0 : 3); ++k) {
         addParameter(m.label, std::string(kHostSideFields[k].name),
                      std::string(kHostSideFields[k].unit), hostValues[k], {index, hostKinds[k], 0});
     }
@@ -188,6 +243,20 @@ bool Problem::addMeasurement(Measurement measurement, std::string* error) {
         fraction.lower = 0.0;
         fraction.upper = 1.0;
     }
+    if (m.instrument.angleSpace()) {
+        const ParameterTarget::Kind angleKinds[] = {
+            ParameterTarget::Kind::ThetaOffset, ParameterTarget::Kind::DTheta,
+            ParameterTarget::Kind::BeamWidth, ParameterTarget::Kind::SampleLength};
+        const double angleValues[] = {m.hostSide.thetaOffset, m.hostSide.dTheta,
+                                      m.hostSide.beamWidth, m.hostSide.sampleLength};
+        const size_t fields = m.instrument.footprint == FootprintShape::None ? 2 : 4;
+        for (size_t k = 0; k < fields; ++k) {
+            addParameter(m.label, std::string(kAngleSideFields[k].name),
+                         std::string(kAngleSideFields[k].unit), angleValues[k],
+                         {index, angleKinds[k], 0});
+        }
+    }
+    logLeftOut_.push_back(logLeftOut);
     windows_.push_back(std::move(window));
     spinDownWindows_.push_back(std::move(spinDownWindow));
     layers_.push_back(layers);
@@ -520,9 +589,30 @@ bool Problem::validate(std::string* error) const {
             return false;
         }
     }
+    // The instrument's numbers set or varied here obey the rules they obey where typed.
+    for (const Parameter& p : parameters_) {
+        if (p.targets.empty()) continue;
+        const ParameterTarget::Kind kind = p.targets.front().kind;
+        std::string why;
+        if (kind == ParameterTarget::Kind::ThetaOffset) why = qOffsetProblem(p.name, p.value);
+        if (kind == ParameterTarget::Kind::DTheta && !std::isnan(p.value)) {
+            why = resolutionProblem(p.name, p.value);
+            if (why.empty() && p.varied) why = resolutionProblem(p.name + "'s lower bound", p.lower);
+        }
+        if (kind == ParameterTarget::Kind::DTheta && std::isnan(p.value) && p.varied)
+            why = p.name + " is varied but has no start; give it a value (--dtheta)";
+        if (kind == ParameterTarget::Kind::BeamWidth || kind == ParameterTarget::Kind::SampleLength) {
+            why = lengthProblem(p.name, p.value);
+            if (why.empty() && p.varied) why = lengthProblem(p.name + "'s lower bound", p.lower);
+        }
+        if (!why.empty()) {
+            *error = why;
+            return false;
+        }
+    }
     for (size_t m = 0; m < measurements_.size(); ++m) {
         const Measurement& measurement = measurements_[m];
-        double dQ = 0, dQPercent = 0;
+        double dQ = NAN, dQPercent = NAN;  // an angle scan has neither
         std::string dQName, percentName;
         for (const Received& r : received_[m]) {
             const Parameter& p = parameters_[r.parameter];
@@ -576,6 +666,18 @@ void Problem::apply(const double* values, size_t m, double* coefficients, HostSi
                 modelValues[static_cast<size_t>(r.target.index)] = value;
                 break;
             case ParameterTarget::Kind::Fraction:  // weighs the call, see mixtureWeights
+                break;
+            case ParameterTarget::Kind::ThetaOffset:
+                side->thetaOffset = value;
+                break;
+            case ParameterTarget::Kind::DTheta:
+                side->dTheta = value;
+                break;
+            case ParameterTarget::Kind::BeamWidth:
+                side->beamWidth = value;
+                break;
+            case ParameterTarget::Kind::SampleLength:
+                side->sampleLength = value;
                 break;
         }
     }

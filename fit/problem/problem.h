@@ -17,6 +17,7 @@
 #include "fit/problem/coefficient_model.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side.h"
+#include "fit/problem/instrument.h"
 
 namespace tessan::fit {
 
@@ -26,6 +27,11 @@ struct Curve {
     std::vector<int> lines;
     std::string source;
 };
+
+// How the residuals of a measurement are formed: (R - model) / dR, or, for data whose
+// errors are not to be trusted (lab X-ray curves over eight decades),
+// log10 R - log10 model unweighted, the points with R <= 0 left out.
+enum class Objective { ChiSquared, Log };
 
 // One measured curve and the model compared with it.
 struct Measurement {
@@ -66,14 +72,30 @@ struct Measurement {
     // A mixture's first component: the label of its dataset (the components' labels
     // name their parameters); empty: its own label.
     std::string mixtureLabel;
+    // An angle scan (instrument.angleSpace()): theta holds each point's measured
+    // incidence angle (degrees), dtheta the data's divergence column (degrees, FWHM;
+    // may be empty), and q the nominal Q of theta at the first line, for the window
+    // and reports; the model is evaluated at the angles (fit/evaluation/instrument_call.h).
+    Instrument instrument;
+    std::vector<double> theta, dtheta;
+    Objective objective = Objective::ChiSquared;
 };
+
+// An angle scan's own checks, which addMeasurement makes and reflect makes for the one
+// curve it computes: angles one per point and finite, wavelength lines and footprint
+// lengths usable, no Q offset or constant dQ, a function of one curve, and a function
+// that smears when a divergence or a spread is given. True for Q data without angles.
+bool checkAngleScan(const Measurement& m, std::string* error);
 
 // Where a parameter's value goes.
 struct ParameterTarget {
     // ModelParameter: a parameter of the measurement's coefficient model. Fraction: the
     // share of a mixed area's remaining weight taken by this component (see
     // Problem::mixtureWeights).
-    enum class Kind { Coefficient, QOffset, DQ, DQPercent, ModelParameter, Fraction };
+    enum class Kind {
+        Coefficient, QOffset, DQ, DQPercent, ModelParameter, Fraction,
+        ThetaOffset, DTheta, BeamWidth, SampleLength,  // angle scans
+    };
     size_t measurement = 0;
     Kind kind = Kind::Coefficient;
     int64_t index = 0;  // coefficient index for Kind::Coefficient, parameter of the model's
@@ -118,7 +140,9 @@ public:
     // coefficient wave that does not fit the layout, data columns of different lengths,
     // Q or R that are not finite, data without dR unless `unweighted`, dR that is not
     // positive and finite, a Q window without points, a label already used, and a spin
-    // pair without its spin-down curve (or a spin-down curve for another function).
+    // pair without its spin-down curve (or a spin-down curve for another function); for
+    // an angle scan, angles that do not match the points, a spin pair, and a footprint
+    // without its two lengths.
     bool addMeasurement(Measurement measurement, std::string* error);
 
     const std::vector<Measurement>& measurements() const { return measurements_; }
@@ -166,6 +190,9 @@ public:
     const std::vector<size_t>& window(size_t m) const { return windows_[m]; }
     // The same for the spin-down curve of a spin pair; empty for other measurements.
     const std::vector<size_t>& spinDownWindow(size_t m) const { return spinDownWindows_[m]; }
+    // Points of measurement m inside its Q window that a log objective leaves out
+    // because their R <= 0.
+    size_t logLeftOut(size_t m) const { return logLeftOut_[m]; }
     // How many layers and block layers measurement m's coefficient wave holds.
     int64_t layers(size_t m) const { return layers_[m]; }
     int64_t blockLayers(size_t m) const { return blockLayers_[m]; }
@@ -174,8 +201,10 @@ public:
     // varied, bounds not finite, lo >= hi or wider than kWidestBounds, a start outside
     // its bounds, as many varied parameters as points or more, a constant resolution
     // for a function that does not smear, dQ varied without a start, a dQ or
-    // dQPercent (value or lower bound) below 0, dQ together with dQPercent, and a prior
-    // on a held parameter.
+    // dQPercent (value or lower bound) below 0, dQ together with dQPercent, a prior
+    // on a held parameter; for an angle scan a thetaOffset that is not finite, a
+    // dTheta below 0 or varied without a start, and footprint lengths (value or lower
+    // bound) not above 0.
     bool validate(std::string* error) const;
 
     // Writes `values` (one per parameter, problem order) into measurement m's
@@ -214,6 +243,7 @@ private:
     std::vector<std::vector<size_t>> spinDownWindows_;
     std::vector<int64_t> layers_;
     std::vector<int64_t> blockLayers_;
+    std::vector<size_t> logLeftOut_;
 };
 
 }  // namespace tessan::fit

@@ -65,18 +65,26 @@ class Data:
     width at half maximum), each a one-dimensional float64 array of the same length;
     dr and dq are None where there is no such column."""
 
-    def __init__(self, q, r, dr=None, dq=None, *, format: str = "arrays"):
+    def __init__(self, q, r, dr=None, dq=None, *, format: str = "arrays", theta=None, dtheta=None,
+                 wavelengths=()):
         self.q = _column(q, "q")
         self.r = _column(r, "r", len(self.q))
         self.dr = None if dr is None else _column(dr, "dr", len(self.q))
         self.dq = None if dq is None else _column(dq, "dq", len(self.q))
         self.format = format  # where it came from: "plain columns", "orso", "igor text"
+        # An angle scan: each point's incidence angle θ (degrees) and divergence (degrees,
+        # FWHM, or None), and the source's lines as (wavelength Å, weight); q is then
+        # 4π sin θ / λ of the first line.
+        self.theta = None if theta is None else _column(theta, "theta", len(self.q))
+        self.dtheta = None if dtheta is None else _column(dtheta, "dtheta", len(self.q))
+        self.wavelengths = tuple((float(w), float(k)) for w, k in wavelengths)
 
     def __len__(self) -> int:
         return len(self.q)
 
     def __repr__(self) -> str:
-        columns = " ".join(name for name in ("q", "r", "dr", "dq") if getattr(self, name) is not None)
+        columns = " ".join(name for name in ("q", "r", "dr", "dq", "theta", "dtheta")
+                           if getattr(self, name) is not None)
         return f"<tessan.Data {len(self)} points: {columns} ({self.format})>"
 
 
@@ -89,7 +97,9 @@ def _column(values, name: str, length: _Optional[int] = None) -> _np.ndarray:
     return column
 
 
-def read_data(path, *, resolution: _Optional[str] = None) -> Data:
+def read_data(path, *, resolution: _Optional[str] = None, columns: _Optional[str] = None,
+              wavelength: _Optional[float] = None, energy: _Optional[float] = None,
+              wavelengths: _Optional[str] = None, probe: _Optional[str] = None) -> Data:
     """Measured data from a file, read as ``tessan-host reflect --data`` reads it.
 
     Formats, from the extension or the first line:
@@ -102,11 +112,21 @@ def read_data(path, *, resolution: _Optional[str] = None) -> Data:
     "sigma") says how the file's dQ column is meant; by default FWHM for plain columns
     and Igor Text, and for ORSO what its header says (sigma when it says nothing).
 
+    columns names the columns of a plain-text file, as ``tessan-host --columns`` does:
+    "2theta,counts,time,attenuation", from 2theta theta q r dr counts time attenuation
+    scan dq dtheta skip. Counts become the rate counts × attenuation / time with the
+    Poisson error √counts (one count's for an empty bin); scans merge into one curve;
+    points at θ <= 0 are skipped with a UserWarning. Angles need the wavelength (Å),
+    an X-ray energy (keV) or wavelengths "1.54056:1,1.54439:0.5" (lines with weights);
+    probe is "xray" (default) or "neutron" (wavelength only).
+
     Raises OSError when the file cannot be read, ValueError (naming the file and line)
     when it cannot be parsed.
     """
-    q, r, dr, dq, format_name = _tessan._read_data(_os.fspath(path), resolution)
-    return Data(q, r, dr, dq, format=format_name)
+    q, r, dr, dq, format_name, theta, dtheta, lines = _tessan._read_data(
+        _os.fspath(path), resolution, columns or "", wavelength, energy, wavelengths or "",
+        probe or "")
+    return Data(q, r, dr, dq, format=format_name, theta=theta, dtheta=dtheta, wavelengths=lines)
 
 
 class Dataset(_NamedTuple):
@@ -315,7 +335,10 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
         steps: _Optional[int] = None, burn: _Optional[int] = None, thin: _Optional[int] = None,
         globals: _Optional[_Mapping[str, float]] = None,
         prior: _Optional[_Mapping[str, _Tuple[float, float]]] = None,
-        uncertainty: str = "gauss-newton") -> FitResult:
+        uncertainty: str = "gauss-newton", footprint: _Optional[str] = None,
+        beam_width: _Optional[float] = None, sample_length: _Optional[float] = None,
+        theta_offset: _Optional[float] = None, dtheta: _Optional[float] = None,
+        dlambda_over_lambda: _Optional[float] = None, objective: str = "chi2") -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
     model: a tessan.Sample (its parameters are fitted, those with a vary range in the
@@ -347,6 +370,15 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
       and 0 or more, an offset finite.
     q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
     unweighted: every dR taken as 1 (for data without uncertainties).
+    objective: "chi2" (default) or "log": Σ(log10 R − log10 model)² unweighted, the
+      points with R <= 0 left out; σ is scaled by the residual variance.
+    footprint, beam_width, sample_length, theta_offset, dtheta, dlambda_over_lambda:
+      for an angle scan (data read with tessan.read_data(path, columns=...)): the
+      footprint "gaussian" (beam FWHM) or "rectangular" (full width) of a beam_width
+      (mm) on a sample sample_length (mm) long, the θ offset (degrees), the divergence
+      (degrees, FWHM) and the relative wavelength spread (FWHM): the starts of the
+      parameters beamWidth, sampleLength, thetaOffset and dTheta. A model file's host
+      comments give those not given here.
     {counts}
     Raises ValueError for a problem that cannot be fitted (an unknown name, bounds
     that are not finite or not increasing, a start outside its bounds, nothing
@@ -374,6 +406,13 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
             dq, dq_percent = host.get("dQ"), host.get("dQPercent")
         if resolution is None:
             resolution = host.get("resolution")
+        if theta_offset is None:
+            theta_offset = host.get("thetaOffset")
+        if dtheta is None:
+            dtheta = host.get("dTheta")
+        if footprint not in (None, "none"):
+            beam_width = host.get("beamWidth") if beam_width is None else beam_width
+            sample_length = host.get("sampleLength") if sample_length is None else sample_length
     pair = _spin_pair(data)
     spin_down = None
     if pair is not None:
@@ -389,7 +428,9 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
                           function, method, 0.0 if q_offset is None else q_offset, dq,
                           dq_percent, resolution or "fwhm", q_min, q_max, unweighted, seed,
                           population, max_evaluations, threads, walkers, steps, burn, thin,
-                          globals, _priors(prior), uncertainty)
+                          globals, _priors(prior), uncertainty, data.theta, data.dtheta,
+                          data.wavelengths, footprint or "", beam_width, sample_length,
+                          theta_offset, dtheta, dlambda_over_lambda, objective)
     return FitResult(report)
 
 

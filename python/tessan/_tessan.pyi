@@ -20,8 +20,11 @@ def layout(function: str, layers: int = 1, block: int = 0) -> list[Tuple[str, st
 def _load(path: str) -> None: ...
 def _unload() -> None: ...
 def _functions() -> list[Tuple[str, int, list[Tuple[str, str]], bool, Optional[str]]]: ...
-def _read_data(path: str, resolution: Optional[str] = None) -> Tuple[
-    np.ndarray, np.ndarray, Optional[np.ndarray], Optional[np.ndarray], str]: ...
+def _read_data(path: str, resolution: Optional[str] = None, columns: str = "",
+               wavelength: Optional[float] = None, energy: Optional[float] = None,
+               wavelengths: str = "", probe: str = "") -> Tuple[
+    np.ndarray, np.ndarray, Optional[np.ndarray], Optional[np.ndarray], str,
+    Optional[np.ndarray], Optional[np.ndarray], list]: ...
 def _read_model(path: str) -> Tuple[np.ndarray, dict]: ...
 def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.ndarray],
          dq_column: Optional[np.ndarray], source: str,
@@ -33,7 +36,12 @@ def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.nda
          population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
          walkers: Optional[int], steps: Optional[int], burn: Optional[int],
          thin: Optional[int], globals: Optional[Mapping[str, float]],
-         prior: Mapping[str, Sequence[float]], uncertainty: str) -> dict: ...
+         prior: Mapping[str, Sequence[float]], uncertainty: str,
+         theta: Optional[np.ndarray], dtheta_column: Optional[np.ndarray],
+         wavelengths: Sequence[Tuple[float, float]], footprint: str,
+         beam_width: Optional[float], sample_length: Optional[float],
+         theta_offset: Optional[float], dtheta: Optional[float],
+         dlambda_over_lambda: Optional[float], objective: str) -> dict: ...
 def _fit_problem(path: str, method: str, seed: Optional[int], population: Optional[int],
                  max_evaluations: Optional[int], threads: Optional[int],
                  walkers: Optional[int], steps: Optional[int], burn: Optional[int],

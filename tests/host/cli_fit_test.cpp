@@ -210,11 +210,53 @@ TEST_F(CliFit, ZeroCountBinsAreLeftOutWithOneWarningOnEveryRoute) {
     }
 }
 
+TEST_F(CliFit, AnAngleScanFittedWithItsFootprintIsRecomputedByReflectToTheBit) {
+    const std::string examples = TESSAN_SOURCE_DIR "/docs/examples/";
+    const std::vector<std::string> scan = {
+        "--function", "Tessan_imagAll", "--data", examples + "pt-lab-scan.dat", "--columns",
+        "scan,2theta,counts,time,attenuation", "--wavelengths", "1.54056:1,1.54439:0.5", "--footprint",
+        "gaussian"};
+    std::vector<std::string> fit = scan;
+    for (const char* arg : {"--beam-width", "0.08", "--sample-length", "10", "--dtheta", "0.01", "--vary",
+                            "thickness1=200:300", "--vary", "scale=1e6:4e6", "--vary", "thetaOffset=-0.05:0.05",
+                            "--vary", "beamWidth=0.03:0.3"})
+        fit.push_back(arg);
+    for (const std::string& arg : {std::string("--model"), examples + "pt-lab-start.txt", std::string("--save-model"),
+                                   path("fitted.txt"), std::string("-o"), path("fit.txt")})
+        fit.push_back(arg);
+    ProgramRun fitted = run(fit);
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+    EXPECT_NE(fitted.err.find("6 of 627 points lie at θ <= 0 and are skipped (the first at line 3)"),
+              std::string::npos)
+        << fitted.err;
+    EXPECT_NE(fitted.out.find("smearing      dtheta = 0.01° (FWHM) at 1.54056 Å (weight 1), 1.54439 Å (weight 0.5)"),
+              std::string::npos)
+        << fitted.out;
+    EXPECT_NE(files.read("fitted.txt").find("# host beamWidth = "), std::string::npos);
+    std::vector<std::string> again = scan;
+    again.insert(again.begin(), "reflect");
+    for (const std::string& arg : {std::string("--model"), path("fitted.txt"), std::string("-o"), path("again.txt")})
+        again.push_back(arg);
+    ProgramRun recomputed = runProgram(TESSAN_HOST_PROGRAM, again);
+    ASSERT_EQ(recomputed.exitCode, 0) << recomputed.err;
+    // The same table: Q, the model, the data and the residuals, to the last digit.
+    EXPECT_EQ(files.read("fit.txt"), files.read("again.txt"));
+}
+
 TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
     const std::string badHost = files.write("host.txt", std::string(kStart) + "# host qOffst = 1\n");
     const std::string vary = "thickness1=80:160";
+    // A short angle scan: 2θ (degrees), counts.
+    const std::string scan = files.write("scan.dat", "0.2 9000\n0.4 7000\n0.6 3000\n0.8 900\n1.0 300\n");
+    const std::vector<std::string> angles = {"--data", scan, "--columns", "2theta,counts", "--wavelength", "1.5406"};
+    const auto withAngles = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"--vary", vary};
+        args.insert(args.end(), angles.begin(), angles.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
     // The sixth measured Q as the data file holds it: a window from it to it keeps it.
     char sixthQ[32];
     std::snprintf(sixthQ, sizeof sixthQ, "%.17g", 0.01 + 0.24 * 5 / 59.0);
@@ -270,6 +312,27 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"prior syntax", {"--vary", vary, "--prior", "thickness1=120"}, "--prior needs NAME=MEAN:SD"},
         {"uncertainty unknown", {"--vary", vary, "--uncertainty", "bootstrap"},
          "--uncertainty is gauss-newton or hessian"},
+        {"footprint without both lengths", withAngles({"--footprint", "gaussian", "--beam-width", "0.1"}),
+         "a footprint needs both the beam width and the sample length (mm)"},
+        {"lengths without a footprint", withAngles({"--sample-length", "10"}),
+         "a beam width or sample length needs a footprint, gaussian or rectangular"},
+        {"dtheta with Q data", {"--vary", vary, "--dtheta", "0.01"},
+         "holds Q, not angles: the dtheta applies to angle data (columns 2theta or theta)"},
+        {"no wavelength", {"--vary", vary, "--data", scan, "--columns", "2theta,counts"},
+         "angles need the wavelength"},
+        {"zero wavelength", {"--vary", vary, "--data", scan, "--columns", "2theta,counts", "--wavelength", "0"},
+         "a wavelength must be a positive number of Å, not 0"},
+        {"neutron energy", {"--vary", vary, "--data", scan, "--columns", "2theta,counts", "--probe", "neutron",
+                            "--energy", "8"},
+         "neutrons take a wavelength (Å)"},
+        {"bad lines", {"--vary", vary, "--data", scan, "--columns", "2theta,counts", "--wavelengths", "1.54:x"},
+         "wavelengths must read as WAVELENGTH[:WEIGHT],...; '1.54:x' does not"},
+        {"column count", {"--vary", vary, "--data", scan, "--columns", "2theta,counts,time", "--wavelength", "1.5"},
+         scan + ":1: 2 columns, but the column list names 3"},
+        {"q offset on angles", withAngles({"--q-offset", "0.001"}), "an angle scan forms Q from its angles"},
+        {"negative dtheta", withAngles({"--dtheta=-0.01"}), "dTheta must be a finite width of 0 or more, not -0.01"},
+        {"log with mcmc", {"--vary", vary, "--objective", "log", "--method", "mcmc"}, "a log fit is unweighted"},
+        {"2theta axis of Q data", {"--vary", vary, "--plot-axis", "2theta"}, "--plot-axis 2theta draws angle data"},
         {"host comment", {"--vary", vary, "--model", badHost},
          ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
         // Counts are read whole and range-checked, never wrapped or cut to fit.

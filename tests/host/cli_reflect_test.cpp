@@ -431,6 +431,9 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
         {{"--q-range", "0.01", "0.2", "ten"}, "two numbers and a count"},
         {{"--resolution", "sigma"}, "none is given"},
         {{"--data", data, "--resolution", "hwhm"}, "fwhm or sigma, not 'hwhm'"},
+        {{"--data", data, "--dtheta", "0.01"}, "holds Q, not angles: the dtheta applies to angle data"},
+        {{"--columns", "2theta,r"}, "describe --data FILE; none is given"},
+        {{"--data", data, "--plot-axis", "2theta"}, "--plot-axis 2theta draws angle data; " + data + " holds Q"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--plugin", missing}, "cannot load module"},
     };

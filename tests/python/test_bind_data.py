@@ -74,3 +74,37 @@ def test_zero_count_bins_are_left_out_with_the_command_lines_warning(tmp_path):
     negative.write_text("0.1 1 0\n0.2 1 -0.1\n")
     with pytest.raises(ValueError, match=r"negative.txt:2: dR must be positive, not -0.1"):
         tessan.read_data(negative)
+
+
+def test_angle_columns_are_read_as_the_command_line_reads_them(tmp_path):
+    scan = tmp_path / "scan.dat"
+    scan.write_text("-0.02 9000 1 1\n0.2 400 2 10\n0.4 0 1 1\n")
+    with pytest.warns(UserWarning, match=r"1 of 3 points lies at θ <= 0 and is skipped \(at line 1\)$"):
+        data = tessan.read_data(scan, columns="2theta counts time attenuation", energy=8.048)
+    wavelength = 12.398419843320026 / 8.048  # hc in keV Å over the energy
+    assert data.wavelengths == ((wavelength, 1.0),)
+    np.testing.assert_array_equal(data.theta, [0.1, 0.2])
+    np.testing.assert_allclose(data.q, 4 * np.pi * np.sin(np.radians(data.theta)) / wavelength, rtol=1e-15)
+    # Rates counts × attenuation / time; Poisson errors carried the same way, one count's
+    # for the empty bin.
+    np.testing.assert_array_equal(data.r, [2000, 0])
+    np.testing.assert_array_equal(data.dr, [100, 1])
+
+
+@pytest.mark.parametrize("kwargs,message", [
+    (dict(columns="2theta counts"), "angles need the wavelength"),
+    (dict(columns="2theta counts", wavelength=1.54, energy=8), "give one of wavelength, energy and wavelengths"),
+    (dict(columns="2theta counts", probe="neutron", energy=8), "neutrons take a wavelength"),
+    (dict(columns="2theta counts", wavelength=-1), "a wavelength must be a positive number of Å, not -1"),
+    (dict(columns="2theta counts", wavelengths=",".join(["1.54"] * 17)),
+     "the number of wavelength lines must be a whole number from 1 to 16, not 17"),
+    (dict(columns="2theta counts", wavelengths="1.54:0"),
+     "a wavelength line's weight must be a positive number, not 0"),
+    (dict(columns="q r", wavelength=1.54), "holds Q, not angles: the wavelength applies to angle data"),
+    (dict(columns="2theta counts time", wavelength=1.54), "scan.dat:1: 2 columns, but the column list names 3"),
+])
+def test_angle_settings_are_refused_in_the_command_lines_words(tmp_path, kwargs, message):
+    scan = tmp_path / "scan.dat"
+    scan.write_text("0.2 400\n0.4 300\n")
+    with pytest.raises(ValueError, match=message):
+        tessan.read_data(scan, **kwargs)

@@ -139,6 +139,10 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, prior={"sld1": (1.4, 0.1)}), "sld1 has a prior but is held"),
     (dict(vary=VARY, prior={"roughness1": 4}), r"prior\['roughness1'\] must be a pair"),
     (dict(vary=VARY, uncertainty="bootstrap"), "uncertainty must be 'gauss-newton' or 'hessian'"),
+    # Angle settings belong to angle scans; a log fit is not sampled.
+    (dict(vary=VARY, footprint="gaussian", beam_width=0.1, sample_length=10), "holds Q, not angles"),
+    (dict(vary=VARY, objective="log", method="mcmc"), "method='mcmc' samples exp"),
+    (dict(vary=VARY, objective="l2"), "objective must be chi2 or log, not 'l2'"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):
@@ -372,3 +376,34 @@ def test_a_description_that_cannot_be_fitted_says_where(tmp_path):
         tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), globals={"Vfoo": 1})
     with pytest.raises(ValueError, match="population must be a whole number from 5"):
         tessan.fit_problem(os.path.join(EXAMPLES, "contrast.yaml"), method="de", population=0)
+
+
+LAB_SCAN = dict(columns="scan,2theta,counts,time,attenuation", wavelengths="1.54056:1,1.54439:0.5")
+LAB_VARY = {"thickness1": (200, 300), "roughness1": (1, 12), "roughnessBacking": (1, 12),
+            "background": (0, 5), "scale": (1e6, 4e6), "thetaOffset": (-0.05, 0.05),
+            "beamWidth": (0.03, 0.3)}
+
+
+@pytest.mark.parametrize("objective", ["chi2", "log"])
+def test_an_angle_scan_fits_as_tessan_host_fit_fits_it(host_program, tmp_path, objective):
+    start_file = os.path.join(EXAMPLES, "pt-lab-start.txt")
+    scan_file = os.path.join(EXAMPLES, "pt-lab-scan.dat")
+    report_file = tmp_path / "report.json"
+    with pytest.warns(UserWarning, match="6 of 627 points lie at θ <= 0"):
+        scan = tessan.read_data(scan_file, **LAB_SCAN)
+    run_host(host_program, "fit", "--function", "Tessan_imagAll", "--model", start_file,
+             "--data", scan_file, "--columns", LAB_SCAN["columns"], "--wavelengths",
+             LAB_SCAN["wavelengths"], "--footprint", "gaussian", "--beam-width", "0.08",
+             "--sample-length", "10", "--dtheta", "0.01", "--objective", objective,
+             "--plugin", PLUGIN, "--report", str(report_file),
+             *[arg for name, (lo, hi) in LAB_VARY.items() for arg in ("--vary", f"{name}={lo!r}:{hi!r}")])
+    report = json.loads(report_file.read_text())
+    ours = tessan.fit(start_file, scan, LAB_VARY, function="Tessan_imagAll", footprint="gaussian",
+                      beam_width=0.08, sample_length=10, dtheta=0.01, objective=objective)
+    assert report["objective"] == objective
+    assert report["points"] == ours.points
+    described = tessan.fit_problem(os.path.join(EXAMPLES, "pt-lab.yaml")) if objective == "chi2" else ours
+    for name, entry in report["parameters"].items():
+        for fitted in (ours, described):
+            assert np.array(entry["value"]).tobytes() == np.array(fitted.values[name]).tobytes(), name
+            assert entry["sigma"] == fitted.sigma[name], name

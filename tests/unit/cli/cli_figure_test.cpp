@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/plots/angle_axis.h"
 #include "cli/plots/axis_fit.h"
 #include "cli/plots/axis_ticks.h"
 #include "cli/plots/figure.h"
@@ -315,6 +316,29 @@ TEST(CliFigure, SeriesWithNothingToShowAreNamed) {
                                         "'negative' in 'R' has no positive value for the log axis"}));
     panel.y.scale = Scale::Linear;
     EXPECT_EQ(tessan::cli::figureWarnings(figure).size(), 2u);
+}
+
+TEST(CliAngleAxis, MovesTheSeriesDrawnAtTheScansQTo2Theta) {
+    // A reflectivity panel (data and model at the scan's Q) above an SLD profile.
+    const std::vector<double> q = {0.01, 0.02}, theta = {0.07, 0.14};
+    tessan::cli::Figure figure;
+    tessan::cli::Panel& curve = figure.add({});
+    curve.x.label = "Q";
+    curve.series.push_back(tessan::cli::PointSeries{"data", q, {1, 0.5}, {}});
+    curve.series.push_back(tessan::cli::LineSeries{"model", q, {1, 0.4}});
+    tessan::cli::Panel& profile = figure.add({1, 0, 1, 1});
+    profile.x.label = "depth";
+    profile.series.push_back(tessan::cli::LineSeries{"SLD", {0, 100}, {2, 4}});
+    tessan::cli::drawAgainstTwoTheta(q, theta, &figure);
+    for (const tessan::cli::Series& series : figure.panels[0].series) {
+        const std::vector<double>& x = std::holds_alternative<tessan::cli::PointSeries>(series)
+                                           ? std::get<tessan::cli::PointSeries>(series).x
+                                           : std::get<tessan::cli::LineSeries>(series).x;
+        EXPECT_EQ(x, (std::vector<double>{0.14, 0.28}));
+    }
+    EXPECT_EQ(figure.panels[0].x.label, "2\u03b8 (\u00b0)");
+    EXPECT_EQ(std::get<tessan::cli::LineSeries>(figure.panels[1].series[0]).x, (std::vector<double>{0, 100}));
+    EXPECT_EQ(figure.panels[1].x.label, "depth");
 }
 
 TEST(CliFigureRenderer, TheExtensionChoosesTheFormat) {
