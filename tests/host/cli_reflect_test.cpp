@@ -221,6 +221,17 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
           "Tessan_bmagAll"},
          {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
          {"R_up", "R_down"}},
+        // More points than reflect gives the plug-in in one call (2^17): the blocks of
+        // each way of computing a curve meet without a gap or an overlap.
+        {{"--model", film, "--q-range", "0.01", "0.3", "131077"},
+         {"TessanAll", "--coef", film, "--x", "TABLE_Q"},
+         {"R_model"}},
+        {{"--model", film, "--q-range", "0.01", "0.3", "131077", "--function", "parrattReflectance"},
+         {"parrattReflectance", "--coef", film, "--x", "TABLE_Q"},
+         {"Re_r"}},
+        {{"--model", magnetic, "--q-range", "0.01", "0.2", "131077", "--function", "Tessan_bmagAll"},
+         {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
+         {"R_up", "R_down"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"reflect", "-o", path("t.txt")};
@@ -511,6 +522,11 @@ TEST_F(CliReflect, OutputsNeverDestroyAFileAndEveryFailedWriteIsReported) {
         {{"-o", "/dev/null", "--plot", "/dev/null"}, "", 0, ""},
         {{"--plot", "/dev/full"}, "", 1, "cannot write '/dev/full': No space left on device"},
         {{}, "/dev/full", 1, "cannot write standard output: No space left on device"},
+        // Streamed tables far longer than one piece of text.
+        {{"-o", "/dev/full", "--q-range", "0.01", "0.3", "100000"}, "", 1,
+         "cannot write '/dev/full': No space left on device"},
+        {{"--q-range", "0.01", "0.3", "100000"}, "/dev/full", 1,
+         "cannot write standard output: No space left on device"},
         {{}, kClosedStdout, 1, "cannot write standard output: Bad file descriptor"},
         {{"--data", data, "-o", data}, "", 2, "-o " + data + " is the same file as --data " + data},
         {{"--model", film, "-o", film}, "", 2, "is the same file as --model"},
@@ -543,6 +559,31 @@ TEST_F(CliReflect, OutputsNeverDestroyAFileAndEveryFailedWriteIsReported) {
     EXPECT_EQ(parseTable(received).names, (std::vector<std::string>{"Q", "R_model"}));
     ASSERT_EQ(stat(path("fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// AddressSanitizer keeps freed memory in quarantine, so peaks say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(CliReflect, DISABLED_ALongCurveHoldsLittleMoreThanItsQAndValues) {
+#else
+TEST_F(CliReflect, ALongCurveHoldsLittleMoreThanItsQAndValues) {
+#endif
+    // The table streams to its file and the curve is computed in blocks, so a million
+    // points (16 MB of Q and R) add less than twice their arrays to the peak of a run of
+    // ten points: building the table as text took eight times as much.
+    const long points = 1000000;
+    const long arraysKilobytes = 2 * points * 8 / 1024;
+    long peaks[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        ProgramRun program = run({"reflect", "--q-range", "0.005", "0.3",
+                                  std::to_string(i == 0 ? 10 : points), "-o", path("t.txt")});
+        ASSERT_EQ(program.exitCode, 0) << program.err;
+        peaks[i] = program.peakKilobytes;
+    }
+    EXPECT_LT(peaks[1] - peaks[0], 2 * arraysKilobytes) << peaks[0] << " KB for 10 points";
+    ProgramRun table = run({"reflect", "--q-range", "0.005", "0.3", std::to_string(points)});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_LT(table.peakKilobytes - peaks[0], 2 * arraysKilobytes) << "to standard output";
+    EXPECT_EQ(table.out, files.read("t.txt"));
 }
 
 TEST_F(CliReflect, FunctionsListsTheDeclarationsInTableOrder) {
