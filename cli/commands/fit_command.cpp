@@ -21,7 +21,7 @@
 #include "cli/model/reflect_result.h"
 #include "cli/model/sld_profile.h"
 #include "cli/output/output_files.h"
-#include "cli/plots/figure_renderer.h"
+#include "cli/modules/plot_module.h"
 #include "cli/plots/fit_plot.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/model_call.h"
@@ -132,7 +132,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
         std::string picture;
-        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, error)) return {};
+        if (!renderFigureInModule(figure, *plotFormatFor(options.plotFile), &picture, error)) return {};
         files.push_back({options.plotFile, std::move(picture)});
     }
     return files;

@@ -27,7 +27,7 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/corefinement_plot.h"
 #include "cli/plots/corner_plot.h"
-#include "cli/plots/figure_renderer.h"
+#include "cli/modules/plot_module.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/methods/posterior_sampling.h"
@@ -379,7 +379,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: " << option << " " << path << ": " << warning << '\n';
         std::string bytes;
-        if (!renderFigure(figure, *plotFormatFor(path), &bytes, &error)) return false;
+        if (!renderFigureInModule(figure, *plotFormatFor(path), &bytes, &error)) return false;
         outputs.push_back({path, std::move(bytes)});
         return true;
     };

@@ -19,7 +19,7 @@
 #include "cli/model/reflect_result.h"
 #include "cli/output/number_text.h"
 #include "cli/output/output_files.h"
-#include "cli/plots/figure_renderer.h"
+#include "cli/modules/plot_module.h"
 #include "cli/plots/reflect_plot.h"
 #include "fit/problem/fit_function.h"
 #include "fit/evaluation/model_call.h"
@@ -303,7 +303,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
         std::string picture;
-        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, &error))
+        if (!renderFigureInModule(figure, *plotFormatFor(options.plotFile), &picture, &error))
             return inputError(err, "tessan-host: " + error);
         outputs.emplace_back(options.plotFile, std::move(picture));
     }
