@@ -155,6 +155,10 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     files.output("--report", options.reportFile);
     files.output("--plot", options.plotFile);
     if (!checkRunFiles(files, &why)) return reportMisuse(err, "fit", why);
+    if (!options.plotFile.empty() && !plotModuleReady(&why)) {
+        err << "tessan-host fit: " << why << '\n';
+        return kExitFunctionFailed;
+    }
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 

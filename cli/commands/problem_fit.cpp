@@ -207,6 +207,10 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     files.output("--profile-band", options.profileBandFile);
     files.output("--corner", options.cornerFile);
     if (!checkRunFiles(files, &error)) return inputError(err, error);
+    if ((!options.plotFile.empty() || !options.cornerFile.empty()) && !plotModuleReady(&error)) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitFunctionFailed;
+    }
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);

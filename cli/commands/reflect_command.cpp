@@ -243,6 +243,10 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     files.output("-o", options.outputFile);
     files.output("--plot", options.plotFile);
     if (!checkRunFiles(files, &error)) return usageError(err, error);
+    if (!options.plotFile.empty() && !plotModuleReady(&error)) {
+        err << "tessan-host: " << error << '\n';
+        return kExitNotWritten;
+    }
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
     int status = readInputs(options, function, &inputs, err);
@@ -303,8 +307,10 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
         std::string picture;
-        if (!renderFigureInModule(figure, *plotFormatFor(options.plotFile), &picture, &error))
-            return inputError(err, "tessan-host: " + error);
+        if (!renderFigureInModule(figure, *plotFormatFor(options.plotFile), &picture, &error)) {
+            err << "tessan-host: " << error << '\n';
+            return kExitNotWritten;
+        }
         outputs.emplace_back(options.plotFile, std::move(picture));
     }
     if (!writeOutputFiles(outputs, &error)) {

@@ -40,7 +40,7 @@ void* loadModule(const std::string& fileName, const std::string& description,
                  std::string* error) {
     std::string tried;
     const std::string path = modulePath(fileName, &tried);
-    const std::string failure = "tessan-host: cannot load its " + description + " ";
+    const std::string failure = "cannot load tessan-host's " + description + " ";
     if (path.empty()) {
         *error = failure + "from " + tried + ": it is not there; reinstall tessan-host";
         return nullptr;
@@ -74,7 +74,7 @@ void* companionEntry(const std::string& fileName, const std::string& description
     if (handle == nullptr) return nullptr;
     void* address = dlsym(handle, entry);
     if (address == nullptr)
-        *error = "tessan-host: its " + description + " lacks " + entry + "; reinstall tessan-host";
+        *error = "tessan-host's " + description + " lacks " + entry + "; reinstall tessan-host";
     return address;
 }
 

@@ -22,7 +22,7 @@
 namespace tessan::cli {
 
 // The address of `entry` in the module file `fileName`, loaded once. Null with
-// "tessan-host: cannot load its DESCRIPTION 'PATH': reason" in *error when the module is
+// "cannot load tessan-host's DESCRIPTION 'PATH': reason" in *error when the module is
 // missing, cannot be loaded, is of another build or lacks the entry.
 void* companionEntry(const std::string& fileName, const std::string& description,
                      const char* entry, std::string* error);

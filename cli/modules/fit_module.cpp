@@ -12,7 +12,7 @@ int runFitCommandInModule(const std::vector<std::string>& args, std::ostream& ou
     auto run = reinterpret_cast<FitCommandEntry>(
         companionEntry(TESSAN_FIT_MODULE_FILE_NAME, "fitting module", kFitCommandEntry, &error));
     if (run == nullptr) {
-        err << error << '\n';
+        err << "tessan-host: " << error << '\n';
         return kExitFunctionFailed;
     }
     return run(&args, &out, &err);

@@ -10,6 +10,10 @@
 
 namespace tessan::cli {
 
+// Loads the plotting module now, so that a command asked to draw finds a missing one
+// before its work rather than after. False with the reason.
+bool plotModuleReady(std::string* error);
+
 // renderFigure in the plotting module, loaded on the first call. False with the reason
 // when the module cannot be loaded or drawing failed; throws std::bad_alloc when memory
 // ran out, as drawing in the program would.

@@ -1,8 +1,9 @@
-// PNG files from cairo's image surfaces, written by libpng with fast compression: cairo's
-// own PNG writer compresses at zlib's default level with every row filter tried, and
-// took 110 ms of a 2000 x 1200 plot; the fast setting (no row filters, zlib level 3)
-// takes a fraction of that for files of about the same size, since a plot is mostly
-// flat colour.
+// PNG files from cairo's image surfaces, written by libpng's simplified interface with its
+// fast setting (no row filters, zlib level 3). cairo's own PNG writer compresses at
+// zlib's default level with adaptive row filters: for the 1640 x 1120 pixels of reflect's
+// plot it took 66 ms where this takes 15 ms, for a file 1.4 times the size (103 KB
+// instead of 72 KB). The simplified interface reports errors by its return value, so no
+// longjmp crosses C++ frames.
 #ifndef TESSAN_CLI_PLOTS_PNG_WRITER_H
 #define TESSAN_CLI_PLOTS_PNG_WRITER_H
 
