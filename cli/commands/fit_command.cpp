@@ -97,7 +97,9 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
                              outcome.coefficients, m.function->layout, problem.layers(0),
                              problem.blockLayers(0), outcome.side, report.setups[0])});
     }
-    MeasuredData window;
+    // Kept by the table's file, which streams its rows from it when it is written.
+    auto windowed = std::make_shared<MeasuredData>();
+    MeasuredData& window = *windowed;
     window.format = data.format;
     for (size_t i : outcome.window) {
         window.q.push_back(data.q[i]);
@@ -106,15 +108,17 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
         if (!data.dq.empty()) window.dq.push_back(data.dq[i]);
     }
     if (!options.outputFile.empty()) {
-        ReflectResult result;
-        result.function = findReflectFunction(options.function);
-        result.modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
-        result.q = window.q;
-        result.curves = {{"R_model", outcome.model}};
-        result.data = &window;
-        result.dataName = options.dataFile;
-        std::vector<NamedColumn> table = resultTable(result);
-        files.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
+        auto result = std::make_shared<ReflectResult>();
+        result->function = findReflectFunction(options.function);
+        result->modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
+        result->q = window.q;
+        result->curves = {{"R_model", outcome.model}};
+        result->data = windowed.get();
+        result->dataName = options.dataFile;
+        files.emplace_back(options.outputFile, [result, windowed, path = options.outputFile](
+                                                   std::ostream& out) {
+            writeTableFor(resultColumns(*result), result->q.size(), path, out);
+        });
     }
     if (!options.plotFile.empty()) {
         FitPlotInput plot;

@@ -366,16 +366,20 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         }
         if (!options.outputFile.empty()) {
             for (const FittedCurve& c : fitted[m].curves) {
-                ReflectResult result;
-                result.function = findReflectFunction("TessanAll");
-                result.modelName = "fitted model";
-                result.q = c.data.q;
-                result.curves = {{"R_model", c.model}};
-                result.data = &c.data;
-                result.dataName = c.source;
+                // Streamed from the fitted curve, which outlives the writing of the files
+                // below.
+                auto result = std::make_shared<ReflectResult>();
+                result->function = findReflectFunction("TessanAll");
+                result->modelName = "fitted model";
+                result->q = c.data.q;
+                result->curves = {{"R_model", c.model}};
+                result->data = &c.data;
+                result->dataName = c.source;
                 const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
                 const std::string path = labelled(labelled(options.outputFile, suffix), label);
-                outputs.push_back({path, formatTableFor(resultTable(result), path)});
+                outputs.emplace_back(path, [result, path](std::ostream& out) {
+                    writeTableFor(resultColumns(*result), result->q.size(), path, out);
+                });
             }
         }
     }
