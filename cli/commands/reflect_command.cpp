@@ -132,10 +132,10 @@ int computeBlock(const standin::Plugin& plugin, const ReflectFunction& function,
 }
 
 // Points per plug-in call. Every point's value is the same whichever call computes it,
-// so a curve is computed block by block: the waves of a call stay this size (1 MiB of
+// so a curve is computed block by block: the waves of a call stay this size (256 KiB of
 // Q) whatever the number of points, and a curve of 10^7 points holds no more than its
 // Q and its values.
-constexpr size_t kBlockPoints = size_t{1} << 17;
+constexpr size_t kBlockPoints = size_t{1} << 15;
 
 std::vector<double> slice(const std::vector<double>& values, size_t first, size_t count) {
     if (values.empty()) return {};

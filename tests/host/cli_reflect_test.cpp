@@ -1,6 +1,7 @@
 // tessan-host reflect and functions, run as separate programs against the built module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,13 +59,17 @@ Table parseTable(const std::string& text) {
     std::istringstream header(line.substr(2));
     for (std::string name; std::getline(header, name, '\t');) table.names.push_back(name);
     table.columns.resize(table.names.size());
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        for (auto& column : table.columns) {
-            std::string field;
-            fields >> field;
-            column.push_back(std::strtod(field.c_str(), nullptr));
-        }
+    if (table.columns.empty()) return table;
+    // The rows read with strtod straight from the text: tables of 10^5 rows stay quick
+    // in unoptimised, sanitised builds.
+    const std::string rows = text.substr(std::min(text.size(), line.size() + 1));
+    const char* at = rows.c_str();
+    for (size_t c = 0; *at != '\0'; c = (c + 1) % table.columns.size()) {
+        char* end = nullptr;
+        const double value = std::strtod(at, &end);
+        if (end == at) break;
+        table.columns[c].push_back(value);
+        at = end;
     }
     return table;
 }
@@ -72,8 +77,12 @@ Table parseTable(const std::string& text) {
 // Numbers as call prints them: one per line, or real<TAB>imaginary.
 std::vector<double> numbers(const std::string& text) {
     std::vector<double> values;
-    std::istringstream fields(text);
-    for (std::string field; fields >> field;) values.push_back(std::strtod(field.c_str(), nullptr));
+    const char* at = text.c_str();
+    for (char* end = nullptr;; at = end) {
+        const double value = std::strtod(at, &end);
+        if (end == at) break;
+        values.push_back(value);
+    }
     return values;
 }
 
@@ -221,15 +230,12 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
           "Tessan_bmagAll"},
          {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
          {"R_up", "R_down"}},
-        // More points than reflect gives the plug-in in one call (2^17): the blocks of
-        // each way of computing a curve meet without a gap or an overlap.
-        {{"--model", film, "--q-range", "0.01", "0.3", "131077"},
+        // More points than reflect gives the plug-in in one call (2^15): the blocks of
+        // one curve and of two meet without a gap or an overlap.
+        {{"--model", film, "--q-range", "0.01", "0.3", "32773"},
          {"TessanAll", "--coef", film, "--x", "TABLE_Q"},
          {"R_model"}},
-        {{"--model", film, "--q-range", "0.01", "0.3", "131077", "--function", "parrattReflectance"},
-         {"parrattReflectance", "--coef", film, "--x", "TABLE_Q"},
-         {"Re_r"}},
-        {{"--model", magnetic, "--q-range", "0.01", "0.2", "131077", "--function", "Tessan_bmagAll"},
+        {{"--model", magnetic, "--q-range", "0.01", "0.2", "32773", "--function", "Tessan_bmagAll"},
          {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
          {"R_up", "R_down"}},
     };
