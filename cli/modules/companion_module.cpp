@@ -45,7 +45,7 @@ void* loadModule(const std::string& fileName, const std::string& description,
         *error = failure + "from " + tried + ": it is not there; reinstall tessan-host";
         return nullptr;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
         *error = failure + "'" + path + "': " + (reason != nullptr ? reason : "unknown reason");
