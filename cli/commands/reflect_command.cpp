@@ -1,7 +1,7 @@
 #include "cli/commands/reflect_command.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
