@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/formats/text_file.h"
@@ -89,6 +91,31 @@ TEST(CliWaveFile, AByteOrderMarkAndEveryKindOfLineEndAreRead) {
     std::string error;
     EXPECT_FALSE(tessan::cli::readWaveFile(path, &values, &error));
     EXPECT_EQ(error, path + ":3: not a number: 'x'");
+    std::remove(path.c_str());
+}
+
+// A pipe cannot be read twice: its numbers are read in one pass, the wave growing.
+TEST(CliWaveFile, AWaveFromAPipeIsReadInOnePass) {
+    const std::string path = ::testing::TempDir() + "tessan-wave-fifo";
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string text;
+    std::vector<double> expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += std::to_string(i) + "\r\n";
+        expected.push_back(i);
+    }
+    std::thread writer([&] {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) return;
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    });
+    std::vector<double> values;
+    std::string error;
+    EXPECT_TRUE(tessan::cli::readWaveFile(path, &values, &error)) << error;
+    writer.join();
+    EXPECT_EQ(values, expected);
     std::remove(path.c_str());
 }
 
