@@ -1,9 +1,9 @@
 // PNG files from cairo's image surfaces, written by libpng's simplified interface with its
 // fast setting (no row filters, zlib level 3). cairo's own PNG writer compresses at
 // zlib's default level with adaptive row filters: for the 1640 x 1120 pixels of reflect's
-// plot it took 66 ms where this takes 15 ms, for a file 1.4 times the size (103 KB
-// instead of 72 KB). The simplified interface reports errors by its return value, so no
-// longjmp crosses C++ frames.
+// plot it takes four times as long, for files two thirds the size (bench/png_bench.cpp).
+// The simplified interface reports errors by its return value, so no longjmp crosses
+// C++ frames.
 #ifndef TESSAN_CLI_PLOTS_PNG_WRITER_H
 #define TESSAN_CLI_PLOTS_PNG_WRITER_H
 
