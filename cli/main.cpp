@@ -14,9 +14,9 @@
 #include "cli/commands/sample_command.h"
 #include "cli/commands/sld_command.h"
 #include "cli/commands/exit_codes.h"
-#include "cli/commands/fit_command.h"
 #include "cli/commands/functions_command.h"
 #include "cli/commands/reflect_command.h"
+#include "cli/modules/fit_module.h"
 #include "cli/output/standard_output.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"reflect", "compute, compare and plot reflectivity from files", tessan::cli::runReflectCommand},
-    {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommand},
+    {"fit", "fit a film to measured reflectivity", tessan::cli::runFitCommandInModule},
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
     {"sample", "show what a sample file compiles to: media, parameters, the call",

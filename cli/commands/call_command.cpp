@@ -5,12 +5,14 @@
 #include "cli/commands/call_options.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
+#include "cli/formats/text_pieces.h"
 #include "cli/formats/wave_file.h"
 #include "cli/model/block_rules.h"
 #include "cli/model/function_shape.h"
 #include "cli/model/reflect_functions.h"
 #include "cli/model/plugin_location.h"
 #include "cli/output/number_text.h"
+#include "standin/call.h"
 #include "standin/standin_host.h"
 
 namespace tessan::cli {
@@ -54,35 +56,35 @@ int reportFailure(const CallOptions& options, int code, const standin::Declarati
     return kExitFunctionFailed;
 }
 
-// The output wave: zeros, or the contents of --y.
-bool makeOutputWave(standin::Host& host, const CallOptions& options, int64_t qPoints,
-                    TessanWaveHandle* wave, std::string* error) {
-    int64_t points = options.points ? *options.points : qPoints;
-    *wave = host.makeWave(options.yComplex ? TESSAN_WAVE_COMPLEX128 : TESSAN_WAVE_FLOAT64, points);
-    if (options.yFile.empty()) return true;
-    std::vector<double> values;
-    if (!readWaveFile(options.yFile, &values, error)) return false;
-    int64_t needed = options.yComplex ? 2 * points : points;
-    if (static_cast<int64_t>(values.size()) != needed) {
-        *error = "'" + options.yFile + "' holds " + std::to_string(values.size()) +
+// The output wave's values: zeros, or the contents of --y; a complex wave's as (real,
+// imaginary) pairs.
+bool outputValues(const CallOptions& options, int64_t qPoints, std::vector<double>* values,
+                  std::string* error) {
+    const int64_t points = options.points ? *options.points : qPoints;
+    const int64_t needed = options.yComplex ? 2 * points : points;
+    if (options.yFile.empty()) {
+        values->assign(static_cast<size_t>(needed), 0.0);
+        return true;
+    }
+    if (!readWaveFile(options.yFile, values, error)) return false;
+    if (static_cast<int64_t>(values->size()) != needed) {
+        *error = "'" + options.yFile + "' holds " + std::to_string(values->size()) +
                  " numbers; the output wave of " + std::to_string(points) + " points needs " +
                  std::to_string(needed);
         return false;
     }
-    host.setWaveValues(*wave, values);
     return true;
 }
 
-void printWave(const standin::Host& host, TessanWaveHandle wave, std::ostream& out) {
-    std::vector<double> values = host.waveValues(wave);
-    bool complex = host.waveType(wave) == TESSAN_WAVE_COMPLEX128;
-    std::string text;
-    text.reserve(values.size() * 24);
+// One value per line, a complex one as real<TAB>imaginary, streamed.
+void printWave(const std::vector<double>& values, bool complex, std::ostream& out) {
+    TextPieces pieces(out);
+    std::string& text = pieces.text();
     for (size_t i = 0; i < values.size(); ++i) {
         appendNumber(values[i], &text);
         text += complex && i % 2 == 0 ? '\t' : '\n';
+        pieces.pieceDone();
     }
-    out << text;
 }
 
 }  // namespace
@@ -144,17 +146,25 @@ int runCallCommand(const std::vector<std::string>& args, std::ostream& out, std:
         out << formatNumber(outcome.result) << '\n';
         return kExitSuccess;
     }
-    TessanWaveHandle qWave = host.makeWave(qValues);
-    TessanWaveHandle outputWave = nullptr;
-    if (!makeOutputWave(host, options, host.wavePoints(qWave), &outputWave, &error)) {
+    // The plug-in reads Q from the values read and writes into the output values
+    // themselves: the call holds no copy of either.
+    std::vector<double> output;
+    if (!outputValues(options, static_cast<int64_t>(qValues.size()), &output, &error)) {
         err << error << '\n';
         return kExitUsage;
     }
-    standin::CallResult outcome = plugin->call(
-        options.function,
-        {standin::Arg::wave(coefWave), standin::Arg::wave(outputWave), standin::Arg::wave(qWave)});
-    if (outcome.code != 0) return reportFailure(options, outcome.code, declarations, coefficients, err);
-    printWave(host, outputWave, out);
+    standin::Call call(*plugin);
+    const int outputType = options.yComplex ? TESSAN_WAVE_COMPLEX128 : TESSAN_WAVE_FLOAT64;
+    const auto outputPoints =
+        static_cast<int64_t>(options.yComplex ? output.size() / 2 : output.size());
+    TessanWaveHandle outputWave = call.borrowWave(outputType, outputPoints, output.data());
+    TessanWaveHandle qWave = call.borrowInput(qValues.data(), static_cast<int64_t>(qValues.size()));
+    standin::CallResult outcome =
+        call.run(options.function, {standin::Arg::wave(coefWave), standin::Arg::wave(outputWave),
+                                    standin::Arg::wave(qWave)});
+    if (outcome.code != 0)
+        return reportFailure(options, outcome.code, declarations, coefficients, err);
+    printWave(output, options.yComplex, out);
     return kExitSuccess;
 }
 

@@ -25,7 +25,7 @@
 #include "cli/model/reflect_result.h"
 #include "cli/model/sld_profile.h"
 #include "cli/output/output_files.h"
-#include "cli/plots/figure_renderer.h"
+#include "cli/modules/plot_module.h"
 #include "cli/plots/fit_plot.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/model_call.h"
@@ -103,7 +103,9 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
                              outcome.coefficients, m.function->layout, problem.layers(0),
                              problem.blockLayers(0), outcome.side, report.setups[0])});
     }
-    MeasuredData window;
+    // Kept by the table's file, which streams its rows from it when it is written.
+    auto windowed = std::make_shared<MeasuredData>();
+    MeasuredData& window = *windowed;
     window.format = data.format;
     for (size_t i : outcome.window) {
         window.q.push_back(data.q[i]);
@@ -126,15 +128,17 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
                                         sampleText, window.q, window.r, window.dr, window.dq,
                                         outcome.model)});
     } else if (!options.outputFile.empty()) {
-        ReflectResult result;
-        result.function = findReflectFunction(options.function);
-        result.modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
-        result.q = window.q;
-        result.curves = {{"R_model", outcome.model}};
-        result.data = &window;
-        result.dataName = options.dataFile;
-        std::vector<NamedColumn> table = resultTable(result);
-        files.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
+        auto result = std::make_shared<ReflectResult>();
+        result->function = findReflectFunction(options.function);
+        result->modelName = options.saveModel.empty() ? "fitted model" : options.saveModel;
+        result->q = window.q;
+        result->curves = {{"R_model", outcome.model}};
+        result->data = windowed.get();
+        result->dataName = options.dataFile;
+        files.emplace_back(options.outputFile, [result, windowed, path = options.outputFile](
+                                                   std::ostream& out) {
+            writeTableFor(resultColumns(*result), result->q.size(), path, out);
+        });
     }
     if (!options.plotFile.empty()) {
         FitPlotInput plot;
@@ -152,7 +156,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
         std::string picture;
-        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, error)) return {};
+        if (!renderFigureInModule(figure, *plotFormatFor(options.plotFile), &picture, error)) return {};
         files.push_back({options.plotFile, std::move(picture)});
     }
     return files;
@@ -183,6 +187,10 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     files.output("--report", options.reportFile);
     files.output("--plot", options.plotFile);
     if (!checkRunFiles(files, &why)) return reportMisuse(err, "fit", why);
+    if (!options.plotFile.empty() && !plotModuleReady(&why)) {
+        err << "tessan-host fit: " << why << '\n';
+        return kExitFunctionFailed;
+    }
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 

@@ -30,7 +30,7 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/corefinement_plot.h"
 #include "cli/plots/corner_plot.h"
-#include "cli/plots/figure_renderer.h"
+#include "cli/modules/plot_module.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/mixture_model.h"
 #include "fit/evaluation/instrument_call.h"
@@ -230,6 +230,10 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         return checkRunFiles(files, &error);
     };
     if (!checkFiles()) return inputError(err, error);
+    if ((!options.plotFile.empty() || !options.cornerFile.empty()) && !plotModuleReady(&error)) {
+        err << "tessan-host fit: " << error << '\n';
+        return kExitFunctionFailed;
+    }
 
     DescribedFit f;
     if (!buildDescribedFit(description, &f, &error)) return inputError(err, error);
@@ -448,16 +452,20 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
             const std::string tableLabel =
                 !severalData ? "" : mixed ? measurement.mixtureLabel : measurement.label;
             for (const FittedCurve& c : fitted[m].curves) {
-                ReflectResult result;
-                result.function = findReflectFunction("TessanAll");
-                result.modelName = "fitted model";
-                result.q = c.data.q;
-                result.curves = {{"R_model", c.model}};
-                result.data = &c.data;
-                result.dataName = c.source;
+                // Streamed from the fitted curve, which outlives the writing of the files
+                // below.
+                auto result = std::make_shared<ReflectResult>();
+                result->function = findReflectFunction("TessanAll");
+                result->modelName = "fitted model";
+                result->q = c.data.q;
+                result->curves = {{"R_model", c.model}};
+                result->data = &c.data;
+                result->dataName = c.source;
                 const std::string suffix = fitted[m].curves.size() > 1 ? c.label.substr(c.label.rfind('.') + 1) : "";
                 const std::string path = labelled(labelled(options.outputFile, suffix), tableLabel);
-                outputs.push_back({path, formatTableFor(resultTable(result), path)});
+                outputs.emplace_back(path, [result, path](std::ostream& out) {
+                    writeTableFor(resultColumns(*result), result->q.size(), path, out);
+                });
             }
         }
     }
@@ -465,7 +473,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: " << option << " " << path << ": " << warning << '\n';
         std::string bytes;
-        if (!renderFigure(figure, *plotFormatFor(path), &bytes, &error)) return false;
+        if (!renderFigureInModule(figure, *plotFormatFor(path), &bytes, &error)) return false;
         outputs.push_back({path, std::move(bytes)});
         return true;
     };

@@ -1,5 +1,6 @@
 #include "cli/commands/reflect_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "cli/output/output_files.h"
 #include "cli/plots/angle_axis.h"
 #include "cli/plots/figure_renderer.h"
+#include "cli/modules/plot_module.h"
 #include "cli/plots/reflect_plot.h"
 #include "fit/problem/fit_function.h"
 #include "fit/evaluation/instrument_call.h"
@@ -108,25 +110,56 @@ fit::HostSide hostSide(const ReflectOptions& options, const ModelHostSide& file)
     return mergedHostSide(file, commandLine);
 }
 
-// The curves at the given Q. The functions a fit can use are computed exactly as the
-// fit computes them, host side included; the others at Q + qOffset.
-int computeCurves(standin::Host& host, const standin::Plugin& plugin,
-                  const ReflectFunction& function, const Inputs& inputs,
-                  const fit::HostSide& side, ReflectResult* result) {
+// The curves at the given Q (with `column` the data's resolutions there, or empty). The
+// functions a fit can use are computed exactly as the fit computes them, host side
+// included; the others at Q + qOffset.
+int computeBlock(const standin::Plugin& plugin, const ReflectFunction& function,
+                 const std::vector<double>& coefficients, const std::vector<double>& q,
+                 const std::vector<double>& column, const fit::HostSide& side, bool* smeared,
+                 std::vector<NamedColumn>* curves) {
     std::string ignored;
     const fit::FitFunction* fitted = fit::findFitFunction(function.name, &ignored);
-    const std::vector<double> noColumn;
-    const std::vector<double>& column = inputs.hasData ? inputs.data.dq : noColumn;
     if (fitted != nullptr && fitted->spinPair) {
         // Both spin states at every Q, smeared on the host side as a fit smears them.
-        result->smeared = fit::callSmears(*fitted, side, !column.empty());
+        *smeared = fit::callSmears(*fitted, side, !column.empty());
         NamedColumn up{"R_up", {}}, down{"R_down", {}};
-        const int code = fit::computeSpinPair(plugin, *fitted, inputs.coefficients, inputs.q, column,
-                                              inputs.q, column, side, &up.values, &down.values);
-        if (code == 0) result->curves = {up, down};
+        const int code = fit::computeSpinPair(plugin, *fitted, coefficients, q, column, q, column,
+                                              side, &up.values, &down.values);
+        if (code == 0) *curves = {up, down};
         return code;
     }
+    if (fitted != nullptr) {
+        *smeared = fit::callSmears(*fitted, side, !column.empty());
+        NamedColumn curve{"R_model", {}};
+        const int code = fit::computeModel(plugin, *fitted, coefficients, q, column, side,
+                                           &curve.values);
+        if (code == 0) *curves = {curve};
+        return code;
+    }
+    std::vector<double> shifted = q;
+    for (double& value : shifted) value += side.qOffset;
+    return evaluateModel(plugin, function, coefficients, shifted, {}, curves);
+}
+
+// Points per plug-in call. Every point's value is the same whichever call computes it,
+// so a curve is computed block by block: the waves of a call stay this size (256 KiB of
+// Q) whatever the number of points, and a curve of 10^7 points holds no more than its
+// Q and its values.
+constexpr size_t kBlockPoints = size_t{1} << 15;
+
+std::vector<double> slice(const std::vector<double>& values, size_t first, size_t count) {
+    if (values.empty()) return {};
+    const auto start = values.begin() + static_cast<std::ptrdiff_t>(first);
+    return std::vector<double>(start, start + static_cast<std::ptrdiff_t>(count));
+}
+
+// Every curve at every Q of the inputs, into result->curves.
+int computeCurves(const standin::Plugin& plugin, const ReflectFunction& function,
+                  const Inputs& inputs, const fit::HostSide& side, ReflectResult* result) {
+    std::string ignored;
+    const fit::FitFunction* fitted = fit::findFitFunction(function.name, &ignored);
     if (fitted != nullptr && inputs.instrument.angleSpace()) {
+        // An angle scan is as long as the data read whole: one call at its angles.
         result->smeared = fit::instrumentSmears(*fitted, inputs.instrument, side, !inputs.data.dtheta.empty());
         NamedColumn curve{"R_model", {}};
         const int code = fit::computeInstrumentModel(plugin, *fitted, inputs.coefficients, inputs.data.theta,
@@ -134,17 +167,25 @@ int computeCurves(standin::Host& host, const standin::Plugin& plugin,
         if (code == 0) result->curves = {curve};
         return code;
     }
-    if (fitted != nullptr) {
-        result->smeared = fit::callSmears(*fitted, side, !column.empty());
-        NamedColumn curve{"R_model", {}};
-        const int code = fit::computeModel(plugin, *fitted, inputs.coefficients, inputs.q,
-                                           column, side, &curve.values);
-        if (code == 0) result->curves = {curve};
-        return code;
+    const std::vector<double>& q = result->q;
+    const std::vector<double> noColumn;
+    const std::vector<double>& column = inputs.hasData ? inputs.data.dq : noColumn;
+    for (size_t first = 0; first < q.size(); first += kBlockPoints) {
+        const size_t count = std::min(kBlockPoints, q.size() - first);
+        std::vector<NamedColumn> block;
+        const int code = computeBlock(plugin, function, inputs.coefficients, slice(q, first, count),
+                                      slice(column, first, count), side, &result->smeared, &block);
+        if (code != 0) return code;
+        if (first == 0) {
+            result->curves.clear();
+            for (const NamedColumn& curve : block)
+                result->curves.push_back({curve.name, std::vector<double>(q.size())});
+        }
+        for (size_t c = 0; c < block.size(); ++c)
+            std::copy(block[c].values.begin(), block[c].values.end(),
+                      result->curves[c].values.begin() + static_cast<std::ptrdiff_t>(first));
     }
-    std::vector<double> q = inputs.q;
-    for (double& value : q) value += side.qOffset;
-    return evaluateModel(host, plugin, function, inputs.coefficients, q, {}, &result->curves);
+    return 0;
 }
 
 // Reads the model and the data; returns an exit status, kExitSuccess to go on.
@@ -239,6 +280,10 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         if (!addSampleGlobals(compiled, &options.globals, &error)) return usageError(err, error);
         options.function = compiled.function();
     }
+    if (!options.plotFile.empty() && !plotModuleReady(&error)) {
+        err << "tessan-host: " << error << '\n';
+        return kExitNotWritten;
+    }
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
     int status = readInputs(options, function, options.sampleFile.empty() ? nullptr : &compiled,
@@ -290,12 +335,12 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     ReflectResult result;
     result.function = function;
     result.modelName = inputs.modelName;
-    result.q = inputs.q;
+    result.q = std::move(inputs.q);
     if (inputs.hasData) {
         result.data = &inputs.data;
         result.dataName = options.dataFile;
     }
-    int code = computeCurves(host, *plugin, *function, inputs, side, &result);
+    int code = computeCurves(*plugin, *function, inputs, side, &result);
     if (code != 0) {
         bool badInput = code >= 10000;
         err << (badInput ? inputs.modelName : options.function) << ": code " << code << ": "
@@ -308,7 +353,9 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
         return badInput ? kExitUsage : kExitFunctionFailed;
     }
 
-    std::vector<NamedColumn> table = resultTable(result);
+    // The table streams from the result's arrays, to its file or standard output.
+    const std::vector<TableColumn> table = resultColumns(result);
+    const size_t rows = result.q.size();
     std::vector<OutputFile> outputs;
     if (!options.sampleFile.empty() && isOrsoFile(options.outputFile) && result.curves.size() == 1) {
         // ORSO text with the sample in its header.
@@ -327,29 +374,33 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
                            orsoWithSample(compiled, options.sampleFile, compiled.write(values, host), result.q,
                                           data.r, data.dr, data.dq, result.curves[0].values)});
     } else if (!options.outputFile.empty()) {
-        outputs.push_back({options.outputFile, formatTableFor(table, options.outputFile)});
+        outputs.emplace_back(options.outputFile, [&](std::ostream& stream) {
+            writeTableFor(table, rows, options.outputFile, stream);
+        });
     }
     if (!options.plotFile.empty()) {
         Figure figure = resultFigure(result, options.rq4);
-        if (options.plotAxis == "2theta") drawAgainstTwoTheta(inputs.q, inputs.data.theta, &figure);
+        if (options.plotAxis == "2theta") drawAgainstTwoTheta(result.q, inputs.data.theta, &figure);
         for (const std::string& warning : figureWarnings(figure))
             err << "warning: --plot " << options.plotFile << ": " << warning << '\n';
         std::string picture;
-        if (!renderFigure(figure, *plotFormatFor(options.plotFile), &picture, &error))
-            return inputError(err, "tessan-host: " + error);
-        outputs.push_back({options.plotFile, std::move(picture)});
+        if (!renderFigureInModule(figure, *plotFormatFor(options.plotFile), &picture, &error)) {
+            err << "tessan-host: " << error << '\n';
+            return kExitNotWritten;
+        }
+        outputs.emplace_back(options.plotFile, std::move(picture));
     }
     if (!writeOutputFiles(outputs, &error)) {
         err << "tessan-host: " << error << '\n';
         return kExitNotWritten;
     }
-    if (options.outputFile.empty()) out << formatTable(table);
+    if (options.outputFile.empty()) writeTable(table, rows, out);
     std::optional<double> chi2 = chiSquaredPerPoint(result);
     if (chi2) {
         // How the curve compared was made, in the fit report's words.
         CurveSetup setup = curveSetup(function->name, function->smears, side, inputs.data,
                                             options.dataFile, inputs.qMin, inputs.qMax,
-                                            inputs.q.size(), inputs.pointsRead);
+                                            result.q.size(), inputs.pointsRead);
         if (inputs.instrument.angleSpace())
             describeInstrument(inputs.instrument, side, inputs.data, options.dataFile, function->smears, &setup);
         err << "smearing: " << smearingText(setup) << "; Q window: " << windowText(setup) << '\n';

@@ -5,7 +5,7 @@
 #include "cli/commands/instrument_options.h"
 #include "cli/model/reflect_functions.h"
 #include "cli/output/number_text.h"
-#include "cli/plots/figure_renderer.h"
+#include "cli/plots/plot_format.h"
 #include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/formats/text_file.h"
+#include "cli/formats/text_pieces.h"
 #include "cli/output/number_text.h"
 
 namespace tessan::cli {
@@ -91,26 +92,31 @@ bool isPlainName(const std::string& name) {
 }
 
 // The host's own spellings of the special values.
-std::string igorNumber(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    return formatNumber(value);
+void appendIgorNumber(double value, std::string* text) {
+    if (std::isnan(value)) {
+        *text += "NaN";
+    } else if (std::isinf(value)) {
+        *text += value > 0 ? "INF" : "-INF";
+    } else {
+        appendNumber(value, text);
+    }
 }
 
-void appendBlock(const std::vector<NamedColumn>& waves, size_t first, size_t count,
-                 std::string* text) {
-    *text += "WAVES/D";
-    for (size_t w = first; w < first + count; ++w) {
-        const std::string& name = waves[w].name;
-        *text += '\t' + (isPlainName(name) ? name : "'" + name + "'");
+void appendBlock(const std::vector<TableColumn>& waves, size_t rows, TextPieces& pieces) {
+    std::string& text = pieces.text();
+    text += "WAVES/D";
+    for (const TableColumn& wave : waves)
+        text += '\t' + (isPlainName(wave.name) ? wave.name : "'" + wave.name + "'");
+    text += "\nBEGIN\n";
+    for (size_t row = 0; row < rows; ++row) {
+        for (const TableColumn& wave : waves) {
+            text += '\t';
+            appendIgorNumber(wave.value(row), &text);
+        }
+        text += '\n';
+        pieces.pieceDone();
     }
-    *text += "\nBEGIN\n";
-    for (size_t row = 0; row < waves[first].values.size(); ++row) {
-        for (size_t w = first; w < first + count; ++w)
-            *text += '\t' + igorNumber(waves[w].values[row]);
-        *text += '\n';
-    }
-    *text += "END\n";
+    text += "END\n";
 }
 
 }  // namespace
@@ -186,18 +192,27 @@ bool parseIgorText(const std::string& text, const std::string& sourceName,
     return true;
 }
 
+void writeIgorText(const std::vector<TableColumn>& waves, size_t rows, std::ostream& out) {
+    TextPieces pieces(out);
+    pieces.text() += "IGOR\n";
+    if (!waves.empty()) appendBlock(waves, rows, pieces);
+}
+
 std::string formatIgorText(const std::vector<NamedColumn>& waves) {
-    std::string text = "IGOR\n";
     bool sameLength = true;
     for (const NamedColumn& wave : waves)
         sameLength = sameLength && wave.values.size() == waves[0].values.size();
-    if (waves.empty()) return text;
+    std::ostringstream text;
     if (sameLength) {
-        appendBlock(waves, 0, waves.size(), &text);
-    } else {
-        for (size_t w = 0; w < waves.size(); ++w) appendBlock(waves, w, 1, &text);
+        writeIgorText(borrowedColumns(waves), waves.empty() ? 0 : waves[0].values.size(), text);
+        return text.str();
     }
-    return text;
+    TextPieces pieces(text);
+    pieces.text() += "IGOR\n";
+    for (const NamedColumn& wave : waves)
+        appendBlock({borrowedColumn(wave.name, wave.values)}, wave.values.size(), pieces);
+    pieces.finish();
+    return text.str();
 }
 
 }  // namespace tessan::cli

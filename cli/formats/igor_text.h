@@ -14,10 +14,12 @@
 #ifndef TESSAN_CLI_FORMATS_IGOR_TEXT_H
 #define TESSAN_CLI_FORMATS_IGOR_TEXT_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/formats/named_column.h"
+#include "cli/formats/table_column.h"
 
 namespace tessan::cli {
 
@@ -29,6 +31,8 @@ bool parseIgorText(const std::string& text, const std::string& sourceName,
 // Double-precision waves, one block when all have the same length, else one block each.
 // Names that are not plain host names are quoted.
 std::string formatIgorText(const std::vector<NamedColumn>& waves);
+// Waves of `rows` values each as one block, streamed through a fixed buffer.
+void writeIgorText(const std::vector<TableColumn>& waves, size_t rows, std::ostream& out);
 
 }  // namespace tessan::cli
 

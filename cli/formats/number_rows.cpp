@@ -10,9 +10,10 @@ namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Appends the numbers of one line (without its line end) to *values.
-bool appendLineNumbers(std::string_view line, const std::string& sourceName, int lineNumber,
-                       std::vector<double>* values, std::string* error) {
+}  // namespace
+
+bool appendNumberLine(std::string_view line, const std::string& sourceName, int lineNumber,
+                      std::vector<double>* values, std::string* error) {
     line = line.substr(0, line.find('#'));
     size_t at = 0;
     while (at < line.size()) {
@@ -35,6 +36,17 @@ bool appendLineNumbers(std::string_view line, const std::string& sourceName, int
     return true;
 }
 
+size_t countNumberLine(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    size_t count = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (!isSeparator(line[at]) && (at == 0 || isSeparator(line[at - 1]))) ++count;
+    }
+    return count;
+}
+
+namespace {
+
 // Calls take(line, number) for each line of the text.
 template <typename Take>
 bool forEachLine(const std::string& text, Take take) {
@@ -53,7 +65,7 @@ bool forEachLine(const std::string& text, Take take) {
 bool parseNumberLine(const std::string& line, const std::string& sourceName, int lineNumber,
                      std::vector<double>* values, std::string* error) {
     std::vector<double> parsed;
-    if (!appendLineNumbers(line, sourceName, lineNumber, &parsed, error)) return false;
+    if (!appendNumberLine(line, sourceName, lineNumber, &parsed, error)) return false;
     *values = std::move(parsed);
     return true;
 }
@@ -64,7 +76,7 @@ bool parseNumberRows(const std::string& text, const std::string& sourceName,
     NumberRow row;
     bool ok = forEachLine(text, [&](std::string_view line, int lineNumber) {
         row.values.clear();
-        if (!appendLineNumbers(line, sourceName, lineNumber, &row.values, error)) return false;
+        if (!appendNumberLine(line, sourceName, lineNumber, &row.values, error)) return false;
         if (!row.values.empty()) {
             row.line = lineNumber;
             parsed.push_back(row);
@@ -82,7 +94,7 @@ bool parseNumberList(const std::string& text, const std::string& sourceName,
     // A number and its separator take at least two characters.
     parsed.reserve(text.size() / 2 + 1);
     bool ok = forEachLine(text, [&](std::string_view line, int lineNumber) {
-        return appendLineNumbers(line, sourceName, lineNumber, &parsed, error);
+        return appendNumberLine(line, sourceName, lineNumber, &parsed, error);
     });
     if (!ok) return false;
     parsed.shrink_to_fit();

@@ -3,7 +3,9 @@
 #ifndef TESSAN_CLI_FORMATS_NUMBER_ROWS_H
 #define TESSAN_CLI_FORMATS_NUMBER_ROWS_H
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessan::cli {
@@ -17,6 +19,11 @@ struct NumberRow {
 // "SOURCE:LINE: not a number: 'token'" in *error.
 bool parseNumberLine(const std::string& line, const std::string& sourceName, int lineNumber,
                      std::vector<double>* values, std::string* error);
+// The same, appended to *values (which keeps what it held on an error).
+bool appendNumberLine(std::string_view line, const std::string& sourceName, int lineNumber,
+                      std::vector<double>* values, std::string* error);
+// How many tokens the line holds, numbers or not: what appendNumberLine would append.
+size_t countNumberLine(std::string_view line);
 // Every line that holds at least one number, in order.
 bool parseNumberRows(const std::string& text, const std::string& sourceName,
                      std::vector<NumberRow>* rows, std::string* error);

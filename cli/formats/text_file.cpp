@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tessan::cli {
 
@@ -98,6 +99,111 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     prepareText(&contents);
     *text = std::move(contents);
     return true;
+}
+
+namespace {
+
+// Cuts bytes into lines as readTextFile's text would have them: a byte-order mark at the
+// start dropped, CR LF, CR and LF each one line end.
+class LineCutter {
+public:
+    explicit LineCutter(const std::function<bool(std::string_view, int)>& take) : take_(take) {}
+
+    bool add(const char* bytes, size_t count) {
+        size_t i = 0;
+        for (; atStart_ && i < count; ++i) {
+            // The mark may arrive split over reads from a pipe.
+            static constexpr char kMark[] = "\xef\xbb\xbf";
+            if (bytes[i] != kMark[line_.size()]) {
+                atStart_ = false;
+                break;
+            }
+            line_ += bytes[i];
+            if (line_.size() == 3) {
+                line_.clear();
+                atStart_ = false;
+            }
+        }
+        while (i < count) {
+            if (afterCarriageReturn_) {
+                afterCarriageReturn_ = false;
+                if (bytes[i] == '\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            size_t end = i;
+            while (end < count && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+            if (end == count) {
+                line_.append(bytes + i, end - i);
+                break;
+            }
+            afterCarriageReturn_ = bytes[end] == '\r';
+            // A line wholly inside this piece is passed where it lies.
+            const bool whole = line_.empty();
+            if (!whole) line_.append(bytes + i, end - i);
+            if (!take_(whole ? std::string_view(bytes + i, end - i) : line_, ++number_))
+                return false;
+            line_.clear();
+            i = end + 1;
+        }
+        return true;
+    }
+    // The last line, when the text does not end in a line end.
+    bool finish() { return line_.empty() || take_(line_, ++number_); }
+
+private:
+    const std::function<bool(std::string_view, int)>& take_;
+    std::string line_;
+    int number_ = 0;
+    bool atStart_ = true;
+    bool afterCarriageReturn_ = false;
+};
+
+}  // namespace
+
+bool forEachFileLine(const std::string& path,
+                     const std::function<bool(std::string_view line, int number)>& take,
+                     std::string* error, size_t* regularSize, size_t maxBytes) {
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && static_cast<uint64_t>(info.st_size) > maxBytes) {
+        close(descriptor);
+        *error = tooLargeMessage(path, maxBytes);
+        return false;
+    }
+    if (regularSize != nullptr) *regularSize = regular ? static_cast<size_t>(info.st_size) : 0;
+    std::vector<char> buffer(size_t{1} << 16);
+    LineCutter cutter(take);
+    size_t length = 0;
+    for (;;) {
+        ssize_t got = read(descriptor, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // A directory opens but fails on the first read.
+            *error = "cannot read '" + path + "': " + std::strerror(errno);
+            close(descriptor);
+            return false;
+        }
+        if (got == 0) break;
+        length += static_cast<size_t>(got);
+        if (length > maxBytes) {
+            close(descriptor);
+            *error = tooLargeMessage(path, maxBytes);
+            return false;
+        }
+        if (!cutter.add(buffer.data(), static_cast<size_t>(got))) {
+            close(descriptor);
+            return false;
+        }
+    }
+    close(descriptor);
+    return cutter.finish();
 }
 
 std::string notARegularFile(const std::string& path) {

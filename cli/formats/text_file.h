@@ -3,7 +3,9 @@
 #define TESSAN_CLI_FORMATS_TEXT_FILE_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tessan::cli {
 
@@ -17,6 +19,16 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 // gives false with "cannot read 'PATH': reason" in *error.
 bool readTextFile(const std::string& path, std::string* text, std::string* error,
                   size_t maxBytes = kMaxInputBytes);
+
+// The lines of the same text as readTextFile's, read through a fixed buffer of 64 KiB,
+// for readers that keep only what they parse: take(line, number) for each line without
+// its line end, numbered from 1. False with readTextFile's messages when the file cannot
+// be read, or as soon as take returns false (take then says why). `*regularSize` gets
+// the size of a regular file, before any line, and 0 for anything else.
+bool forEachFileLine(const std::string& path,
+                     const std::function<bool(std::string_view line, int number)>& take,
+                     std::string* error, size_t* regularSize = nullptr,
+                     size_t maxBytes = kMaxInputBytes);
 
 // Empty when PATH names a regular file (after links); else what it is instead, as the
 // end of a sentence about it: "does not exist", "is a directory, not a file", "is a

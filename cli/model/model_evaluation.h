@@ -15,10 +15,9 @@ namespace tessan::cli {
 // in its second half; other functions ignore dq. A point function is called once per
 // q. Returns 0 with the curves (R_model; R_up and R_down; or Re_r), or the first
 // nonzero result code of the plug-in.
-int evaluateModel(standin::Host& host, const standin::Plugin& plugin,
-                  const ReflectFunction& function, const std::vector<double>& coefficients,
-                  const std::vector<double>& q, const std::vector<double>& dq,
-                  std::vector<NamedColumn>* curves);
+int evaluateModel(const standin::Plugin& plugin, const ReflectFunction& function,
+                  const std::vector<double>& coefficients, const std::vector<double>& q,
+                  const std::vector<double>& dq, std::vector<NamedColumn>* curves);
 
 }  // namespace tessan::cli
 

@@ -23,14 +23,14 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+}  // namespace
+
 std::string programPath() {
     std::vector<char> buffer(4096);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<size_t>(length) == buffer.size()) return "";
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
-
-}  // namespace
 
 std::string defaultPluginPath(std::string* error) {
     std::string program = programPath();

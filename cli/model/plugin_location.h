@@ -9,6 +9,9 @@
 
 namespace tessan::cli {
 
+// The running program's own file (its links resolved); empty when it cannot be known.
+std::string programPath();
+
 // The module where an install puts it relative to the program (bin/tessan-host,
 // lib/tessan/tessan.so), else in the program's own directory, else in its parent (in
 // the build tree the module sits at the root and the program in cli/). The paths start

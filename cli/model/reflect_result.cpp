@@ -1,6 +1,5 @@
 #include "cli/model/reflect_result.h"
 
-
 namespace tessan::cli {
 
 namespace {
@@ -9,35 +8,42 @@ bool hasUncertainties(const ReflectResult& result) {
     return result.data != nullptr && !result.data->dr.empty();
 }
 
-std::vector<double> residuals(const ReflectResult& result) {
-    const MeasuredData& data = *result.data;
-    const std::vector<double>& model = result.curves[0].values;
-    std::vector<double> normalised;
-    for (size_t i = 0; i < data.r.size(); ++i)
-        normalised.push_back((data.r[i] - model[i]) / data.dr[i]);
-    return normalised;
+// (R - model) / dR of one point.
+double residual(const ReflectResult& result, size_t i) {
+    return (result.data->r[i] - result.curves[0].values[i]) / result.data->dr[i];
 }
 
 }  // namespace
 
-std::vector<NamedColumn> resultTable(const ReflectResult& result) {
-    std::vector<NamedColumn> columns = {{"Q", result.q}};
-    columns.insert(columns.end(), result.curves.begin(), result.curves.end());
+std::vector<TableColumn> resultColumns(const ReflectResult& result) {
+    std::vector<TableColumn> columns = {borrowedColumn("Q", result.q)};
+    for (const NamedColumn& curve : result.curves)
+        columns.push_back(borrowedColumn(curve.name, curve.values));
     if (result.data == nullptr) return columns;
-    columns.push_back({"R", result.data->r});
+    columns.push_back(borrowedColumn("R", result.data->r));
     if (hasUncertainties(result)) {
-        columns.push_back({"dR", result.data->dr});
-        columns.push_back({"residual", residuals(result)});
+        columns.push_back(borrowedColumn("dR", result.data->dr));
+        columns.push_back({"residual", [&result](size_t i) { return residual(result, i); }});
     }
     return columns;
+}
+
+std::vector<NamedColumn> resultTable(const ReflectResult& result) {
+    std::vector<NamedColumn> table;
+    for (const TableColumn& column : resultColumns(result)) {
+        NamedColumn values{column.name, std::vector<double>(result.q.size())};
+        for (size_t i = 0; i < values.values.size(); ++i) values.values[i] = column.value(i);
+        table.push_back(std::move(values));
+    }
+    return table;
 }
 
 std::optional<double> chiSquaredPerPoint(const ReflectResult& result) {
     if (!hasUncertainties(result)) return std::nullopt;
     double sum = 0.0;
-    std::vector<double> normalised = residuals(result);
-    for (double residual : normalised) sum += residual * residual;
-    return sum / static_cast<double>(normalised.size());
+    const size_t points = result.data->r.size();
+    for (size_t i = 0; i < points; ++i) sum += residual(result, i) * residual(result, i);
+    return sum / static_cast<double>(points);
 }
 
 }  // namespace tessan::cli

@@ -9,6 +9,7 @@
 
 #include "cli/formats/data_file.h"
 #include "cli/formats/named_column.h"
+#include "cli/formats/table_column.h"
 #include "cli/model/reflect_functions.h"
 
 namespace tessan::cli {
@@ -24,7 +25,10 @@ struct ReflectResult {
 };
 
 // Q, the curves, and with data R, then dR and the normalised residual (R - model) / dR
-// where the data has uncertainties.
+// where the data has uncertainties: borrowed from the result (which must outlive them),
+// the residual computed row by row, so that writing the table copies no array.
+std::vector<TableColumn> resultColumns(const ReflectResult& result);
+// The same columns with their values.
 std::vector<NamedColumn> resultTable(const ReflectResult& result);
 
 // sum(((R - model) / dR)^2) / n; empty without data or without uncertainties.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/output/standard_output.h"
+
 namespace tessan::cli {
 
 namespace {
@@ -102,25 +104,26 @@ mode_t defaultFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-bool writeAll(int descriptor, const std::string& contents) {
-    size_t done = 0;
-    while (done < contents.size()) {
-        ssize_t wrote = write(descriptor, contents.data() + done, contents.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) return false;
-        if (wrote == 0) {
-            errno = EIO;
-            return false;
+// Writes the file's text and closes; a failed close is a failed write (NFS, full disks
+// report there). The descriptor is closed whatever happens, also when making the text
+// throws (memory ran out), which then goes on to the caller.
+bool writeAndClose(int descriptor, const OutputFile* file, int* writeError) {
+    bool written = true;
+    try {
+        DescriptorBuffer buffer(descriptor);
+        std::ostream stream(&buffer);
+        if (file != nullptr && file->write) {
+            file->write(stream);
+        } else if (file != nullptr) {
+            stream.write(file->contents.data(), static_cast<std::streamsize>(file->contents.size()));
         }
-        done += static_cast<size_t>(wrote);
+        stream.flush();
+        *writeError = buffer.failure();
+        written = *writeError == 0;
+    } catch (...) {
+        close(descriptor);
+        throw;
     }
-    return true;
-}
-
-// Writes and closes; a failed close is a failed write (NFS, full disks report there).
-bool writeAndClose(int descriptor, const std::string& contents, int* writeError) {
-    bool written = writeAll(descriptor, contents);
-    *writeError = errno;
     if (close(descriptor) != 0 && written) {
         written = false;
         *writeError = errno;
@@ -128,48 +131,69 @@ bool writeAndClose(int descriptor, const std::string& contents, int* writeError)
     return written;
 }
 
-// One temporary file beside the target; empty on failure with *error set.
-std::string writeTemporary(const Target& target, const std::string& shownPath,
-                           const std::string& contents, std::string* error) {
+// One temporary file beside the target; empty on failure with *error set. Removed again
+// when writing throws.
+std::string writeTemporary(const Target& target, const OutputFile& file, std::string* error) {
     std::string pattern = temporaryPattern(target.path);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int descriptor = mkstemp(name.data());
     if (descriptor < 0) {
-        *error = failure(shownPath, errno);
+        *error = failure(file.path, errno);
         return "";
     }
     mode_t mode = target.exists ? target.mode : defaultFileMode();
     int writeError = 0;
     bool written = fchmod(descriptor, mode) == 0;
     if (!written) writeError = errno;
-    written = writeAndClose(descriptor, written ? contents : std::string(), &writeError) && written;
+    try {
+        written = writeAndClose(descriptor, written ? &file : nullptr, &writeError) && written;
+    } catch (...) {
+        unlink(name.data());
+        throw;
+    }
     if (!written) {
         unlink(name.data());
-        *error = failure(shownPath, writeError);
+        *error = failure(file.path, writeError);
         return "";
     }
     return name.data();
 }
 
-bool writeThrough(const Target& target, const std::string& shownPath, const std::string& contents,
-                  std::string* error) {
+bool writeThrough(const Target& target, const OutputFile& file, std::string* error) {
     int flags = O_WRONLY | O_CLOEXEC | (target.way == Way::InPlace ? O_TRUNC : 0);
     // Devices and FIFOs exist; a path under /dev or /proc that does not is created.
     if (!target.exists) flags |= O_CREAT | O_TRUNC;
-    int descriptor = open(target.way == Way::Direct ? shownPath.c_str() : target.path.c_str(),
+    int descriptor = open(target.way == Way::Direct ? file.path.c_str() : target.path.c_str(),
                           flags, 0666);
     if (descriptor < 0) {
-        *error = failure(shownPath, errno);
+        *error = failure(file.path, errno);
         return false;
     }
     int writeError = 0;
-    if (!writeAndClose(descriptor, contents, &writeError)) {
-        *error = failure(shownPath, writeError);
+    if (!writeAndClose(descriptor, &file, &writeError)) {
+        *error = failure(file.path, writeError);
         return false;
     }
     return true;
 }
+
+// The temporary files of one run: those not renamed onto their targets are removed,
+// on a failure and when an exception leaves the run.
+class Temporaries {
+public:
+    explicit Temporaries(size_t count) : names_(count) {}
+    Temporaries(const Temporaries&) = delete;
+    Temporaries& operator=(const Temporaries&) = delete;
+    ~Temporaries() {
+        for (const std::string& name : names_)
+            if (!name.empty()) unlink(name.c_str());
+    }
+    std::string& operator[](size_t i) { return names_[i]; }
+
+private:
+    std::vector<std::string> names_;
+};
 
 // What makes two paths one file: device and inode, or while the file does not exist
 // its name in a resolved folder.
@@ -289,31 +313,20 @@ bool writeOutputFiles(const std::vector<OutputFile>& files, std::string* error) 
     for (size_t i = 0; i < files.size(); ++i) {
         if (!resolveTarget(files[i].path, &targets[i], error)) return false;
     }
-    std::vector<std::string> temporaries(files.size());
-    auto removeTemporaries = [&temporaries] {
-        for (const std::string& temporary : temporaries)
-            if (!temporary.empty()) unlink(temporary.c_str());
-    };
+    Temporaries temporaries(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         if (targets[i].way != Way::Replace) continue;
-        temporaries[i] = writeTemporary(targets[i], files[i].path, files[i].contents, error);
-        if (temporaries[i].empty()) {
-            removeTemporaries();
-            return false;
-        }
+        temporaries[i] = writeTemporary(targets[i], files[i], error);
+        if (temporaries[i].empty()) return false;
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        if (targets[i].way != Way::Replace &&
-            !writeThrough(targets[i], files[i].path, files[i].contents, error)) {
-            removeTemporaries();
+        if (targets[i].way != Way::Replace && !writeThrough(targets[i], files[i], error))
             return false;
-        }
     }
     for (size_t i = 0; i < files.size(); ++i) {
         if (temporaries[i].empty()) continue;
         if (std::rename(temporaries[i].c_str(), targets[i].path.c_str()) != 0) {
             *error = failure(files[i].path, errno);
-            removeTemporaries();
             return false;
         }
         temporaries[i].clear();

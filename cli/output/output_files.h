@@ -17,14 +17,26 @@
 #ifndef TESSAN_CLI_OUTPUT_OUTPUT_FILES_H
 #define TESSAN_CLI_OUTPUT_OUTPUT_FILES_H
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessan::cli {
 
 struct OutputFile {
+    OutputFile(std::string path, std::string contents)
+        : path(std::move(path)), contents(std::move(contents)) {}
+    // A file whose text `write` streams, piece by piece, so that a table of millions of
+    // rows is never held whole: a regular file still appears whole or not at all,
+    // streamed into the temporary file that replaces it.
+    OutputFile(std::string path, std::function<void(std::ostream&)> write)
+        : path(std::move(path)), write(std::move(write)) {}
+
     std::string path;
     std::string contents;
+    std::function<void(std::ostream&)> write;  // when set, in place of `contents`
 };
 
 // A path and the option that gave it, for messages.

@@ -10,8 +10,11 @@ namespace {
 constexpr size_t kBufferBytes = 1 << 16;
 }  // namespace
 
-DescriptorBuffer::DescriptorBuffer(int descriptor) : descriptor_(descriptor), buffer_(kBufferBytes) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+// The buffer is left uninitialised: its pages are touched only as text fills them, so a
+// run that prints a line (--version) does not fault in 64 KiB at its start.
+DescriptorBuffer::DescriptorBuffer(int descriptor)
+    : descriptor_(descriptor), buffer_(new char[kBufferBytes]) {
+    setp(buffer_.get(), buffer_.get() + kBufferBytes);
 }
 
 bool DescriptorBuffer::writeOut(const char* data, size_t count) {
@@ -30,7 +33,7 @@ bool DescriptorBuffer::writeOut(const char* data, size_t count) {
 
 int DescriptorBuffer::sync() {
     bool written = writeOut(pbase(), static_cast<size_t>(pptr() - pbase()));
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    setp(buffer_.get(), buffer_.get() + kBufferBytes);
     return written ? 0 : -1;
 }
 

@@ -4,9 +4,9 @@
 #ifndef TESSAN_CLI_OUTPUT_STANDARD_OUTPUT_H
 #define TESSAN_CLI_OUTPUT_STANDARD_OUTPUT_H
 
+#include <memory>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 namespace tessan::cli {
 
@@ -26,7 +26,7 @@ private:
 
     int descriptor_;
     int failure_ = 0;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace tessan::cli

@@ -10,9 +10,9 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "cli/formats/text_file.h"
 #include "cli/plots/figure_layout.h"
 #include "cli/plots/legend_place.h"
+#include "cli/plots/png_writer.h"
 #include "cli/plots/thinning.h"
 
 namespace tessan::cli {
@@ -473,34 +473,6 @@ void drawFigure(cairo_t* cr, const Figure& figure) {
 
 }  // namespace
 
-// Fontconfig, which cairo asks for its fonts, keeps its configuration and font caches
-// for the life of the process and never frees them; LeakSanitizer would report them at
-// exit of every program that draws text. Any program that renders links this file.
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSAN_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSAN_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef TESSAN_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// Without the list of suppressions used: a program's standard error stays its own.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
-std::optional<PlotFormat> plotFormatFor(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return PlotFormat::Svg;
-    std::string extension = lowercase(path.substr(dot));
-    if (extension == ".svg") return PlotFormat::Svg;
-    if (extension == ".pdf") return PlotFormat::Pdf;
-    if (extension == ".png") return PlotFormat::Png;
-    return std::nullopt;
-}
-
 bool renderFigure(const Figure& figure, PlotFormat format, std::string* bytes,
                   std::string* error) {
     std::string written;
@@ -526,8 +498,13 @@ bool renderFigure(const Figure& figure, PlotFormat format, std::string* bytes,
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    if (status == CAIRO_STATUS_SUCCESS && format == PlotFormat::Png)
-        status = cairo_surface_write_to_png_stream(surface, appendBytes, &written);
+    bool encoded = true;
+    if (status == CAIRO_STATUS_SUCCESS && format == PlotFormat::Png) {
+        encoded = writePng(cairo_image_surface_get_data(surface),
+                           cairo_image_surface_get_width(surface),
+                           cairo_image_surface_get_height(surface),
+                           cairo_image_surface_get_stride(surface), &written, error);
+    }
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
@@ -535,6 +512,7 @@ bool renderFigure(const Figure& figure, PlotFormat format, std::string* bytes,
         *error = std::string("cannot draw the plot: ") + cairo_status_to_string(status);
         return false;
     }
+    if (!encoded) return false;
     *bytes = std::move(written);
     return true;
 }

@@ -2,18 +2,12 @@
 #ifndef TESSAN_CLI_PLOTS_FIGURE_RENDERER_H
 #define TESSAN_CLI_PLOTS_FIGURE_RENDERER_H
 
-#include <optional>
 #include <string>
 
 #include "cli/plots/figure.h"
+#include "cli/plots/plot_format.h"
 
 namespace tessan::cli {
-
-enum class PlotFormat { Svg, Pdf, Png };
-
-// From the file name's extension in any letter case: .svg, .pdf or .png. A name
-// without an extension (/dev/stdout, a FIFO) gets SVG; empty for any other extension.
-std::optional<PlotFormat> plotFormatFor(const std::string& path);
 
 // Lines of millions of points are thinned to what the plot area can show; a panel
 // whose series show nothing says so in its middle. A PNG has two pixels per point of

@@ -1,6 +1,7 @@
 // tessan-host reflect and functions, run as separate programs against the built module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,13 +59,17 @@ Table parseTable(const std::string& text) {
     std::istringstream header(line.substr(2));
     for (std::string name; std::getline(header, name, '\t');) table.names.push_back(name);
     table.columns.resize(table.names.size());
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        for (auto& column : table.columns) {
-            std::string field;
-            fields >> field;
-            column.push_back(std::strtod(field.c_str(), nullptr));
-        }
+    if (table.columns.empty()) return table;
+    // The rows read with strtod straight from the text: tables of 10^5 rows stay quick
+    // in unoptimised, sanitised builds.
+    const std::string rows = text.substr(std::min(text.size(), line.size() + 1));
+    const char* at = rows.c_str();
+    for (size_t c = 0; *at != '\0'; c = (c + 1) % table.columns.size()) {
+        char* end = nullptr;
+        const double value = std::strtod(at, &end);
+        if (end == at) break;
+        table.columns[c].push_back(value);
+        at = end;
     }
     return table;
 }
@@ -72,8 +77,12 @@ Table parseTable(const std::string& text) {
 // Numbers as call prints them: one per line, or real<TAB>imaginary.
 std::vector<double> numbers(const std::string& text) {
     std::vector<double> values;
-    std::istringstream fields(text);
-    for (std::string field; fields >> field;) values.push_back(std::strtod(field.c_str(), nullptr));
+    const char* at = text.c_str();
+    for (char* end = nullptr;; at = end) {
+        const double value = std::strtod(at, &end);
+        if (end == at) break;
+        values.push_back(value);
+    }
     return values;
 }
 
@@ -219,6 +228,14 @@ TEST_F(CliReflect, CallAndReflectAgreeOnTheSameWaves) {
          {"R_model"}},
         {{"--model", magnetic, "--q-range", "0.01", "0.2", "9", "--log", "--function",
           "Tessan_bmagAll"},
+         {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
+         {"R_up", "R_down"}},
+        // More points than reflect gives the plug-in in one call (2^15): the blocks of
+        // one curve and of two meet without a gap or an overlap.
+        {{"--model", film, "--q-range", "0.01", "0.3", "32773"},
+         {"TessanAll", "--coef", film, "--x", "TABLE_Q"},
+         {"R_model"}},
+        {{"--model", magnetic, "--q-range", "0.01", "0.2", "32773", "--function", "Tessan_bmagAll"},
          {"Tessan_bmagAll", "--coef", magnetic, "--x", "TABLE_Q", "--y-complex"},
          {"R_up", "R_down"}},
     };
@@ -514,6 +531,11 @@ TEST_F(CliReflect, OutputsNeverDestroyAFileAndEveryFailedWriteIsReported) {
         {{"-o", "/dev/null", "--plot", "/dev/null"}, "", 0, ""},
         {{"--plot", "/dev/full"}, "", 1, "cannot write '/dev/full': No space left on device"},
         {{}, "/dev/full", 1, "cannot write standard output: No space left on device"},
+        // Streamed tables far longer than one piece of text.
+        {{"-o", "/dev/full", "--q-range", "0.01", "0.3", "100000"}, "", 1,
+         "cannot write '/dev/full': No space left on device"},
+        {{"--q-range", "0.01", "0.3", "100000"}, "/dev/full", 1,
+         "cannot write standard output: No space left on device"},
         {{}, kClosedStdout, 1, "cannot write standard output: Bad file descriptor"},
         {{"--data", data, "-o", data}, "", 2, "-o " + data + " is the same file as --data " + data},
         {{"--model", film, "-o", film}, "", 2, "is the same file as --model"},
@@ -546,6 +568,31 @@ TEST_F(CliReflect, OutputsNeverDestroyAFileAndEveryFailedWriteIsReported) {
     EXPECT_EQ(parseTable(received).names, (std::vector<std::string>{"Q", "R_model"}));
     ASSERT_EQ(stat(path("fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// AddressSanitizer keeps freed memory in quarantine, so peaks say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(CliReflect, DISABLED_ALongCurveHoldsLittleMoreThanItsQAndValues) {
+#else
+TEST_F(CliReflect, ALongCurveHoldsLittleMoreThanItsQAndValues) {
+#endif
+    // The table streams to its file and the curve is computed in blocks, so a million
+    // points (16 MB of Q and R) add less than twice their arrays to the peak of a run of
+    // ten points: building the table as text took eight times as much.
+    const long points = 1000000;
+    const long arraysKilobytes = 2 * points * 8 / 1024;
+    long peaks[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        ProgramRun program = run({"reflect", "--q-range", "0.005", "0.3",
+                                  std::to_string(i == 0 ? 10 : points), "-o", path("t.txt")});
+        ASSERT_EQ(program.exitCode, 0) << program.err;
+        peaks[i] = program.peakKilobytes;
+    }
+    EXPECT_LT(peaks[1] - peaks[0], 2 * arraysKilobytes) << peaks[0] << " KB for 10 points";
+    ProgramRun table = run({"reflect", "--q-range", "0.005", "0.3", std::to_string(points)});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_LT(table.peakKilobytes - peaks[0], 2 * arraysKilobytes) << "to standard output";
+    EXPECT_EQ(table.out, files.read("t.txt"));
 }
 
 TEST_F(CliReflect, FunctionsListsTheDeclarationsInTableOrder) {

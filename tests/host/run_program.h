@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ struct ProgramRun {
     int exitCode = -1;  // -1 when the program did not exit normally
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the program's peak resident memory
 };
 
 // Standard output is collected, or with `stdoutTarget` goes to that file ("/dev/full"),
@@ -55,7 +57,9 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         return run;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    run.peakKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (stdoutTarget.empty()) run.out = scratch.read("out");
     run.err = scratch.read("err");

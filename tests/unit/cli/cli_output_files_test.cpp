@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,29 @@ TEST_F(CliOutputFiles, AFailedWriteLeavesRegularTargetsAsTheyWere) {
         EXPECT_EQ(read(path("table.txt")), "kept");
         EXPECT_EQ(entries(), (std::vector<std::string>{"table.txt", "taken"}));
     }
+}
+
+// A streamed file appears whole, and when making its text fails part way (memory ran
+// out), nothing of it or of the run's other outputs is left.
+TEST_F(CliOutputFiles, AStreamedFileAppearsWholeOrNotAtAll) {
+    write("table.txt", "kept");
+    const std::string rows(3 << 16, 'x');  // longer than one piece of a table's text
+    std::string error;
+    ASSERT_TRUE(tessan::cli::writeOutputFiles(
+        {{path("table.txt"), [&](std::ostream& out) { out << rows << "\nend\n"; }}}, &error))
+        << error;
+    EXPECT_EQ(read(path("table.txt")), rows + "\nend\n");
+
+    write("table.txt", "kept");
+    const auto failing = [&](std::ostream& out) {
+        out << rows;
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(tessan::cli::writeOutputFiles(
+                     {{path("fresh.txt"), "new"}, {path("table.txt"), failing}}, &error),
+                 std::bad_alloc);
+    EXPECT_EQ(read(path("table.txt")), "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"table.txt"});
 }
 
 // Checked before any work: an output that could not be written where it is named.

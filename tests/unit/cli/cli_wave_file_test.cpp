@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/formats/text_file.h"
@@ -57,21 +59,25 @@ TEST(CliWaveFile, ABadTokenIsReportedWithItsLine) {
 
 TEST(CliWaveFile, AByteOrderMarkAndEveryKindOfLineEndAreRead) {
     std::string path = ::testing::TempDir() + "tessan-wave-bom.txt";
+    // A first line that puts a CR LF across the wave reader's 64 KiB pieces.
+    const std::string longLine = "#" + std::string(65534, 'x');
     const struct {
-        const char* bytes;
-        const char* text;
+        std::string bytes;
+        std::string text;
     } cases[] = {
         {"\xef\xbb\xbf" "1 2\n3\n", "1 2\n3\n"},
         {"1 2\r3\r# four\r", "1 2\n3\n# four\n"},  // classic Mac
         {"1 2\r\n3\r\n", "1 2\n3\n"},
+        {longLine + "\r\n1 2\r\n3", longLine + "\n1 2\n3"},
+    };
+    const auto writeFile = [&path](const std::string& bytes) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
     };
     for (const auto& c : cases) {
-        {
-            std::FILE* file = std::fopen(path.c_str(), "wb");
-            ASSERT_NE(file, nullptr);
-            std::fputs(c.bytes, file);
-            std::fclose(file);
-        }
+        writeFile(c.bytes);
         std::string text, error;
         ASSERT_TRUE(tessan::cli::readTextFile(path, &text, &error)) << error;
         EXPECT_EQ(text, c.text);
@@ -79,6 +85,37 @@ TEST(CliWaveFile, AByteOrderMarkAndEveryKindOfLineEndAreRead) {
         ASSERT_TRUE(tessan::cli::readWaveFile(path, &values, &error)) << error;
         EXPECT_EQ(values, (std::vector<double>{1, 2, 3}));
     }
+    // Lines are counted across the pieces as an editor counts them.
+    writeFile(longLine + "\r\n1\r\nx\r\n");
+    std::vector<double> values;
+    std::string error;
+    EXPECT_FALSE(tessan::cli::readWaveFile(path, &values, &error));
+    EXPECT_EQ(error, path + ":3: not a number: 'x'");
+    std::remove(path.c_str());
+}
+
+// A pipe cannot be read twice: its numbers are read in one pass, the wave growing.
+TEST(CliWaveFile, AWaveFromAPipeIsReadInOnePass) {
+    const std::string path = ::testing::TempDir() + "tessan-wave-fifo";
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string text;
+    std::vector<double> expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += std::to_string(i) + "\r\n";
+        expected.push_back(i);
+    }
+    std::thread writer([&] {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) return;
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    });
+    std::vector<double> values;
+    std::string error;
+    EXPECT_TRUE(tessan::cli::readWaveFile(path, &values, &error)) << error;
+    writer.join();
+    EXPECT_EQ(values, expected);
     std::remove(path.c_str());
 }
 

@@ -1,0 +1,42 @@
+// The entries of tessan-host's own modules (cli/modules/companion_module.h): their file
+// names, symbol names and types, shared by the program that calls them and the modules
+// that define them.
+#ifndef TESSAN_CLI_MODULES_MODULE_ENTRIES_H
+#define TESSAN_CLI_MODULES_MODULE_ENTRIES_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/plots/figure.h"
+
+#ifndef TESSAN_MODULE_STAMP
+#error "TESSAN_MODULE_STAMP must name the build that program and modules belong to"
+#endif
+#ifndef TESSAN_PLOT_MODULE_FILE_NAME
+#error "TESSAN_PLOT_MODULE_FILE_NAME must name the plotting module's file"
+#endif
+#ifndef TESSAN_FIT_MODULE_FILE_NAME
+#error "TESSAN_FIT_MODULE_FILE_NAME must name the fitting module's file"
+#endif
+
+namespace tessan::cli {
+
+// Every module: the build it belongs to.
+inline constexpr char kModuleStampEntry[] = "tessan_module_stamp";
+using ModuleStampEntry = const char* (*)();
+
+// The plotting module: draws a figure in a PlotFormat (as an int) into *bytes.
+inline constexpr char kRenderFigureEntry[] = "tessan_render_figure";
+enum RenderOutcome : int { kRendered = 0, kRenderFailed = 1, kRenderOutOfMemory = 2 };
+using RenderFigureEntry = int (*)(const Figure* figure, int format, std::string* bytes,
+                                  std::string* error);
+
+// The fitting module: the fit command, its exit status as the program returns it.
+inline constexpr char kFitCommandEntry[] = "tessan_fit_command";
+using FitCommandEntry = int (*)(const std::vector<std::string>* args, std::ostream* out,
+                                std::ostream* err);
+
+}  // namespace tessan::cli
+
+#endif
