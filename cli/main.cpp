@@ -17,6 +17,7 @@
 #include "cli/commands/fit_command.h"
 #include "cli/commands/functions_command.h"
 #include "cli/commands/reflect_command.h"
+#include "cli/commands/serve_command.h"
 #include "cli/output/standard_output.h"
 
 namespace {
@@ -36,6 +37,7 @@ const Command kCommands[] = {
      tessan::cli::runSampleCommand},
     {"sld", "scattering length density of a material from its formula", tessan::cli::runSldCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
+    {"serve", "the workbench: data, sample, curve and fit in the browser", tessan::cli::runServeCommand},
 };
 
 void printUsage(std::ostream& out) {

@@ -1,7 +1,5 @@
 #include "cli/commands/fit_command.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -169,9 +167,15 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
 }  // namespace
 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return runWatchedFit(args, out, err, {});
+}
+
+int runWatchedFit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const fit::ProgressCallback& watch) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
-    if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
+    if (!options.problemFile.empty() || options.method == "mcmc")
+        return runProblemFit(options, out, err, watch);
     std::string why = globalsProblem(options.globals);
     if (why.empty()) why = probeWithoutSample(options.probe, options.sampleFile);
     if (!why.empty()) return reportMisuse(err, "fit", why);
@@ -265,9 +269,8 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     fit::Summary summary;
     {
-        InterruptRequest interrupt;
-        ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
-        summary = fitLeastSquares(options, evaluator, [&printer](const fit::Progress& p) { return printer(p); });
+        FitWatch printer(err, watch);
+        summary = fitLeastSquares(options, evaluator, printer.callback());
         printer.finish();
     }
     if (summary.pluginCode != 0) {

@@ -1,8 +1,6 @@
 #include "cli/commands/problem_fit.h"
 #include "cli/commands/sample_input.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -155,7 +153,8 @@ struct Sampled {
 
 }  // namespace
 
-int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err) {
+int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err,
+                  const fit::ProgressCallback& watch) {
     FitDescription description;
     std::string error;
     if (!options.problemFile.empty()) {
@@ -232,9 +231,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     sampled.options = sampling.ensemble;
     bool sampledRun = false;
     {
-        InterruptRequest interrupt;
-        ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
-        const fit::ProgressCallback progress = [&printer](const fit::Progress& p) { return printer(p); };
+        FitWatch printer(err, watch);
+        const fit::ProgressCallback& progress = printer.callback();
         summary = fitLeastSquares(options, evaluator, progress);
         if (mcmc && summary.stop == fit::StopReason::Converged && summary.pluginCode == 0) {
             sampling.progress = progress;
