@@ -57,6 +57,11 @@ FitDescription describeFlags(const FitOptions& o) {
     d.source = "the command line";
     d.function = o.function;
     d.modelFile = o.modelFile;
+    // A sample in place of the model file, seen as the probe options say.
+    d.sampleFile = o.sampleFile;
+    d.probe = o.probe.probe;
+    d.energy = o.probe.energy;
+    d.wavelength = o.probe.wavelength;
     d.globals = o.globals;
     DescribedMeasurement m;
     m.dataFile = o.dataFile;
