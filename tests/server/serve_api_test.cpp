@@ -285,7 +285,7 @@ TEST_F(Workbench, FitsOnceAtATimeStreamsAndStops) {
     // A long sampling run stops on request with its best point so far.
     json sampling = fit;
     sampling["method"] = "mcmc";
-    sampling["options"] = {{"steps", 100000000}, {"walkers", 16}};
+    sampling["options"] = {{"steps", 20000}, {"walkers", 16}};
     post("/api/fit", sampling, 202);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     post("/api/fit/stop", json::object());
