@@ -63,6 +63,9 @@ bool WorkbenchServer::open(const ServerSettings& settings, std::string* error) {
     s.context.privateFolder = folder;
 
     s.http.set_payload_max_length(kMaxRequestBytes);
+    // An answer's header and body go out at once: with Nagle's delay the body would wait
+    // for the browser's delayed acknowledgement of the header, 40 ms and more an edit.
+    s.http.set_tcp_nodelay(true);
     s.http.set_pre_routing_handler([&s](const httplib::Request& request, httplib::Response& response) {
         RequestFacts facts;
         facts.method = request.method;

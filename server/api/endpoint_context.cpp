@@ -21,7 +21,7 @@ bool parseBody(const httplib::Request& request, httplib::Response& response, jso
 void answer(httplib::Response& response, const json& body, int status) {
     response.status = status;
     // Non-finite numbers (a curve that overflows) become null rather than a failure.
-    response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
 }
 
 void refuse(httplib::Response& response, const std::string& why, int status) {

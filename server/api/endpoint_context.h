@@ -23,6 +23,14 @@ struct EndpointContext {
     std::string pluginPath;     // --plugin, for the fits too
 };
 
+// The media types of the answers. cpp-httplib compresses an answer whose type is exactly
+// application/json (or text/..., image/svg+xml, application/javascript) for a browser
+// that accepts it, with Brotli at its slowest setting: 60 ms for one curve, which on
+// loopback saves nothing. These types, with their charset, are sent as they are.
+inline constexpr char kJsonType[] = "application/json; charset=utf-8";
+inline constexpr char kScriptType[] = "application/javascript; charset=utf-8";
+inline constexpr char kSvgType[] = "image/svg+xml; charset=utf-8";
+
 // The body as JSON; on failure answers 400 {"error": "the request is not JSON: ..."}.
 bool parseBody(const httplib::Request& request, httplib::Response& response, nlohmann::json* body);
 void answer(httplib::Response& response, const nlohmann::json& body, int status = 200);

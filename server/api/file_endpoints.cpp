@@ -121,7 +121,7 @@ void handleFigure(EndpointContext& context, const httplib::Request& request, htt
         save(body["path"].get<std::string>(), path, picture, response);
         return;
     }
-    response.set_content(picture, format == "svg" ? "image/svg+xml" : "image/png");
+    response.set_content(picture, format == "svg" ? kSvgType : "image/png");
 }
 
 }  // namespace

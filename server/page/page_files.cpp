@@ -25,11 +25,12 @@ std::string programFolder() {
 std::string mediaTypeOf(const fs::path& path) {
     const std::string extension = path.extension().string();
     if (extension == ".html") return "text/html; charset=utf-8";
-    if (extension == ".js") return "text/javascript; charset=utf-8";
+    // Not text/javascript, which the server library would compress at its slowest.
+    if (extension == ".js") return "application/javascript; charset=utf-8";
     if (extension == ".css") return "text/css; charset=utf-8";
     if (extension == ".svg") return "image/svg+xml";
     if (extension == ".png") return "image/png";
-    if (extension == ".json") return "application/json";
+    if (extension == ".json") return "application/json; charset=utf-8";
     return "application/octet-stream";
 }
 
