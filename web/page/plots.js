@@ -80,7 +80,7 @@ export class Plots {
     this.residuals = new Chart(residualElement, 130, (width, height) => ({
       width, height,
       scales: { x: { time: false } },
-      axes: [{ label: 'Q (Å⁻¹)' }, { label: 'residual (σ)', size: 70 }],
+      axes: [{ label: 'Q (Å⁻¹)' }, { label: 'residual', size: 70 }],
       series: [{}, { label: 'residual', stroke: dataColour, width: 0, points: { show: true, size: 3, fill: dataColour } }],
       legend: { show: false },
     }));
