@@ -43,6 +43,8 @@ protected:
         server_ = new ServedWorkbench(root_->path());
     }
     static void TearDownTestSuite() {
+        // SIGTERM ends the server cleanly (under the sanitizers: with nothing found).
+        if (server_->stop() != 0) ADD_FAILURE() << "tessan-host serve did not end cleanly on SIGTERM";
         delete server_;
         delete outside_;
         delete root_;

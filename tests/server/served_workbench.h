@@ -52,11 +52,18 @@ public:
         token_ = address_.substr(address_.find("token=") + 6);
     }
     ~ServedWorkbench() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        stop();
         if (output_) fclose(output_);
+    }
+    // Ends the server as Ctrl-C would; its exit status (0 for a clean end; a sanitizer's
+    // finding makes it another), or -1 when it was not running.
+    int stop() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     ServedWorkbench(const ServedWorkbench&) = delete;
     ServedWorkbench& operator=(const ServedWorkbench&) = delete;
