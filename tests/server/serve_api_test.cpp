@@ -281,6 +281,10 @@ TEST_F(Workbench, FitsOnceAtATimeStreamsAndStops) {
     EXPECT_EQ(result["report"]["varied_names"].size(), 4u);
     EXPECT_NE(result["fittedSample"].get<std::string>().find("error_value"), std::string::npos);
     EXPECT_FALSE(state["progress"].empty());
+    // The state as it stays once the stream has ended.
+    auto now = server_->client()->Get("/api/fit");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(json::parse(now->body)["result"]["report"], result["report"]);
     // The curve follows the sample again once the fit gave the plug-in back.
     post("/api/model", {{"sample", {{"text", result["fittedSample"]}}}, {"data", {{"path", "multilayer.dat"}}}});
 
