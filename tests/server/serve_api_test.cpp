@@ -285,6 +285,13 @@ TEST_F(Workbench, FitsOnceAtATimeStreamsAndStops) {
     auto now = server_->client()->Get("/api/fit");
     ASSERT_TRUE(now);
     EXPECT_EQ(json::parse(now->body)["result"]["report"], result["report"]);
+    // Dropped data are fitted as the file they came from.
+    json dropped = fit;
+    dropped["data"] = {{"name", "multilayer.dat"}, {"text", example("fe-si-multilayer.dat")}};
+    post("/api/fit", dropped, 202);
+    const json fromDropped = followFit()["result"]["report"];
+    for (const std::string name : result["report"]["varied_names"])
+        EXPECT_EQ(fromDropped["parameters"][name]["value"], result["report"]["parameters"][name]["value"]) << name;
     // The curve follows the sample again once the fit gave the plug-in back.
     post("/api/model", {{"sample", {{"text", result["fittedSample"]}}}, {"data", {{"path", "multilayer.dat"}}}});
 
