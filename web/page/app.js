@@ -51,6 +51,7 @@ function rq4() {
 // One request at a time: an edit made while one is on its way waits, and only the
 // newest waiting edit is sent.
 let inFlight = false;
+let loadedNote = '';
 let waiting = null;
 
 function requestModel(from) {
@@ -100,7 +101,9 @@ function showModel(reply, edit) {
   plots.show(state.points, reply.curve, rq4());
   const chi2 = reply.curve.chi2PerPoint;
   $('chi2').textContent = chi2 !== undefined ? `χ²/point ${chi2.toPrecision(5)} · ${reply.curve.function}` : reply.curve.function;
-  setStatus('');
+  // A note of what was just loaded outlives the first curve drawn after it.
+  setStatus(loadedNote);
+  loadedNote = '';
   requestAnimationFrame(() => {
     workbench.lastEditMs = performance.now() - edit.started;
     workbench.drawn += 1;
@@ -287,9 +290,9 @@ async function loadSession(path) {
     $('energy-box').hidden = $('probe').value !== 'xray';
     $('method').value = session.method || 'lm';
     $('mcmc-options').hidden = $('method').value !== 'mcmc';
+    loadedNote = `loaded ${path}`;
     if (session.data) await openData(session.data);
     else requestModel('text');
-    setStatus(`loaded ${path}`);
   } catch (error) {
     setStatus(error.message, true);
   }
