@@ -16,7 +16,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/functions_command.h"
 #include "cli/commands/reflect_command.h"
-#include "cli/modules/fit_module.h"
+#include "cli/modules/command_module.h"
 #include "cli/output/standard_output.h"
 
 namespace {
@@ -36,6 +36,7 @@ const Command kCommands[] = {
      tessan::cli::runSampleCommand},
     {"sld", "scattering length density of a material from its formula", tessan::cli::runSldCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
+    {"serve", "the workbench: data, sample, curve and fit in the browser", tessan::cli::runServeCommandInModule},
 };
 
 void printUsage(std::ostream& out) {

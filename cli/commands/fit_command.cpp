@@ -1,7 +1,5 @@
 #include "cli/commands/fit_command.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -165,13 +163,18 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
 }  // namespace
 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return runWatchedFit(args, out, err, {});
+}
+
+int runWatchedFit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const fit::ProgressCallback& watch) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
     // Angle scans, log fits and figures against 2θ take the route of fit descriptions,
     // which reads angle data.
     if (!options.problemFile.empty() || options.method == "mcmc" || instrumentGiven(options.instrument) ||
         !options.objective.empty() || !options.plotAxis.empty())
-        return runProblemFit(options, out, err);
+        return runProblemFit(options, out, err, watch);
     std::string why = globalsProblem(options.globals);
     if (why.empty()) why = probeWithoutSample(options.probe, options.sampleFile,
                                                    instrumentGiven(options.instrument));
@@ -273,9 +276,8 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     fit::Summary summary;
     {
-        InterruptRequest interrupt;
-        ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
-        summary = fitLeastSquares(options, evaluator, [&printer](const fit::Progress& p) { return printer(p); });
+        FitWatch printer(err, watch);
+        summary = fitLeastSquares(options, evaluator, printer.callback());
         printer.finish();
     }
     if (summary.pluginCode != 0) {

@@ -6,9 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "fit/methods/progress.h"
+
 namespace tessan::cli {
 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The same command with `watch` receiving the fit's progress in place of the printer on
+// `err` and Ctrl-C; it may ask the fit to stop. How a front end other than the terminal
+// runs the very same fit.
+int runWatchedFit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const fit::ProgressCallback& watch);
 
 }  // namespace tessan::cli
 

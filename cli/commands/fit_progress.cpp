@@ -1,6 +1,9 @@
 #include "cli/commands/fit_progress.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 namespace tessan::cli {
@@ -57,6 +60,21 @@ bool ProgressPrinter::operator()(const fit::Progress& progress) {
 void ProgressPrinter::finish() {
     if (printed_ && terminal_) err_ << '\n';
     if (interrupt_.raised()) err_ << "interrupted: writing the best result so far\n";
+}
+
+FitWatch::FitWatch(std::ostream& err, const fit::ProgressCallback& given) {
+    if (given) {
+        callback_ = given;
+        return;
+    }
+    interrupt_ = std::make_unique<InterruptRequest>();
+    printer_ = std::make_unique<ProgressPrinter>(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0,
+                                                 *interrupt_);
+    callback_ = [printer = printer_.get()](const fit::Progress& p) { return (*printer)(p); };
+}
+
+void FitWatch::finish() {
+    if (printer_) printer_->finish();
 }
 
 }  // namespace tessan::cli

@@ -3,6 +3,7 @@
 #define TESSAN_CLI_COMMANDS_FIT_PROGRESS_H
 
 #include <csignal>
+#include <memory>
 #include <ostream>
 
 #include "fit/methods/progress.h"
@@ -40,6 +41,21 @@ private:
     const InterruptRequest& interrupt_;
     bool printed_ = false;
     double lastShown_ = -1.0;
+};
+
+// The progress callback of one fit: the caller's when it gives one (a server streaming
+// progress to a page, stopping on its own request), else Ctrl-C and the printer on `err`.
+class FitWatch {
+public:
+    FitWatch(std::ostream& err, const fit::ProgressCallback& given);
+    const fit::ProgressCallback& callback() const { return callback_; }
+    // Ends the printer's line, if it printed one.
+    void finish();
+
+private:
+    std::unique_ptr<InterruptRequest> interrupt_;
+    std::unique_ptr<ProgressPrinter> printer_;
+    fit::ProgressCallback callback_;
 };
 
 }  // namespace tessan::cli

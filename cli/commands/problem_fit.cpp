@@ -1,8 +1,6 @@
 #include "cli/commands/problem_fit.h"
 #include "cli/commands/sample_input.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -64,6 +62,11 @@ FitDescription describeFlags(const FitOptions& o) {
     d.source = "the command line";
     d.function = o.function;
     d.modelFile = o.modelFile;
+    // A sample in place of the model file, seen as the probe options say.
+    d.sampleFile = o.sampleFile;
+    d.probe = o.probe.probe;
+    d.energy = o.probe.energy;
+    d.wavelength = o.probe.wavelength;
     d.globals = o.globals;
     DescribedMeasurement m;
     m.dataFile = o.dataFile;
@@ -181,7 +184,8 @@ struct Sampled {
 
 }  // namespace
 
-int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err) {
+int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err,
+                  const fit::ProgressCallback& watch) {
     FitDescription description;
     std::string error;
     if (!options.problemFile.empty()) {
@@ -288,9 +292,8 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     sampled.options = sampling.ensemble;
     bool sampledRun = false;
     {
-        InterruptRequest interrupt;
-        ProgressPrinter printer(err, &err == &std::cerr && isatty(STDERR_FILENO) != 0, interrupt);
-        const fit::ProgressCallback progress = [&printer](const fit::Progress& p) { return printer(p); };
+        FitWatch printer(err, watch);
+        const fit::ProgressCallback& progress = printer.callback();
         summary = fitLeastSquares(options, evaluator, progress);
         fit::scaleLogUncertainties(problem, &summary);
         if (mcmc && summary.stop == fit::StopReason::Converged && summary.pluginCode == 0) {

@@ -7,11 +7,13 @@
 #include <ostream>
 
 #include "cli/commands/fit_options.h"
+#include "fit/methods/progress.h"
 
 namespace tessan::cli {
 
-// The exit status, as runFitCommand's.
-int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err);
+// The exit status, as runFitCommand's; `watch` as runFitCommand's.
+int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& err,
+                  const fit::ProgressCallback& watch = {});
 
 }  // namespace tessan::cli
 

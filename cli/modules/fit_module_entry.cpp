@@ -1,10 +1,6 @@
-// The fitting module's entry: the fit command behind a boundary that nothing is thrown
-// across, its failures reported as the program reports a command's.
-#include <exception>
-#include <new>
-
-#include "cli/commands/exit_codes.h"
+// The fitting module's entry: the fit command, with the fitting library and Ceres.
 #include "cli/commands/fit_command.h"
+#include "cli/modules/guarded_command.h"
 #include "cli/modules/module_entries.h"
 
 extern "C" {
@@ -15,20 +11,6 @@ __attribute__((visibility("default"))) const char* tessan_module_stamp() {
 
 __attribute__((visibility("default"))) int tessan_fit_command(const std::vector<std::string>* args,
                                                               std::ostream* out, std::ostream* err) {
-    using namespace tessan::cli;
-    try {
-        try {
-            return runFitCommand(*args, *out, *err);
-        } catch (const std::bad_alloc&) {
-            *err << "tessan-host: out of memory\n";
-            return kExitOutOfMemory;
-        } catch (const std::exception& failure) {
-            *err << "tessan-host: " << failure.what() << '\n';
-            return kExitUsage;
-        }
-    } catch (...) {
-        // Even the message failed: memory ran out.
-        return kExitOutOfMemory;
-    }
+    return tessan::cli::runGuarded(tessan::cli::runFitCommand, *args, *out, *err);
 }
 }

@@ -19,6 +19,9 @@
 #ifndef TESSAN_FIT_MODULE_FILE_NAME
 #error "TESSAN_FIT_MODULE_FILE_NAME must name the fitting module's file"
 #endif
+#ifndef TESSAN_SERVE_MODULE_FILE_NAME
+#error "TESSAN_SERVE_MODULE_FILE_NAME must name the workbench module's file"
+#endif
 
 namespace tessan::cli {
 
@@ -32,10 +35,12 @@ enum RenderOutcome : int { kRendered = 0, kRenderFailed = 1, kRenderOutOfMemory 
 using RenderFigureEntry = int (*)(const Figure* figure, int format, std::string* bytes,
                                   std::string* error);
 
-// The fitting module: the fit command, its exit status as the program returns it.
+// A command in a module (fit in the fitting module, serve in the workbench module), its
+// exit status as the program returns it.
+using CommandEntry = int (*)(const std::vector<std::string>* args, std::ostream* out,
+                             std::ostream* err);
 inline constexpr char kFitCommandEntry[] = "tessan_fit_command";
-using FitCommandEntry = int (*)(const std::vector<std::string>* args, std::ostream* out,
-                                std::ostream* err);
+inline constexpr char kServeCommandEntry[] = "tessan_serve_command";
 
 }  // namespace tessan::cli
 

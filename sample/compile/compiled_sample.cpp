@@ -167,11 +167,10 @@ std::string CompiledSample::write(const std::vector<Fitted>& fitted,
     return writeDescription(*stack_.description, edits);
 }
 
-bool compileSampleFile(const std::string& path, ProbeSettings settings, CompiledSample* sample,
-                       std::string* error) {
-    Description description;
-    HeaderFacts facts;
-    if (!readDescriptionFile(path, &description, &facts, error)) return false;
+namespace {
+
+bool compileRead(const Description& description, const HeaderFacts& facts, ProbeSettings settings,
+                 CompiledSample* sample, std::string* error) {
     if (!settings.probeChosen && !facts.probe.empty()) {
         Probe probe;
         std::string ignored;
@@ -180,6 +179,24 @@ bool compileSampleFile(const std::string& path, ProbeSettings settings, Compiled
     ResolvedStack stack;
     if (!resolveStack(description, settings, &stack, error)) return false;
     return sample->compile(std::move(stack), error);
+}
+
+}  // namespace
+
+bool compileSampleFile(const std::string& path, ProbeSettings settings, CompiledSample* sample,
+                       std::string* error) {
+    Description description;
+    HeaderFacts facts;
+    if (!readDescriptionFile(path, &description, &facts, error)) return false;
+    return compileRead(description, facts, settings, sample, error);
+}
+
+bool compileSampleText(const std::string& text, const std::string& source, ProbeSettings settings,
+                       CompiledSample* sample, std::string* error) {
+    Description description;
+    HeaderFacts facts;
+    if (!readDescriptionText(text, source, &description, &facts, error)) return false;
+    return compileRead(description, facts, settings, sample, error);
 }
 
 }  // namespace tessan::sample

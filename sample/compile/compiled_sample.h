@@ -69,6 +69,10 @@ private:
 // Description text -> compiled sample in one step, as every front end does it.
 bool compileSampleFile(const std::string& path, ProbeSettings settings, CompiledSample* sample,
                        std::string* error);
+// The same for text in memory, `source` naming it in messages (an .ort name reads the
+// text as an ORSO file's header).
+bool compileSampleText(const std::string& text, const std::string& source, ProbeSettings settings,
+                       CompiledSample* sample, std::string* error);
 
 }  // namespace tessan::sample
 

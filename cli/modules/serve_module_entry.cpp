@@ -1,0 +1,17 @@
+// The workbench module's entry: the serve command, with the HTTP server and every library
+// its endpoints call.
+#include "cli/commands/serve_command.h"
+#include "cli/modules/guarded_command.h"
+#include "cli/modules/module_entries.h"
+
+extern "C" {
+
+__attribute__((visibility("default"))) const char* tessan_module_stamp() {
+    return TESSAN_MODULE_STAMP;
+}
+
+__attribute__((visibility("default"))) int tessan_serve_command(
+    const std::vector<std::string>* args, std::ostream* out, std::ostream* err) {
+    return tessan::cli::runGuarded(tessan::cli::runServeCommand, *args, *out, *err);
+}
+}
