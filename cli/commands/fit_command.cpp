@@ -12,6 +12,7 @@
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
+#include "cli/commands/series_fit.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -143,6 +144,7 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
 int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
+    if (options.series.given()) return runSeriesFit(options, out, err);
     if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
     if (!why.empty()) return reportMisuse(err, "fit", why);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/series_options.h"
 #include "cli/model/global_setting.h"
 
 namespace tessan::cli {
@@ -37,6 +38,7 @@ struct FitOptions {
     std::optional<int64_t> walkers, steps, burn, thin;
     std::string chainFile, profileBandFile, cornerFile;
     std::string pluginPath;  // empty: the module that came with the program
+    SeriesOptions series;    // --series FILE... and its settings
 };
 
 // Parses the arguments after "fit". Empty when the command should run with *options;

@@ -8,7 +8,8 @@
 namespace tessan::cli {
 
 fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
-                             const fit::ProgressCallback& progress) {
+                             const fit::ProgressCallback& progress,
+                             const std::vector<double>& start) {
     const int64_t limit = options.maxEvaluations.value_or(100000);
     if (options.method == "de") {
         fit::DifferentialEvolutionOptions de;
@@ -20,6 +21,7 @@ fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& ev
     }
     fit::LevenbergMarquardtOptions lm;
     lm.maxEvaluations = limit;
+    lm.start = start;
     lm.progress = progress;
     return fit::fitLevenbergMarquardt(evaluator, lm);
 }

@@ -40,6 +40,8 @@ constexpr CountRange kSeedRange{0, UINT64_MAX};
 // prints at most as many), and points of an SLD profile drawn (16 bytes each).
 constexpr CountRange kLayoutLayerRange{0, 10000};
 constexpr CountRange kProfilePointRange{2, 1000000};
+// Curves of a series (each its own data in memory and its own fit).
+constexpr CountRange kSeriesCurveRange{1, 100000};
 
 // "NAME must be a whole number from LO to HI, not TYPED"; `name` as the front end spells
 // it (--population, population).
