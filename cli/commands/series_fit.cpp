@@ -301,12 +301,14 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
             table.units.push_back(first->parameters()[k].unit);
         }
     }
+    // The unit of the values read, when they agree.
     bool timestamps = false;
     std::string unit;
-    for (size_t c = 0; c < curves.size(); ++c) {
-        timestamps = timestamps || curves[c].value.timestamp;
-        if (c == 0) unit = curves[c].value.unit;
-        else if (unit != curves[c].value.unit) unit.clear();
+    for (size_t u = 0; u < usable.size(); ++u) {
+        const HeaderValue& value = curves[usable[u]].value;
+        timestamps = timestamps || value.timestamp;
+        if (u == 0) unit = value.unit;
+        else if (unit != value.unit) unit.clear();
     }
     table.valueUnit = timestamps ? "s" : unit;
     bool allConverged = true;
