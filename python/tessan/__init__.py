@@ -15,6 +15,8 @@ read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
 fit()            a model fitted to measured data: Levenberg-Marquardt, differential
                  evolution, or posterior sampling around the optimum
 fit_problem()    the fit a description file (YAML) describes, as tessan-host fit --problem
+fit_series()     every curve of a series fitted with one model, in order or at once, on
+                 the local processors or through a map such as a Dask client's
 PluginError      a nonzero result code of the plug-in
 
 Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
@@ -31,7 +33,8 @@ from . import _tessan
 from ._tessan import PluginError, layout, reflectivity, sld_profile
 
 __all__ = ["Data", "Dataset", "FitResult", "Function", "PluginError", "Posterior", "fit",
-           "fit_problem", "functions", "layout", "read_data", "reflectivity", "sld_profile"]
+           "SeriesResult", "fit_problem", "fit_series", "functions", "layout", "read_data",
+           "reflectivity", "sld_profile"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
@@ -360,3 +363,6 @@ def fit_problem(path, *, method: str = "lm", seed: _Optional[int] = None,
 # The counts and the sampling, described once for both.
 fit.__doc__ = fit.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
 fit_problem.__doc__ = fit_problem.__doc__.replace("{counts}", _COUNT_DOC.strip(), 1)
+
+
+from .series import SeriesResult, fit_series  # noqa: E402  (it uses fit and read_data)
