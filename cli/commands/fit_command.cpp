@@ -12,6 +12,7 @@
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
 #include "cli/commands/problem_fit.h"
+#include "cli/commands/described_series.h"
 #include "cli/commands/series_fit.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
@@ -145,6 +146,8 @@ int runFitCommand(const std::vector<std::string>& args, std::ostream& out, std::
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
     if (options.series.given()) return runSeriesFit(options, out, err);
+    if (!options.problemFile.empty())
+        if (std::optional<int> status = runDescribedSeries(options, out, err)) return *status;
     if (!options.problemFile.empty() || options.method == "mcmc") return runProblemFit(options, out, err);
     std::string why = globalsProblem(options.globals);
     if (!why.empty()) return reportMisuse(err, "fit", why);

@@ -77,9 +77,17 @@ CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* fu
             return false;
         }
         if (!problem->addMeasurement(std::move(m), error)) return false;
-        for (const VariedBound& bound : options.varied) {
+        for (const SeriesOptions::SetValue& set : options.series.setValues) {
+            if (!problem->setValue(set.name, set.value, error)) {
+                *error = set.origin + *error;
+                return false;
+            }
+        }
+        const std::vector<std::string>& origins = options.series.variedOrigins;
+        for (size_t k = 0; k < options.varied.size(); ++k) {
+            const VariedBound& bound = options.varied[k];
             if (!problem->vary(bound.name, bound.lower, bound.upper, error)) {
-                *error = "--vary " + *error;
+                *error = (k < origins.size() ? origins[k] : "--vary ") + *error;
                 return false;
             }
         }
@@ -196,7 +204,7 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
         fit::Problem probe;
         if (!model(probeData(), options.modelFile, &probe, &why) ||
             !fit::checkSharedNames(probe, s.shared, &why)) {
-            err << "tessan-host fit: " << (s.shared.empty() ? "" : "--shared: ") << why << '\n';
+            err << "tessan-host fit: " << why << '\n';
             return kExitUsage;
         }
     }

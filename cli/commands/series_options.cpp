@@ -74,7 +74,10 @@ std::string seriesCombinationProblem(const FitOptions& options) {
     const SeriesOptions& s = options.series;
     const int sources = int(s.valuesGiven) + int(!s.key.empty()) + int(!s.regex.empty());
     if (!s.given()) {
-        if (sources > 0 || s.warmStart || s.independent || !s.shared.empty() || s.strict)
+        // A description's series takes --strict from the command line.
+        const bool strictOfDescription = s.strict && !options.problemFile.empty();
+        if (sources > 0 || s.warmStart || s.independent || !s.shared.empty() ||
+            (s.strict && !strictOfDescription))
             return "--series-values, --series-key, --series-regex, --warm-start, --independent, "
                    "--shared and --strict belong to --series FILE...";
         return "";

@@ -22,6 +22,16 @@ struct SeriesOptions {
     bool warmStart = false, independent = false;
     std::vector<std::string> shared;  // --shared: fitted once for all curves
     bool strict = false;
+    // From a fit description: values its parameters set, and where each set value and
+    // each --vary bound was written ("fit.yaml:12: "), for messages; empty from the
+    // command line, whose messages name the option.
+    struct SetValue {
+        std::string name;
+        double value = 0;
+        std::string origin;
+    };
+    std::vector<SetValue> setValues;
+    std::vector<std::string> variedOrigins;  // one per FitOptions::varied, or empty
 
     bool given() const { return !files.empty(); }
 };

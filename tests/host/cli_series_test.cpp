@@ -145,6 +145,25 @@ TEST_F(CliSeries, SharedParameterIsOneValueForEveryCurve) {
     EXPECT_EQ(report["series"]["joint"]["points"], 180);
 }
 
+// The description's series is the command line's: the same table to the last digit.
+TEST_F(CliSeries, ADescriptionsSeriesFitsAsTheCommandLineDoes) {
+    files.write("series.yaml",
+                "model: start.txt\nseries:\n  files: [\"T3*K.ort\"]\n  regex: 'T(\\d+)K'\n"
+                "  start: independent\n  q-max: 0.2\nparameters:\n  thickness1: [80, 160]\n"
+                "  roughness1: [1, 10]\n  roughnessBacking: [1, 10]\n  sld1: 4.2\n");
+    ProgramRun described = runProgram(TESSAN_HOST_PROGRAM, {"fit", "--problem", path("series.yaml")});
+    ASSERT_EQ(described.exitCode, 0) << described.err;
+    ProgramRun typed = run({"--series-regex", "T(\\d+)K", "--independent", "--q-max", "0.2"});
+    ASSERT_EQ(typed.exitCode, 0) << typed.err;
+    EXPECT_EQ(described.out, typed.out);
+    EXPECT_EQ(csvRows(described.out).size(), 4u);
+
+    files.write("bad.yaml", "model: start.txt\nseries: {files: [T300K.ort]}\nparameters:\n  thickness7: [1, 2]\n");
+    ProgramRun bad = runProgram(TESSAN_HOST_PROGRAM, {"fit", "--problem", path("bad.yaml")});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find(path("bad.yaml") + ":4: unknown parameter 'thickness7'"), std::string::npos) << bad.err;
+}
+
 TEST_F(CliSeries, RefusesBadCombinationsWithExit2BeforeAnyWork) {
     const struct {
         const char* label;
@@ -156,7 +175,7 @@ TEST_F(CliSeries, RefusesBadCombinationsWithExit2BeforeAnyWork) {
         {"two sources of values", {"--series-values", "1", "2", "3", "--series-regex", "(\\d+)"},
          "three ways to give the series values"},
         {"shared unknown", {"--shared", "thickness9"},
-         "--shared: shared parameter thickness9: unknown parameter 'thickness9'"},
+         "tessan-host fit: shared parameter thickness9: unknown parameter 'thickness9'"},
         {"shared held", {"--shared", "sld1"}, "shared parameter sld1 is held"},
         {"shared with independent", {"--shared", "roughness1", "--independent"},
          "--shared fits the series as one problem"},
