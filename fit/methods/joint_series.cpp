@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fit/evaluation/jacobian.h"
+#include "fit/evaluation/task_pool.h"
 #include "fit/problem/count_limits.h"
 #include "fit/results/covariance.h"
 
@@ -53,14 +54,74 @@ struct RunState {
     StopReason stop = StopReason::Converged;
 };
 
-// One curve's residuals against its own block and the shared block. Like the single
-// fit's block it keeps the last point's residuals and Jacobian, since the minimiser
-// asks for the same point more than once; Ceres evaluates different curves on
-// different threads, each curve on one at a time.
+// One curve's last evaluation: the point, its residuals and, when asked, its Jacobian
+// over the curve's varied parameters (row-major, residuals x varied).
+struct CurveCache {
+    std::vector<double> x, residuals, jacobian;
+    bool ok = false, hasJacobian = false;
+    Evaluation outcome;
+
+    // [one thread per curve at a time]
+    void evaluate(const Evaluator& evaluator, const std::vector<double>& at, bool withJacobian) {
+        if (!(ok && at == x)) {
+            x = at;
+            residuals.resize(evaluator.residualCount());
+            hasJacobian = false;
+            outcome = evaluator.residuals(x.data(), residuals.data());
+            ok = outcome.ok();
+        }
+        if (!ok || !withJacobian || hasJacobian) return;
+        jacobian.resize(evaluator.residualCount() * evaluator.variedCount());
+        outcome = finiteDifferenceJacobian(evaluator, x.data(), residuals.data(), jacobian.data());
+        ok = outcome.ok();
+        hasJacobian = ok;
+    }
+};
+
+// The curves' varied values at the point the minimiser holds in the blocks.
+struct Blocks {
+    const std::vector<Split>& splits;
+    std::vector<std::vector<double>>& own;
+    std::vector<double>& shared;
+
+    std::vector<double> pointOf(size_t c) const {
+        const Split& split = splits[c];
+        std::vector<double> x(split.isShared.size());
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = split.isShared[k] ? shared[split.position[k]] : own[c][split.position[k]];
+        return x;
+    }
+};
+
+// Before each evaluation the minimiser announces it; every curve is then evaluated at
+// once on the pool, and the residual blocks only hand out what was computed. Ceres itself
+// runs on one thread, so that it sums the curves in one order and the fit does not
+// depend on the number of threads.
+class EvaluateCurves final : public ceres::EvaluationCallback {
+public:
+    EvaluateCurves(const std::vector<const Evaluator*>& curves, const Blocks& blocks,
+                   std::vector<CurveCache>& caches, TaskPool& pool)
+        : curves_(curves), blocks_(blocks), caches_(caches), pool_(pool) {}
+
+    void PrepareForEvaluation(bool jacobians, bool) override {
+        pool_.run(curves_.size(), [&](size_t c) {
+            caches_[c].evaluate(*curves_[c], blocks_.pointOf(c), jacobians);
+        });
+    }
+
+private:
+    const std::vector<const Evaluator*>& curves_;
+    const Blocks& blocks_;
+    std::vector<CurveCache>& caches_;
+    TaskPool& pool_;
+};
+
+// One curve's residuals against its own block and the shared block, as evaluated for
+// the announced point (and evaluated here should the point be another).
 class CurveBlock final : public ceres::CostFunction {
 public:
-    CurveBlock(const Evaluator& evaluator, const Split& split, RunState& state)
-        : evaluator_(evaluator), split_(split), state_(state) {
+    CurveBlock(const Evaluator& evaluator, const Split& split, CurveCache& cache, RunState& state)
+        : evaluator_(evaluator), split_(split), cache_(cache), state_(state) {
         set_num_residuals(static_cast<int>(evaluator.residualCount()));
         if (!split.ownOf.empty())
             mutable_parameter_block_sizes()->push_back(static_cast<int32_t>(split.ownOf.size()));
@@ -68,6 +129,7 @@ public:
             mutable_parameter_block_sizes()->push_back(static_cast<int32_t>(split.sharedOf.size()));
     }
 
+    // A non-finite model makes this return false: the minimiser rejects the step.
     bool Evaluate(double const* const* parameters, double* residuals,
                   double** jacobians) const override {
         const size_t p = evaluator_.variedCount(), n = evaluator_.residualCount();
@@ -77,23 +139,13 @@ public:
         std::vector<double> x(p);
         for (size_t k = 0; k < p; ++k)
             x[k] = split_.isShared[k] ? shared[split_.position[k]] : own[split_.position[k]];
-        if (!(lastOk_ && x == lastX_)) {
-            lastX_ = x;
-            lastResiduals_.resize(n);
-            hasJacobian_ = false;
-            const Evaluation outcome = evaluator_.residuals(x.data(), lastResiduals_.data());
-            lastOk_ = outcome.ok();
-            if (!lastOk_) return fail(outcome);
+        cache_.evaluate(evaluator_, x, jacobians != nullptr);
+        if (!cache_.ok) {
+            if (cache_.outcome.status == Evaluation::Status::PluginFailed) state_.failure = cache_.outcome;
+            return false;
         }
-        std::copy(lastResiduals_.begin(), lastResiduals_.end(), residuals);
+        std::copy(cache_.residuals.begin(), cache_.residuals.end(), residuals);
         if (jacobians == nullptr) return true;
-        if (!hasJacobian_) {
-            lastJacobian_.resize(n * p);
-            const Evaluation outcome = finiteDifferenceJacobian(
-                evaluator_, x.data(), lastResiduals_.data(), lastJacobian_.data());
-            if (!outcome.ok()) return fail(outcome);
-            hasJacobian_ = true;
-        }
         // The curve's columns into each block's row-major n x (block size) matrix.
         const std::vector<size_t>* blocks[2] = {&split_.ownOf, &split_.sharedOf};
         int b = 0;
@@ -104,23 +156,16 @@ public:
             const size_t width = columns->size();
             for (size_t i = 0; i < n; ++i)
                 for (size_t c = 0; c < width; ++c)
-                    out[i * width + c] = lastJacobian_[i * p + (*columns)[c]];
+                    out[i * width + c] = cache_.jacobian[i * p + (*columns)[c]];
         }
         return true;
     }
 
 private:
-    bool fail(const Evaluation& outcome) const {
-        if (outcome.status == Evaluation::Status::PluginFailed) state_.failure = outcome;
-        return false;
-    }
-
     const Evaluator& evaluator_;
     const Split& split_;
+    CurveCache& cache_;
     RunState& state_;
-    mutable std::vector<double> lastX_, lastResiduals_, lastJacobian_;
-    mutable bool lastOk_ = false;
-    mutable bool hasJacobian_ = false;
 };
 
 int64_t evaluationsOf(const std::vector<const Evaluator*>& curves) {
@@ -201,7 +246,7 @@ struct CurveLinearisation {
 // A_k^-1 + A_k^-1 B_k S^-1 B_k^T A_k^-1, cov(own_k, shared) = -A_k^-1 B_k S^-1.
 void fillJointUncertainties(const std::vector<const Evaluator*>& curves,
                             const std::vector<Split>& splits,
-                            const std::vector<std::vector<double>>& xs,
+                            const std::vector<std::vector<double>>& xs, TaskPool& pool,
                             std::vector<Summary>* summaries, Evaluation* outcome) {
     const size_t curveCount = curves.size();
     const size_t s = splits[0].sharedOf.size();
@@ -229,19 +274,18 @@ void fillJointUncertainties(const std::vector<const Evaluator*>& curves,
         if (sharedFree[j]) freeShared.push_back(j);
     const Eigen::Index fs = static_cast<Eigen::Index>(freeShared.size());
     Eigen::MatrixXd sharedShared = Eigen::MatrixXd::Zero(fs, fs);
-    std::vector<double> r, jacobian;
+    // Every curve's residuals and Jacobian at the optimum, at once.
+    std::vector<CurveCache> at(curveCount);
+    pool.run(curveCount, [&](size_t c) { at[c].evaluate(*curves[c], xs[c], true); });
     for (size_t c = 0; c < curveCount; ++c) {
         const Evaluator& e = *curves[c];
         const size_t p = e.variedCount(), n = e.residualCount();
-        r.assign(n, 0.0);
-        *outcome = e.residuals(xs[c].data(), r.data());
+        *outcome = at[c].outcome;
         if (!outcome->ok()) return;
         double chi2 = 0;
-        for (double value : r) chi2 += value * value;
+        for (double value : at[c].residuals) chi2 += value * value;
         (*summaries)[c].chi2 = chi2;
-        jacobian.assign(n * p, 0.0);
-        *outcome = finiteDifferenceJacobian(e, xs[c].data(), r.data(), jacobian.data());
-        if (!outcome->ok()) return;
+        const std::vector<double>& jacobian = at[c].jacobian;
         for (size_t k : splits[c].ownOf)
             if (!(*summaries)[c].atBound[k]) lin[c].freeOwn.push_back(k);
         const Eigen::Index fo = static_cast<Eigen::Index>(lin[c].freeOwn.size());
@@ -350,13 +394,20 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
         for (size_t k : splits[c].ownOf) own[c].push_back(xs[c][k]);
 
     RunState state;
-    ceres::Problem problem;
+    std::vector<CurveCache> caches(curves.size());
+    const Blocks blocks{splits, own, sharedValues};
+    TaskPool pool(options.threads > 0 ? options.threads : processorCount());
+    EvaluateCurves evaluateCurves(curves, blocks, caches, pool);
+    ceres::Problem::Options problemOptions;
+    problemOptions.evaluation_callback = &evaluateCurves;
+    ceres::Problem problem(problemOptions);
     auto ordering = std::make_shared<ceres::ParameterBlockOrdering>();
     for (size_t c = 0; c < curves.size(); ++c) {
-        std::vector<double*> blocks;
-        if (!own[c].empty()) blocks.push_back(own[c].data());
-        blocks.push_back(sharedValues.data());
-        problem.AddResidualBlock(new CurveBlock(*curves[c], splits[c], state), nullptr, blocks);
+        std::vector<double*> parameterBlocks;
+        if (!own[c].empty()) parameterBlocks.push_back(own[c].data());
+        parameterBlocks.push_back(sharedValues.data());
+        problem.AddResidualBlock(new CurveBlock(*curves[c], splits[c], caches[c], state), nullptr,
+                                 parameterBlocks);
         for (size_t a = 0; a < own[c].size(); ++a) {
             const size_t k = splits[c].ownOf[a];
             problem.SetParameterLowerBound(own[c].data(), int(a), curves[c]->lower()[k]);
@@ -385,14 +436,14 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     solver.function_tolerance = options.functionTolerance;
     solver.parameter_tolerance = options.parameterTolerance;
     solver.gradient_tolerance = options.gradientTolerance;
-    solver.num_threads = options.threads > 0 ? options.threads : processorCount();
+    solver.num_threads = 1;  // the curves are evaluated on the pool, before Ceres asks
     solver.callbacks.push_back(&watch);
     ceres::Solver::Summary result;
     ceres::Solve(solver, &problem, &result);
 
     Summary& summary = fit.summary;
     summary.iterations = static_cast<int>(result.iterations.size()) - 1;
-    summary.threads = solver.num_threads;
+    summary.threads = pool.threads();
     if (!state.failure.ok()) {
         summary.stop = StopReason::Failed;
         summary.pluginCode = state.failure.code;
@@ -417,7 +468,7 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     }
     if (summary.pluginCode == 0) {
         Evaluation outcome;
-        fillJointUncertainties(curves, splits, xs, &fit.curves, &outcome);
+        fillJointUncertainties(curves, splits, xs, pool, &fit.curves, &outcome);
         if (outcome.status == Evaluation::Status::PluginFailed) {
             summary.stop = StopReason::Failed;
             summary.pluginCode = outcome.code;

@@ -4,7 +4,9 @@
 // Ceres gets one parameter block per curve and the shared block, one residual block per
 // curve, and the Schur-complement solver DENSE_SCHUR, which eliminates each curve's
 // block (a p x p solve) and solves only the s x s reduced system densely: a step costs
-// about what the C independent fits' steps cost together.
+// about what the C independent fits' steps cost together. Before each of Ceres's
+// evaluations every curve is evaluated at once on a pool of threads; Ceres then sums the
+// curves on one thread, so the fit does not depend on the number of threads.
 #ifndef TESSAN_FIT_METHODS_JOINT_SERIES_H
 #define TESSAN_FIT_METHODS_JOINT_SERIES_H
 

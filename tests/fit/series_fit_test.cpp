@@ -126,8 +126,8 @@ TEST(SeriesFit, StrictStopsAfterAFitThatDidNotConverge) {
     }
 }
 
-// The joint fit against the same problem built as labelled measurements that share the
-// names and fitted densely; then each curve's own values against its single fit with
+// The joint fit on one and on two threads, against the same problem built as labelled
+// measurements that share the names and fitted densely; then each curve's own values against its single fit with
 // the shared parameters held at the joint result.
 TEST(JointSeriesFit, MatchesTheDenseProblemAndTheFitsWithSharedValuesHeld) {
     fit_fixture::Loaded& l = fit_fixture::loaded();
@@ -147,6 +147,16 @@ TEST(JointSeriesFit, MatchesTheDenseProblemAndTheFitsWithSharedValuesHeld) {
     options.functionTolerance = options.parameterTolerance = 1e-14;
     const tessan::fit::JointSeriesFit joint = tessan::fit::fitJointSeries(curvesOf, shared, options);
     ASSERT_EQ(joint.summary.stop, tessan::fit::StopReason::Converged) << joint.summary.message;
+    // The curves are evaluated on the pool and summed by Ceres on one thread: one thread
+    // or two give the same fit (to rounding: Eigen's products vary in the last bits with
+    // the alignment of Ceres's matrices from run to run).
+    options.threads = 1;
+    const tessan::fit::JointSeriesFit alone = tessan::fit::fitJointSeries(curvesOf, shared, options);
+    EXPECT_EQ(alone.summary.evaluations, joint.summary.evaluations);
+    for (size_t c = 0; c < curves; ++c)
+        for (size_t k : joint.curves[c].varied)
+            EXPECT_NEAR(alone.curves[c].values[k], joint.curves[c].values[k],
+                        1e-10 * std::abs(joint.curves[c].values[k]));
 
     Problem dense;
     for (size_t c = 0; c < curves; ++c) {
