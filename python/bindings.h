@@ -15,6 +15,8 @@ void bindData(pybind11::module_& module);
 void bindProfile(pybind11::module_& module);
 // fit(): the fitting library.
 void bindFit(pybind11::module_& module);
+// The checks of fit_series shared with the command line.
+void bindSeries(pybind11::module_& module);
 
 }  // namespace tessan::python
 

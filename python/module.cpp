@@ -42,4 +42,5 @@ PYBIND11_MODULE(_tessan, module) {
     tessan::python::bindData(module);
     tessan::python::bindProfile(module);
     tessan::python::bindFit(module);
+    tessan::python::bindSeries(module);
 }

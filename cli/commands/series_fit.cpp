@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -166,6 +167,35 @@ std::string messageOf(const fit::Summary& summary, const standin::Plugin& plugin
     return summary.message;
 }
 
+// "series: 340 of 1000 curves fitted" on a terminal, updated in place at most ten times a
+// second from a second into the series; nothing elsewhere, where the table says it all.
+class CurveCounter {
+public:
+    CurveCounter(std::ostream& err, bool terminal, size_t total)
+        : err_(err), terminal_(terminal), total_(total), started_(std::chrono::steady_clock::now()) {}
+    // [under the series' lock]
+    void add() {
+        ++done_;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        if (!terminal_ || seconds < 1.0 || seconds - shown_ < 0.1) return;
+        shown_ = seconds;
+        err_ << "\rseries: " << done_ << " of " << total_ << " curves fitted\033[K" << std::flush;
+        printed_ = true;
+    }
+    void finish() {
+        if (printed_) err_ << '\n';
+    }
+
+private:
+    std::ostream& err_;
+    bool terminal_;
+    size_t total_, done_ = 0;
+    std::chrono::steady_clock::time_point started_;
+    double shown_ = 0;
+    bool printed_ = false;
+};
+
 fit::Summary failedStart(const std::string& why) {
     fit::Summary summary;
     summary.method = "lm";
@@ -242,12 +272,15 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
     const int threads = static_cast<int>(options.threads.value_or(0));
     {
         InterruptRequest interrupt;
+        const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO) != 0;
+        ProgressPrinter printer(err, terminal, interrupt);
         std::atomic<bool> stop{false};
         const fit::ProgressCallback progress = [&interrupt, &stop](const fit::Progress&) {
             if (!interrupt.raised()) return true;
             stop = true;
             return false;
         };
+        CurveCounter counter(err, terminal, problems.size());
         if (isJoint) {
             std::vector<std::unique_ptr<fit::Evaluator>> evaluators;
             std::vector<const fit::Evaluator*> jointCurves;
@@ -269,9 +302,10 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
                 jointOptions.maxEvaluations =
                     options.maxEvaluations.value_or(100000) * int64_t(jointCurves.size());
                 jointOptions.threads = threads;
-                jointOptions.progress = progress;
+                jointOptions.progress = [&printer](const fit::Progress& p) { return printer(p); };
                 fit::JointSeriesFit fitted = fit::fitJointSeries(jointCurves, s.shared, jointOptions);
                 joint = fitted.summary;
+                printer.finish();
                 for (size_t j = 0; j < jointIndex.size(); ++j) {
                     results[jointIndex[j]].summary = std::move(fitted.curves[j]);
                     results[jointIndex[j]].fitted = true;
@@ -291,7 +325,9 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
             seriesOptions.threads = threads;
             seriesOptions.strict = s.strict;
             seriesOptions.stop = &stop;
+            seriesOptions.finished = [&counter](size_t, const fit::Summary&) { counter.add(); };
             std::vector<fit::SeriesCurveFit> fits = fit::fitSeries(*plugin, problems, method, seriesOptions);
+            counter.finish();
             for (size_t u = 0; u < usable.size(); ++u) {
                 results[usable[u]].summary = std::move(fits[u].summary);
                 results[usable[u]].fitted = fits[u].fitted;

@@ -25,7 +25,10 @@ const char kSeriesHelp[] =
     "marked in the table and the series goes on; --strict stops at the first (exit 2\n"
     "for a file, 3 for a fit). --shared NAME... fits those varied parameters once for\n"
     "all curves and the others per curve, as one problem; unlike a --problem file, a\n"
-    "series shares only the names given.\n";
+    "series shares only the names given. --max-evaluations counts per curve (a joint fit\n"
+    "may use that many times the curves). A fit description takes the same series in\n"
+    "place of its measurements (series: files, values | key | regex, start, shared,\n"
+    "strict, and the curve settings q-min ... unweighted); see the README.\n";
 
 void declareSeriesOptions(CommandLine& line, SeriesOptions* options) {
     line.values("--series", -1, "FILE...",

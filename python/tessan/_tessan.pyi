@@ -33,6 +33,7 @@ def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.nda
          population: Optional[int], max_evaluations: Optional[int], threads: Optional[int],
          walkers: Optional[int], steps: Optional[int], burn: Optional[int],
          thin: Optional[int], globals: Optional[Mapping[str, float]]) -> dict: ...
+def _check_series_values(values: int, curves: int) -> None: ...
 def _fit_problem(path: str, method: str, seed: Optional[int], population: Optional[int],
                  max_evaluations: Optional[int], threads: Optional[int],
                  walkers: Optional[int], steps: Optional[int], burn: Optional[int],

@@ -134,9 +134,8 @@ def fit_series(model, datasets: _Sequence, vary: _Mapping[str, _Tuple[float, flo
     unknown start, start="warm" with a map, or a chunk out of range.
     """
     datasets = list(datasets)
-    if values is not None and len(values) != len(datasets):
-        raise ValueError(f"values gives {len(values)} values for {len(datasets)} datasets; "
-                         "give one per dataset, in the same order")
+    if values is not None:
+        _tessan._tessan._check_series_values(len(values), len(datasets))
     if start is None:
         start = "warm" if map is None else "independent"
     if start not in ("warm", "independent"):

@@ -86,7 +86,7 @@ def test_curves_that_cannot_be_fitted_are_named_and_the_series_goes_on(curves, t
 
 
 @pytest.mark.parametrize("arguments, words", [
-    ({"values": [1, 2]}, "values gives 2 values for 4 datasets"),
+    ({"values": [1, 2]}, "values gives 2 values for 4 files; give one per file"),
     ({"start": "cold"}, "start must be 'warm' or 'independent'"),
     ({"start": "warm", "map": map}, "a warm start fits the curves in order"),
     ({"start": "independent", "chunk": 0}, "chunk must be a whole number from 1 to 4"),
