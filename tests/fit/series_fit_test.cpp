@@ -72,7 +72,7 @@ Summary lm(const Evaluator& evaluator, const std::vector<double>& start) {
 
 // Independent fits run concurrently must give each curve's single fit to the bit, and
 // warm starts the single fit from the previous curve's values.
-TEST(SeriesFit, EachFitIsTheSingleFitFromItsStart) {
+TEST(SeriesFitConcurrent, EachFitIsTheSingleFitFromItsStart) {
     fit_fixture::Loaded& l = fit_fixture::loaded();
     const auto problems = series(5);
     for (tessan::fit::SeriesStart start :
@@ -129,7 +129,7 @@ TEST(SeriesFit, StrictStopsAfterAFitThatDidNotConverge) {
 // The joint fit on one and on two threads, against the same problem built as labelled
 // measurements that share the names and fitted densely; then each curve's own values against its single fit with
 // the shared parameters held at the joint result.
-TEST(JointSeriesFit, MatchesTheDenseProblemAndTheFitsWithSharedValuesHeld) {
+TEST(JointSeriesFitConcurrent, MatchesTheDenseProblemAndTheFitsWithSharedValuesHeld) {
     fit_fixture::Loaded& l = fit_fixture::loaded();
     const size_t curves = 4;
     const std::vector<std::string> shared = {"roughnessBacking", "scale"};
