@@ -1,5 +1,6 @@
-// libFuzzer harness for the readers of the files users keep: plain columns, ORSO text,
-// Igor Text and wave (model) files. The first byte chooses the reader and how dQ is
+// libFuzzer harness for the readers of the files users keep: plain columns, ORSO text
+// (its columns, and a key of its header as a series reads it), Igor Text and wave
+// (model) files. The first byte chooses the reader and how dQ is
 // read; the rest is the file's bytes, prepared as a file read from disk is (byte-order
 // mark, CR line ends).
 //
@@ -18,6 +19,7 @@
 #include "cli/formats/data_file.h"
 #include "cli/formats/igor_text.h"
 #include "cli/formats/orso_columns.h"
+#include "cli/formats/series_values.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/text_file.h"
 #include "cli/formats/wave_file.h"
@@ -83,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         case 1: {
             std::vector<tessan::cli::OrsoColumn> columns;
             checkRefusal(tessan::cli::parseOrsoColumns(text, "fuzz", &columns, &error), error);
+            tessan::cli::HeaderValue value;
+            for (const char* key : {"data_source.sample.sample_parameters.temperature",
+                                    "data_source.measurement.data_files.0.timestamp"}) {
+                const bool found = tessan::cli::orsoHeaderValue(text, "fuzz.ort", "key", key, &value, &error);
+                checkRefusal(found, error);
+                if (found && !std::isfinite(value.value)) finding("a series value not finite");
+            }
             break;
         }
         case 2: {
