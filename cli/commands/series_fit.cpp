@@ -296,6 +296,8 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
             CurveCounter counter(err, terminal, problems.size());
             fitSeparately(options, *plugin, usable, problems, interrupt, counter, &results);
             counter.finish();
+            if (interrupt.raised())
+                err << "interrupted: writing the curves fitted so far, the others marked not fitted\n";
         }
     }
     SeriesTable table = tabulate(options, *function, *plugin, curves, usable, &results);
