@@ -90,6 +90,8 @@ std::string seriesCombinationProblem(const FitOptions& options) {
                "the description (series:) or give it as --series with --model";
     if (!options.dataFile.empty())
         return "--series names the data files; give no --data with it";
+    if (options.function == "Tessan_bmagAll")
+        return "a series fits single curves; Tessan_bmagAll fits spin pairs";
     if (s.files.size() > fit::kSeriesCurveRange.highest)
         return fit::countOutOfRange("the files of --series", fit::kSeriesCurveRange,
                                     std::to_string(s.files.size()));

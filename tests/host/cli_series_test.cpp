@@ -184,6 +184,7 @@ TEST_F(CliSeries, RefusesBadCombinationsWithExit2BeforeAnyWork) {
         {"with --data", {"--data", "x.dat"}, "--series names the data files; give no --data"},
         {"with --problem", {"--problem", "x.yaml"}, "--series and --problem"},
         {"mcmc", {"--method", "mcmc"}, "a series is fitted by lm or de"},
+        {"spin pairs", {"--function", "Tessan_bmagAll"}, "a series fits single curves; Tessan_bmagAll fits spin pairs"},
         {"save-model", {"--save-model", "m.txt"}, "--save-model writes one model"},
         {"bad pattern", {"--series-regex", "T(\\d+"}, "--series-regex 'T(\\d+': missing )"},
         {"unknown varied name", {"--vary", "thickness7=1:2"}, "unknown parameter 'thickness7'"},
