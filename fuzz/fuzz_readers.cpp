@@ -1,8 +1,9 @@
-// libFuzzer harness for the readers of the files users keep: plain columns, ORSO text,
-// Igor Text and wave (model) files, and lab files read with a column list. The first
-// byte chooses the reader and how dQ is read (and, with 0x40, one of four column lists
-// to read the text with as well); the rest is the file's bytes, prepared as a file read
-// from disk is (byte-order mark, CR line ends).
+// libFuzzer harness for the readers of the files users keep: plain columns, ORSO text
+// (its columns, and a key of its header as a series reads it), Igor Text and wave
+// (model) files, and lab files read with a column list. The first byte chooses the
+// reader and how dQ is read (and, with 0x40, one of four column lists to read the text
+// with as well); the rest is the file's bytes, prepared as a file read from disk is
+// (byte-order mark, CR line ends).
 //
 // Every input must end in data or in a refusal with a message. Data read must hold what
 // the readers promise: columns of one length, finite values, dR above zero, dQ not
@@ -20,6 +21,7 @@
 #include "cli/formats/data_file.h"
 #include "cli/formats/igor_text.h"
 #include "cli/formats/orso_columns.h"
+#include "cli/formats/series_values.h"
 #include "cli/formats/table_writer.h"
 #include "cli/formats/text_file.h"
 #include "cli/formats/wave_file.h"
@@ -106,6 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         case 1: {
             std::vector<tessan::cli::OrsoColumn> columns;
             checkRefusal(tessan::cli::parseOrsoColumns(text, "fuzz", &columns, &error), error);
+            tessan::cli::HeaderValue value;
+            for (const char* key : {"data_source.sample.sample_parameters.temperature",
+                                    "data_source.measurement.data_files.0.timestamp"}) {
+                const bool found = tessan::cli::orsoHeaderValue(text, "fuzz.ort", "key", key, &value, &error);
+                checkRefusal(found, error);
+                if (found && !std::isfinite(value.value)) finding("a series value not finite");
+            }
             break;
         }
         case 2: {

@@ -19,6 +19,8 @@ void bindFit(pybind11::module_& module);
 void bindSample(pybind11::module_& module);
 // sld(): a material's SLD from its formula and density.
 void bindSld(pybind11::module_& module);
+// The checks of fit_series shared with the command line.
+void bindSeries(pybind11::module_& module);
 
 }  // namespace tessan::python
 

@@ -44,4 +44,5 @@ PYBIND11_MODULE(_tessan, module) {
     tessan::python::bindFit(module);
     tessan::python::bindSld(module);
     tessan::python::bindSample(module);
+    tessan::python::bindSeries(module);
 }

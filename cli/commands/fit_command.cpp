@@ -14,6 +14,8 @@
 #include "cli/commands/problem_fit.h"
 #include "cli/commands/sample_input.h"
 #include "sample/compile/fitted_sample.h"
+#include "cli/commands/described_series.h"
+#include "cli/commands/series_fit.h"
 #include "cli/formats/data_file.h"
 #include "cli/formats/fit_report.h"
 #include "cli/formats/model_file.h"
@@ -170,6 +172,9 @@ int runWatchedFit(const std::vector<std::string>& args, std::ostream& out, std::
                   const fit::ProgressCallback& watch) {
     FitOptions options;
     if (std::optional<int> status = parseFitOptions(args, &options, out, err)) return *status;
+    if (options.series.given()) return runSeriesFit(options, out, err);
+    if (!options.problemFile.empty())
+        if (std::optional<int> status = runDescribedSeries(options, out, err)) return *status;
     // Angle scans, log fits and figures against 2θ take the route of fit descriptions,
     // which reads angle data.
     if (!options.problemFile.empty() || options.method == "mcmc" || instrumentGiven(options.instrument) ||

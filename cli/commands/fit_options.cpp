@@ -18,6 +18,9 @@ const char kAbout[] =
     "       tessan-host fit --sample FILE [--data FILE] [--vary NAME=LO:HI]... [--probe neutron|xray]\n"
     "                       [--energy KEV | --wavelength A] [--no-absorption] [--save-sample FILE]\n"
     "       tessan-host fit --problem FILE.yaml\n"
+    "       tessan-host fit --model FILE --series FILE... --vary NAME=LO:HI ...\n"
+    "                       [--series-values V... | --series-key KEY | --series-regex RE]\n"
+    "                       [--warm-start | --independent | --shared NAME...] [--strict]\n"
     "                       [--method lm|de|global|mcmc] [--seed N] [--population N]\n"
     "                       [--max-evaluations N] [--max-generations N]\n"
     "                       [--walkers N] [--steps N] [--burn N] [--thin N] [--chain FILE.csv]\n"
@@ -35,7 +38,8 @@ const char kAbout[] =
     "the points inside the Q window by varying the named parameters between their bounds,\n"
     "starting from the model file's values, and reports the best values with their 1-sigma\n"
     "uncertainties and correlations. --problem fits several measurements at once, and\n"
-    "--method mcmc samples the posterior distribution of the parameters.\n";
+    "--method mcmc samples the posterior distribution of the parameters, and --series\n"
+    "fits each curve of a series.\n";
 
 const char kFooter[] =
     "Parameters are named as 'tessan-host functions --layout NAME' lists them: scale,\n"
@@ -89,7 +93,10 @@ const char kFooter[] =
     "  tessan-host fit --model thick.txt --data data.ort --method de --seed 7 \\\n"
     "      --vary thickness1=100:900 --vary sld1=1:6 --report fit.json\n"
     "  tessan-host fit --problem contrast.yaml --method mcmc --corner corner.png \\\n"
-    "      --chain chain.csv --report fit.json --plot fit.png\n";
+    "      --chain chain.csv --report fit.json --plot fit.png\n"
+    "  tessan-host fit --model film.txt --series run/*.ort --series-key \\\n"
+    "      data_source.sample.sample_parameters.temperature --vary thickness1=100:160 \\\n"
+    "      --vary roughness1=1:10 --shared roughness1 -o series.csv --plot series.png\n";
 
 void takeVary(const std::vector<std::string>& texts, std::vector<VariedBound>* varied) {
     for (const std::string& text : texts) {
@@ -134,6 +141,7 @@ void takePrior(const std::vector<std::string>& texts, std::vector<PriorOption>* 
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const FitOptions& options) {
     const bool mcmc = options.method == "mcmc";
+    if (std::string why = seriesCombinationProblem(options); !why.empty()) return why;
     if (!options.problemFile.empty()) {
         if (!options.modelFile.empty() || !options.dataFile.empty() || !options.varied.empty() ||
             options.functionGiven || options.qMin || options.qMax || options.qOffset || options.dq ||
@@ -141,7 +149,7 @@ std::string combinationProblem(const FitOptions& options) {
             !options.objective.empty())
             return "--problem describes the function, the model, the data, their Q windows, "
                    "resolutions and the varied parameters; give them in the file, not as options";
-    } else {
+    } else if (!options.series.given()) {
         if (options.function == "Tessan_bmagAll")
             return "Tessan_bmagAll gives two spin states and is fitted to a spin pair of "
                    "measurements: describe it in a --problem file, data: {up: FILE, down: FILE}";
@@ -190,7 +198,9 @@ std::string combinationProblem(const FitOptions& options) {
 std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOptions* options,
                                    std::ostream& out, std::ostream& err) {
     FitOptions parsed;
-    CommandLine line("fit", kAbout, kFooter);
+    std::string footer = kFooter;
+    footer.insert(footer.find("examples:"), std::string(kSeriesHelp) + "\n");
+    CommandLine line("fit", kAbout, footer);
     line.text("--model", &parsed.modelFile, "FILE",
               "the starting film: its coefficient wave as 'reflect' reads it,\n"
               "with '# host NAME = VALUE' comments for qOffset, dQ and dQPercent\n"
@@ -312,6 +322,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                    "; default: one per processor)");
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
+    declareSeriesOptions(line, &parsed.series);
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     shareProbeOptions(&parsed.probe, &parsed.instrument);
     if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty()) parsed.dataFile = parsed.sampleFile;

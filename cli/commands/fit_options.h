@@ -10,6 +10,7 @@
 
 #include "cli/commands/probe_options.h"
 #include "cli/formats/instrument_settings.h"
+#include "cli/commands/series_options.h"
 #include "cli/model/global_setting.h"
 
 namespace tessan::cli {
@@ -55,6 +56,7 @@ struct FitOptions {
     std::string pluginPath;  // empty: the module that came with the program
     std::vector<PriorOption> priors;  // in the order given
     std::string uncertainty = "gauss-newton";  // or "hessian": sigma from chi^2's Hessian too
+    SeriesOptions series;    // --series FILE... and its settings
 };
 
 // Parses the arguments after "fit". Empty when the command should run with *options;

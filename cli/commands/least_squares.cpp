@@ -39,7 +39,7 @@ bool checkLeastSquares(const FitOptions& options, size_t varied, std::string* wh
 namespace {
 
 fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evaluator,
-                         const fit::ProgressCallback& progress) {
+                         const fit::ProgressCallback& progress, const std::vector<double>& start) {
     if (options.method == "global") {
         fit::GlobalSearchOptions global;
         global.seed = static_cast<uint64_t>(options.seed.value_or(1));
@@ -55,6 +55,7 @@ fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evalua
         return fit::fitDifferentialEvolution(evaluator, de);
     }
     fit::LevenbergMarquardtOptions lm = marquardtOptions(options);
+    lm.start = start;
     lm.progress = progress;
     return fit::fitLevenbergMarquardt(evaluator, lm);
 }
@@ -62,8 +63,9 @@ fit::Summary fitByMethod(const FitOptions& options, const fit::Evaluator& evalua
 }  // namespace
 
 fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& evaluator,
-                             const fit::ProgressCallback& progress) {
-    fit::Summary summary = fitByMethod(options, evaluator, progress);
+                             const fit::ProgressCallback& progress,
+                             const std::vector<double>& start) {
+    fit::Summary summary = fitByMethod(options, evaluator, progress, start);
     if (options.uncertainty == "hessian" && summary.sigma.size() == evaluator.variedCount()) {
         const int64_t before = evaluator.evaluations();
         const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);

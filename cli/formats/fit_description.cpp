@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <glob.h>
 #include <initializer_list>
 #include <set>
 #include <string_view>
 
+#include "cli/formats/series_values.h"
 #include "cli/formats/text_file.h"
+#include "fit/problem/count_limits.h"
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/prior_check.h"
 
@@ -331,6 +334,86 @@ void checkNames(const FitDescription& d) {
     }
 }
 
+// A file of a series, or the files a pattern (*, ?, [...]) matches, sorted.
+void seriesFiles(const YAML::Node& node, const std::string& directory, std::vector<std::string>* files) {
+    const std::string path = resolvedPath(directory, text(node, "a file of the series"));
+    if (path.find_first_of("*?[") == std::string::npos) {
+        files->push_back(path);
+        return;
+    }
+    glob_t found{};
+    const int status = glob(path.c_str(), 0, nullptr, &found);
+    if (status == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i) files->push_back(found.gl_pathv[i]);
+    globfree(&found);
+    if (status == GLOB_NOMATCH) refuse(node, "no file matches '" + path + "'");
+    if (status != 0) refuse(node, "cannot search for '" + path + "'");
+}
+
+DescribedSeries series(const YAML::Node& node, const std::string& directory) {
+    DescribedSeries s;
+    s.line = lineOf(node);
+    checkKeys(mapAt(node, "series"), "series",
+              {"files", "values", "key", "regex", "start", "shared", "strict", "q-min", "q-max",
+               "q-offset", "dq", "dq-percent", "resolution", "unweighted"});
+    const YAML::Node files = node["files"];
+    if (!files) refuse(node, "a series needs its files (files: [FILE, ...])");
+    if (files.IsSequence()) {
+        for (const YAML::Node& file : files) seriesFiles(file, directory, &s.files);
+    } else {
+        seriesFiles(files, directory, &s.files);
+    }
+    if (s.files.empty()) refuse(files, "a series needs at least one file");
+    if (s.files.size() > fit::kSeriesCurveRange.highest)
+        refuse(files, fit::countOutOfRange("the files of a series", fit::kSeriesCurveRange,
+                                           std::to_string(s.files.size())));
+    const int sources = int(bool(node["values"])) + int(bool(node["key"])) + int(bool(node["regex"]));
+    if (sources > 1) refuse(node, "values, key and regex are three ways to give the series values; use one of them");
+    if (node["values"]) {
+        if (!node["values"].IsSequence()) refuse(node["values"], "values is a list of numbers, one per file");
+        for (const YAML::Node& value : node["values"]) s.values.push_back(number(value, "a series value"));
+        s.valuesGiven = true;
+        std::string why;
+        if (!checkSeriesValueCount("series values", s.values.size(), s.files.size(), &why))
+            refuse(node["values"], why);
+    }
+    if (node["key"]) s.key = text(node["key"], "key");
+    if (node["regex"]) {
+        s.regex = text(node["regex"], "regex");
+        std::string why;
+        if (!SeriesNamePattern::compile("regex", s.regex, &why)) refuse(node["regex"], why);
+    }
+    if (node["start"]) {
+        s.start = text(node["start"], "start");
+        if (s.start != "warm" && s.start != "independent")
+            refuse(node["start"], "start is warm or independent, not '" + s.start + "'");
+    }
+    if (node["shared"]) {
+        if (!node["shared"].IsSequence()) refuse(node["shared"], "shared is a list of parameter names");
+        for (const YAML::Node& name : node["shared"]) s.shared.push_back(text(name, "a shared parameter's name"));
+        if (!s.shared.empty() && !s.start.empty())
+            refuse(node["start"], "shared fits the series as one problem from the model's values; "
+                                  "start belongs to separate fits");
+    }
+    if (node["strict"]) s.strict = flag(node["strict"], "strict");
+    if (node["q-min"]) s.qMin = number(node["q-min"], "q-min");
+    if (node["q-max"]) s.qMax = number(node["q-max"], "q-max");
+    if (node["q-offset"]) s.qOffset = number(node["q-offset"], "q-offset");
+    if (node["dq"]) s.dq = number(node["dq"], "dq");
+    if (node["dq-percent"]) s.dqPercent = number(node["dq-percent"], "dq-percent");
+    if (s.dq && s.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (std::string why = s.dq ? fit::resolutionProblem("dq", *s.dq) : ""; !why.empty()) refuse(node["dq"], why);
+    if (std::string why = s.dqPercent ? fit::resolutionProblem("dq-percent", *s.dqPercent) : ""; !why.empty())
+        refuse(node["dq-percent"], why);
+    if (node["resolution"]) {
+        const std::string kind = text(node["resolution"], "resolution");
+        if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");
+        s.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
+    }
+    if (node["unweighted"]) s.unweighted = flag(node["unweighted"], "unweighted");
+    return s;
+}
+
 }  // namespace
 
 bool parseFitDescription(const std::string& text, const std::string& source,
@@ -342,7 +425,8 @@ bool parseFitDescription(const std::string& text, const std::string& source,
         const YAML::Node root = YAML::Load(text);
         if (!root.IsMap()) refuse(root, "a fit description is a map: function, model, measurements, parameters");
         checkKeys(root, "the description", {"function", "model", "sample", "probe", "energy",
-                                            "wavelength", "set", "measurements", "parameters"});
+                                            "wavelength", "set", "measurements", "parameters",
+                                            "series"});
         if (root["function"]) {
             d.function = tessan::cli::text(root["function"], "function");
             d.functionLine = lineOf(root["function"]);
@@ -368,6 +452,21 @@ bool parseFitDescription(const std::string& text, const std::string& source,
                 if (std::string why = globalsProblem({global}, "set:"); !why.empty()) refuse(entry.first, why);
                 d.globals.push_back(global);
             }
+        }
+        if (root["series"]) {
+            if (root["measurements"])
+                refuse(root["measurements"], "a series fits each of its files with the model; give "
+                                             "series or measurements, not both");
+            if (d.function == "Tessan_bmagAll")
+                refuse(root["series"], "a series fits single curves; Tessan_bmagAll fits spin pairs");
+            d.series = series(root["series"], directory);
+            if (root["parameters"]) d.parameters = parameters(root["parameters"]);
+            for (const DescribedParameter& p : d.parameters)
+                if (p.name.find('.') != std::string::npos)
+                    throw Refusal{p.line, "a series has no labels; name the parameter without one: '" +
+                                              p.name.substr(p.name.find('.') + 1) + "'"};
+            *description = std::move(d);
+            return true;
         }
         const YAML::Node list = root["measurements"];
         if (!list || !list.IsSequence() || list.size() == 0)

@@ -103,6 +103,33 @@ struct DescribedMeasurement {
     std::vector<DescribedComponent> mixture;
 };
 
+// series: one fit per file with the model and the parameters of the description:
+//
+//   series:
+//     files: [T300K.ort, T310K.ort, "run/T3*K.ort"]   # a pattern: its files, sorted
+//     key: data_source.sample.sample_parameters.temperature  # or values: [...] or regex:
+//     start: warm                 # or independent
+//     shared: [roughnessBacking]  # fitted once for all curves
+//     strict: false
+//     q-min: 0.01                 # and q-max, q-offset, dq, dq-percent, resolution,
+//                                 #   unweighted, as a measurement takes them
+//
+// Top-level parameters are each curve's own unless `shared` names them. A file that
+// does not exist is not refused here: the series marks it and goes on.
+struct DescribedSeries {
+    int line = 0;
+    std::vector<std::string> files;  // resolved, patterns expanded
+    std::vector<double> values;
+    bool valuesGiven = false;
+    std::string key, regex;
+    std::string start;  // "warm", "independent" or empty
+    std::vector<std::string> shared;
+    bool strict = false;
+    std::optional<double> qMin, qMax, qOffset, dq, dqPercent;
+    std::optional<ResolutionKind> resolution;
+    bool unweighted = false;
+};
+
 struct FitDescription {
     std::string source;  // the file's name, for messages
     std::string function = "TessanAll";
@@ -116,6 +143,7 @@ struct FitDescription {
     std::vector<GlobalSetting> globals;
     std::vector<DescribedMeasurement> measurements;
     std::vector<DescribedParameter> parameters;  // top level: shared, or label.name
+    std::optional<DescribedSeries> series;       // in place of measurements
 
     // "SOURCE:LINE: " for messages about an entry.
     std::string at(int line) const { return source + ":" + std::to_string(line) + ": "; }

@@ -1,4 +1,4 @@
-// The only file that includes Ceres.
+// One of the two files that include Ceres; joint_series.cpp is the other.
 #include "fit/methods/levenberg_marquardt.h"
 
 #include <ceres/ceres.h>

@@ -48,6 +48,8 @@ constexpr CountRange kProfilePointRange{2, 1000000};
 // Wavelength lines of an angle scan's source (Kα1 and Kα2 are two); each multiplies the
 // work of a model call.
 constexpr CountRange kWavelengthLineRange{1, 16};
+// Curves of a series (each its own data in memory and its own fit).
+constexpr CountRange kSeriesCurveRange{1, 100000};
 
 // "NAME must be a whole number from LO to HI, not TYPED"; `name` as the front end spells
 // it (--population, population).

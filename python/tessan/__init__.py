@@ -16,6 +16,8 @@ read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
 fit()            a model fitted to measured data: Levenberg-Marquardt, differential
                  evolution, or posterior sampling around the optimum
 fit_problem()    the fit a description file (YAML) describes, as tessan-host fit --problem
+fit_series()     every curve of a series fitted with one model, in order or at once, on
+                 the local processors or through a map such as a Dask client's
 PluginError      a nonzero result code of the plug-in
 
 Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
@@ -31,9 +33,10 @@ import numpy as _np
 from . import _tessan
 from ._tessan import PluginError, Sld, layout, reflectivity, sld, sld_profile
 
-__all__ = ["Data", "Dataset", "fit", "fit_problem", "FitResult", "Function", "functions", "layout",
-           "PluginError", "Posterior", "read_data", "reflectivity", "Sample", "SampleCall",
-           "SampleParameter", "sld", "Sld", "sld_profile"]
+__all__ = ["Data", "Dataset", "fit", "fit_problem", "fit_series", "FitResult", "Function",
+           "functions", "layout", "PluginError", "Posterior", "read_data", "reflectivity",
+           "Sample", "SampleCall", "SampleParameter", "SeriesResult", "sld", "Sld",
+           "sld_profile"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
@@ -552,3 +555,6 @@ class Sample:
 
     def __repr__(self) -> str:
         return f"<tessan.Sample {self._path or 'from a string'}: {self.coefficients().function}>"
+
+
+from .series import SeriesResult, fit_series  # noqa: E402  (it uses fit and read_data)

@@ -42,6 +42,7 @@ def _fit(model: npt.ArrayLike, q: np.ndarray, r: np.ndarray, dr: Optional[np.nda
          beam_width: Optional[float], sample_length: Optional[float],
          theta_offset: Optional[float], dtheta: Optional[float],
          dlambda_over_lambda: Optional[float], objective: str) -> dict: ...
+def _check_series_values(values: int, curves: int) -> None: ...
 def _fit_problem(path: str, method: str, seed: Optional[int], population: Optional[int],
                  max_evaluations: Optional[int], threads: Optional[int],
                  walkers: Optional[int], steps: Optional[int], burn: Optional[int],

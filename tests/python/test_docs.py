@@ -1,5 +1,6 @@
 """The worked examples of docs/python.md, run in order in one namespace, as a reader
-would run them, each followed by a check that it did what the text says."""
+would run them, each followed by a check that it did what the text says. A block
+fenced as ```python not-run (one that needs a cluster) is shown but not run."""
 
 import os
 import re
@@ -91,8 +92,16 @@ def check_sample(ns):
     assert ns["xray"].shape == (200,) and np.all(ns["xray"] <= 1.0)
 
 
+def check_series(ns):
+    series, temperatures = ns["series"], ns["temperatures"]
+    assert all(f.stopped == "converged" for f in series.fits)
+    thickness, sigma = series.parameter("thickness1")
+    truth = 110.0 + 0.1 * (np.array(temperatures) - 290)
+    assert np.all(np.abs(thickness - truth) < 3 * sigma)
+
+
 CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_mcmc, check_figure,
-          check_platinum, check_several, check_sample]
+          check_platinum, check_several, check_sample, check_series]
 
 
 def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):

@@ -79,6 +79,32 @@ TEST_F(FitDescriptionFile, ReadsMeasurementsAndTheirParameters) {
     EXPECT_EQ(0.5, d.parameters[2].priorSd);
 }
 
+// A pattern's files come sorted; a plain name is kept even when it does not exist, for
+// the series to mark.
+TEST_F(FitDescriptionFile, ReadsASeriesWithItsFilesValuesAndCurveSettings) {
+    files.write("T310K.ort", "");
+    files.write("T300K.ort", "");
+    FitDescription d;
+    std::string error;
+    ASSERT_TRUE(parse("model: film.txt\nseries:\n  files: [\"T3*K.ort\", later.ort]\n"
+                      "  values: [300, 310, 320]\n  shared: [roughnessBacking]\n  q-max: 0.2\n"
+                      "  dq: 0.003\n  resolution: sigma\nparameters:\n  thickness1: [50, 150]\n"
+                      "  sld1: 1.6\n",
+                      &d, &error))
+        << error;
+    ASSERT_TRUE(d.series);
+    EXPECT_TRUE(d.measurements.empty());
+    EXPECT_EQ(d.series->files, (std::vector<std::string>{files.path() + "/T300K.ort", files.path() + "/T310K.ort",
+                                                         files.path() + "/later.ort"}));
+    EXPECT_EQ(d.series->values, (std::vector<double>{300, 310, 320}));
+    EXPECT_EQ(d.series->shared, std::vector<std::string>{"roughnessBacking"});
+    EXPECT_EQ(d.series->qMax, 0.2);
+    EXPECT_EQ(d.series->dq, 0.003);
+    EXPECT_EQ(d.series->resolution, tessan::cli::ResolutionKind::Sigma);
+    ASSERT_EQ(d.parameters.size(), 2u);
+    EXPECT_EQ(d.parameters[1].value, 1.6);
+}
+
 TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
     struct Case {
         const char* label;
@@ -151,6 +177,25 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
          "fit.yaml:3: set: Vmullayer: the plug-in reads no global 'Vmullayer'"},
         {"too many points per Q", "model: film.txt\nset: {Vmulrep: 3, V_gausspoints: 5000}\n",
          "fit.yaml:2: set: V_gausspoints=5000: at most 1024 points per Q"},
+        {"series and measurements", head + "series: {files: [d2o.dat]}\n",
+         "fit.yaml:3: a series fits each of its files with the model; give series or measurements"},
+        {"series without files", "model: film.txt\nseries: {key: a.b}\n", "fit.yaml:2: a series needs its files"},
+        {"series pattern without files", "model: film.txt\nseries: {files: \"none*.ort\"}\n",
+         "fit.yaml:2: no file matches '" + files.path() + "/none*.ort'"},
+        {"series values not one per file", "model: film.txt\nseries:\n  files: [d2o.dat, h2o.dat]\n  values: [1]\n",
+         "fit.yaml:4: series values gives 1 value for 2 files"},
+        {"series values two ways", "model: film.txt\nseries: {files: [d2o.dat], values: [1], key: a}\n",
+         "fit.yaml:2: values, key and regex are three ways"},
+        {"series regex that does not compile", "model: film.txt\nseries:\n  files: [d2o.dat]\n  regex: \"(\"\n",
+         "fit.yaml:4: regex '(': missing )"},
+        {"series start unknown", "model: film.txt\nseries:\n  files: [d2o.dat]\n  start: hot\n",
+         "fit.yaml:4: start is warm or independent, not 'hot'"},
+        {"series shared with a start", "model: film.txt\nseries:\n  files: [d2o.dat]\n  start: warm\n  shared: [scale]\n",
+         "fit.yaml:4: shared fits the series as one problem"},
+        {"series parameter with a label", "model: film.txt\nseries: {files: [d2o.dat]}\nparameters:\n  d2o.scale: 1\n",
+         "fit.yaml:4: a series has no labels; name the parameter without one: 'scale'"},
+        {"series of spin pairs", "function: Tessan_bmagAll\nmodel: film.txt\nseries: {files: [d2o.dat]}\n",
+         "fit.yaml:3: a series fits single curves"},
     };
     for (const Case& c : cases) {
         FitDescription d;

@@ -1,0 +1,58 @@
+// The curves of a series as read: each file's data and series value, and the problem
+// one model builds for it; a file that cannot be used keeps its reason instead.
+//
+// A curve's problem comes from a CurveModel: today the coefficient wave of --model with
+// the command line's host side, Q window and --vary; a sample description is another
+// CurveModel, and nothing else of the series changes.
+#ifndef TESSAN_CLI_COMMANDS_SERIES_CURVES_H
+#define TESSAN_CLI_COMMANDS_SERIES_CURVES_H
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands/fit_options.h"
+#include "cli/formats/data_file.h"
+#include "cli/formats/model_file.h"
+#include "cli/formats/series_values.h"
+#include "fit/problem/fit_function.h"
+#include "fit/problem/problem.h"
+
+namespace tessan::cli {
+
+// Builds the problem of one curve from its data (read from `source`), with the varied
+// parameters set; false with the reason, naming the file.
+using CurveModel = std::function<bool(const MeasuredData& data, const std::string& source,
+                                      fit::Problem* problem, std::string* error)>;
+
+// The model of --model: its coefficient wave, the command line's host side over the
+// model file's, the Q window, the values a description sets and --vary. `options`
+// must outlive the model.
+CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* function,
+                           std::vector<double> coefficients, ModelHostSide modelSide);
+
+// What fails for every file, found before any is read: the model's own checks and
+// --vary on a made-up curve of 1 000 points, then the --shared names.
+bool checkSeriesModel(const CurveModel& model, const std::string& modelSource,
+                      const std::vector<std::string>& shared, std::string* error);
+
+// One file of the series, as read.
+struct SeriesCurve {
+    std::string file;
+    HeaderValue value;  // NaN when the series has no values
+    MeasuredData data;
+    std::unique_ptr<fit::Problem> problem;  // null: the file could not be used
+    std::string error;                      // why not
+};
+
+// Reads every file and finds its series value (timestamps after the earliest); a file
+// that fails is marked, with warnings about points left out on `err`. False only for
+// what is wrong whatever the files (a pattern that does not compile).
+bool readSeries(const FitOptions& options, const CurveModel& model, std::vector<SeriesCurve>* curves,
+                std::ostream& err, std::string* error);
+
+}  // namespace tessan::cli
+
+#endif

@@ -1,0 +1,191 @@
+"""A series of curves fitted with one model: tessan.fit_series.
+
+The curves of a kinetic or temperature run are fitted one by one with the same model and
+the same varied parameters, as ``tessan-host fit --series`` fits them: in order, each
+from the previous fit's values (a warm start), or independently, each from the model,
+several at once: on the local processors, or wherever a ``map`` sends them (a Dask
+client's map, a concurrent.futures executor's map). Everything handed to a worker
+pickles: the model as numbers, the data as tessan.Data, the settings as a dict, and the
+results as FitResult; a worker process loads the plug-in once, when it imports tessan.
+"""
+
+import os as _os
+from concurrent.futures import ThreadPoolExecutor as _ThreadPoolExecutor
+from typing import (Callable as _Callable, List as _List, Mapping as _Mapping,
+                    Optional as _Optional, Sequence as _Sequence, Tuple as _Tuple)
+
+import numpy as _np
+
+import tessan as _tessan
+
+# One curve that cannot be fitted: an unreadable file, data the fit refuses, a result
+# code of the plug-in. Kept as text, so that it pickles and the series goes on.
+_FAILED = "failed"
+
+
+class SeriesResult:
+    """What tessan.fit_series found, curve by curve in the order given.
+
+    fits            a FitResult per curve, None where the curve was not fitted
+    errors          None where the curve was fitted, else why not ("PATH: ...")
+    values          the series values given, or the curve indices 0, 1, ...
+    start           "warm" or "independent"
+    parameter(name) (values, sigmas) of a varied parameter over the curves, NaN
+                    where a curve has none
+    """
+
+    def __init__(self, fits, errors, values, start):
+        self.fits: _List[_Optional[_tessan.FitResult]] = list(fits)
+        self.errors: _List[_Optional[str]] = list(errors)
+        self.values = _np.asarray(values, dtype=float)
+        self.start: str = start
+
+    def parameter(self, name: str) -> _Tuple[_np.ndarray, _np.ndarray]:
+        values = [_np.nan if f is None else f.values[name] for f in self.fits]
+        sigmas = [_np.nan if f is None or f.sigma[name] is None else f.sigma[name] for f in self.fits]
+        return _np.asarray(values, dtype=float), _np.asarray(sigmas, dtype=float)
+
+    def __len__(self) -> int:
+        return len(self.fits)
+
+    def __repr__(self) -> str:
+        converged = sum(f is not None and f.stopped == "converged" for f in self.fits)
+        return f"<tessan.SeriesResult {len(self)} curves, {converged} converged ({self.start})>"
+
+
+def _fit_one(model, data, vary, settings):
+    """One curve's fit, or the reason it failed."""
+    try:
+        return _tessan.fit(model, data, vary, **settings), None
+    except (ValueError, _tessan.PluginError) as error:
+        return None, str(error)
+
+
+def _fit_chunk(task):
+    """[a worker] The fits of one task: (model, datasets, vary, settings)."""
+    model, datasets, vary, settings = task
+    return [_fit_one(model, data, vary, settings) for data in datasets]
+
+
+def _warm_settings(settings, result):
+    """The next fit's model and host-side starts from the previous fit's values."""
+    settings = dict(settings)
+    settings["q_offset"] = result.values["qOffset"]
+    if settings.get("dq") is not None:
+        settings["dq"] = result.values["dQ"]
+    if settings.get("dq_percent") is not None:
+        settings["dq_percent"] = result.values["dQPercent"]
+    return result.coefficients, settings
+
+
+def _read(datasets, resolution, strict):
+    """Each dataset as a tessan.Data (read here, so that workers need no files), or its
+    error."""
+    read, errors = [], []
+    for data in datasets:
+        if isinstance(data, _tessan.Data):
+            read.append(data)
+            errors.append(None)
+            continue
+        try:
+            read.append(_tessan.read_data(data, resolution=resolution))
+            errors.append(None)
+        except (OSError, ValueError) as error:
+            if strict:
+                raise
+            read.append(None)
+            errors.append(f"{_os.fsdecode(data)}: {error}" if _os.fsdecode(data) not in str(error)
+                          else str(error))
+    return read, errors
+
+
+def fit_series(model, datasets: _Sequence, vary: _Mapping[str, _Tuple[float, float]], *,
+               values: _Optional[_Sequence[float]] = None, start: _Optional[str] = None,
+               map: _Optional[_Callable] = None, chunk: int = 1, strict: bool = False,
+               threads: _Optional[int] = None, resolution: _Optional[str] = None,
+               **options) -> SeriesResult:
+    """Fits every curve of a series with the same model and the same varied parameters.
+
+    model: the starting coefficient wave, or the path of a model file (its host
+      comments give the starts of q_offset, dq, dq_percent and resolution), as for
+      tessan.fit.
+    datasets: the curves in the order of the series: tessan.Data or paths of data
+      files (read here, with `resolution`, before any fit).
+    vary: {name: (lower, upper)}, as for tessan.fit.
+    values: the series value of each curve (a time, a temperature), one per dataset.
+    start: "warm" (the default without `map`): in the order given, each fit from the
+      previous fit's values (the last that did not fail), each on every processor;
+      "independent" (the default with `map`): every fit from the model, several at once.
+    map: where independent fits run: None for the local processors (a thread per
+      processor, each fit on one), or a callable map(function, tasks) returning the
+      results in order or as futures, such as a dask.distributed Client's map or a
+      concurrent.futures executor's map.
+    chunk: curves per task handed to `map` (1 to len(datasets)): a task of several
+      curves pays a worker's round trip once.
+    strict: raise at the first curve that cannot be read or fitted, instead of
+      recording why in SeriesResult.errors and going on.
+    threads: the threads of each fit (default: all for warm starts, 1 for independent
+      fits, which fill the processors with fits).
+    options: every other keyword of tessan.fit (function, method, q_offset, dq, q_min,
+      max_evaluations, globals, ...).
+
+    A fit that stops at its evaluation limit is kept (its stopped says so); one that
+    fails records its reason. Raises ValueError for values not one per dataset, an
+    unknown start, start="warm" with a map, or a chunk out of range.
+    """
+    datasets = list(datasets)
+    if values is not None:
+        _tessan._tessan._check_series_values(len(values), len(datasets))
+    if start is None:
+        start = "warm" if map is None else "independent"
+    if start not in ("warm", "independent"):
+        raise ValueError(f"start must be 'warm' or 'independent', not {start!r}")
+    if start == "warm" and map is not None:
+        raise ValueError("a warm start fits the curves in order, each from the one before; "
+                         "map runs independent fits: give start='independent'")
+    if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= max(1, len(datasets)):
+        raise ValueError(f"chunk must be a whole number from 1 to {max(1, len(datasets))}, "
+                         f"not {chunk!r}")
+    settings = dict(options, resolution=resolution)
+    if isinstance(model, (str, bytes, _os.PathLike)):
+        coefficients, host = _tessan._tessan._read_model(_os.fspath(model))
+        if settings.get("q_offset") is None:
+            settings["q_offset"] = host.get("qOffset")
+        if settings.get("dq") is None and settings.get("dq_percent") is None:
+            settings["dq"], settings["dq_percent"] = host.get("dQ"), host.get("dQPercent")
+        if settings.get("resolution") is None:
+            settings["resolution"] = host.get("resolution")
+        model = coefficients
+    model = _np.array(model, dtype=float)
+    vary = dict(vary)
+    read, errors = _read(datasets, resolution, strict)
+    fits = [None] * len(datasets)
+    if start == "warm":
+        settings["threads"] = threads
+        current_model, current = model, settings
+        for i, data in enumerate(read):
+            if data is None:
+                continue
+            fits[i], errors[i] = _fit_one(current_model, data, vary, current)
+            if errors[i] is not None and strict:
+                raise ValueError(errors[i])
+            if fits[i] is not None:
+                current_model, current = _warm_settings(settings, fits[i])
+    else:
+        settings["threads"] = 1 if threads is None else threads
+        usable = [i for i, data in enumerate(read) if data is not None]
+        tasks = [(model, [read[i] for i in usable[at:at + chunk]], vary, settings)
+                 for at in range(0, len(usable), chunk)]
+        if map is None:
+            workers = len(_os.sched_getaffinity(0)) if hasattr(_os, "sched_getaffinity") else _os.cpu_count()
+            with _ThreadPoolExecutor(max_workers=max(1, min(workers or 1, len(tasks) or 1))) as pool:
+                outcomes = list(pool.map(_fit_chunk, tasks))
+        else:
+            outcomes = [o.result() if hasattr(o, "result") else o for o in map(_fit_chunk, tasks)]
+        for task, outcome in enumerate(outcomes):
+            for k, (fit, error) in enumerate(outcome):
+                i = usable[task * chunk + k]
+                fits[i], errors[i] = fit, error
+                if error is not None and strict:
+                    raise ValueError(error)
+    return SeriesResult(fits, errors, range(len(datasets)) if values is None else values, start)
