@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/column_data.h"
-#include "cli/formats/data_file.h"
-#include "cli/formats/igor_text.h"
-#include "cli/formats/orso_columns.h"
-#include "cli/formats/series_values.h"
-#include "cli/formats/table_writer.h"
-#include "cli/formats/text_file.h"
-#include "cli/formats/wave_file.h"
+#include "formats/column_data.h"
+#include "formats/data_file.h"
+#include "formats/igor_text.h"
+#include "formats/orso_columns.h"
+#include "formats/series_values.h"
+#include "formats/table_writer.h"
+#include "formats/text_file.h"
+#include "formats/wave_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/formats/data_file.h"
-#include "cli/formats/text_file.h"
-#include "cli/formats/model_file.h"
+#include "formats/data_file.h"
+#include "formats/text_file.h"
+#include "formats/model_file.h"
 #include "cli/model/scan_reading.h"
 #include "python/bindings.h"
 

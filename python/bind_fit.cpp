@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/commands/described_fit.h"
-#include "cli/formats/fit_description.h"
+#include "formats/fit_description.h"
 #include "cli/model/scan_reading.h"
 #include "fit/problem/instrument_check.h"
 #include "fit/problem/fit_function.h"

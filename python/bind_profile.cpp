@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/model/sld_profile.h"
+#include "sample/profile/sld_profile.h"
 #include "kernels/model/coefficient_layouts.h"
 #include "kernels/model/layer_model.h"
 #include "python/bindings.h"

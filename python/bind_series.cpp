@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/formats/series_values.h"
+#include "formats/series_values.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;

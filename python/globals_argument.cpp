@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/model/global_setting.h"
+#include "formats/global_setting.h"
 
 namespace py = pybind11;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/model/global_setting.h"
+#include "formats/global_setting.h"
 
 namespace tessan::cli {
 

@@ -2,7 +2,7 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
-#include "cli/output/number_text.h"
+#include "formats/number_text.h"
 
 namespace tessan::cli {
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/model/global_setting.h"
+#include "formats/global_setting.h"
 #include "fit/problem/count_limits.h"
 
 namespace tessan::cli {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/data_file.h"
-#include "cli/formats/fit_description.h"
-#include "cli/formats/model_file.h"
+#include "formats/data_file.h"
+#include "formats/fit_description.h"
+#include "formats/model_file.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/problem.h"
 #include "sample/compile/compiled_sample.h"

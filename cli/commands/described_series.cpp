@@ -2,7 +2,7 @@
 
 #include "cli/commands/misuse.h"
 #include "cli/commands/series_fit.h"
-#include "cli/formats/fit_description.h"
+#include "formats/fit_description.h"
 
 namespace tessan::cli {
 

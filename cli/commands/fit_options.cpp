@@ -4,7 +4,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/sample_input.h"
-#include "cli/output/number_text.h"
+#include "formats/number_text.h"
 #include "cli/plots/plot_format.h"
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/count_limits.h"

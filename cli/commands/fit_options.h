@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/commands/probe_options.h"
-#include "cli/formats/instrument_settings.h"
+#include "formats/instrument_settings.h"
 #include "cli/commands/series_options.h"
-#include "cli/model/global_setting.h"
+#include "formats/global_setting.h"
 
 namespace tessan::cli {
 

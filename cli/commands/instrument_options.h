@@ -7,7 +7,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/probe_options.h"
-#include "cli/formats/instrument_settings.h"
+#include "formats/instrument_settings.h"
 
 namespace tessan::cli {
 

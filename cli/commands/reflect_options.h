@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/commands/probe_options.h"
-#include "cli/model/global_setting.h"
-#include "cli/formats/data_file.h"
-#include "cli/formats/instrument_settings.h"
+#include "formats/global_setting.h"
+#include "formats/data_file.h"
+#include "formats/instrument_settings.h"
 #include "cli/model/q_grid.h"
 
 namespace tessan::cli {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/commands/probe_options.h"
-#include "cli/formats/model_file.h"
-#include "cli/model/global_setting.h"
+#include "formats/model_file.h"
+#include "formats/global_setting.h"
 #include "sample/compile/compiled_sample.h"
 
 namespace tessan::cli {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli/formats/text_file.h"
+#include "formats/text_file.h"
 #include "fit/methods/joint_series.h"
 
 namespace tessan::cli {

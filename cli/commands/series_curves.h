@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cli/commands/fit_options.h"
-#include "cli/formats/data_file.h"
-#include "cli/formats/model_file.h"
-#include "cli/formats/series_values.h"
+#include "formats/data_file.h"
+#include "formats/model_file.h"
+#include "formats/series_values.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/problem.h"
 

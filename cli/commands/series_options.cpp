@@ -4,7 +4,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/fit_options.h"
-#include "cli/output/number_text.h"
+#include "formats/number_text.h"
 #include "fit/problem/count_limits.h"
 
 namespace tessan::cli {

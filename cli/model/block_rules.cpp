@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "cli/output/number_text.h"
+#include "formats/number_text.h"
 
 namespace tessan::cli {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cli/formats/named_column.h"
+#include "formats/named_column.h"
 #include "cli/model/reflect_functions.h"
 #include "standin/standin_host.h"
 

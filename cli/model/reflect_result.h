@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/data_file.h"
-#include "cli/formats/named_column.h"
-#include "cli/formats/table_column.h"
+#include "formats/data_file.h"
+#include "formats/named_column.h"
+#include "formats/table_column.h"
 #include "cli/model/reflect_functions.h"
 
 namespace tessan::cli {

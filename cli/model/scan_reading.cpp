@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli/formats/column_data.h"
+#include "formats/column_data.h"
 
 namespace tessan::cli {
 

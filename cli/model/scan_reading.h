@@ -1,5 +1,5 @@
 // Data read as an angle scan with the instrument settings a user gives
-// (cli/formats/instrument_settings.h): one function reads the data with them and one
+// (formats/instrument_settings.h): one function reads the data with them and one
 // puts the result into a measurement, so that every front end refuses the same input
 // with the same words.
 #ifndef TESSAN_CLI_MODEL_SCAN_READING_H
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/data_file.h"
-#include "cli/formats/instrument_settings.h"
-#include "cli/formats/model_file.h"
+#include "formats/data_file.h"
+#include "formats/instrument_settings.h"
+#include "formats/model_file.h"
 #include "fit/problem/problem.h"
 
 namespace tessan::cli {

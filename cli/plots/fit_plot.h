@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/model/sld_profile.h"
+#include "sample/profile/sld_profile.h"
 #include "cli/plots/figure.h"
 
 namespace tessan::cli {

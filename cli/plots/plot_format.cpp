@@ -1,6 +1,6 @@
 #include "cli/plots/plot_format.h"
 
-#include "cli/formats/text_file.h"
+#include "formats/text_file.h"
 
 namespace tessan::cli {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cli/formats/series_table.h"
+#include "formats/series_table.h"
 #include "cli/plots/figure.h"
 
 namespace tessan::cli {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/formats/data_file.h"
+#include "formats/data_file.h"
 #include "server/access/root_folder.h"
 
 namespace tessan::server {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "cli/model/sld_profile.h"
+#include "sample/profile/sld_profile.h"
 #include "cli/output/output_files.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/plots/fit_plot.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "cli/commands/sample_input.h"
-#include "cli/formats/model_file.h"
+#include "formats/model_file.h"
 #include "cli/model/plugin_location.h"
 #include "cli/model/q_grid.h"
-#include "cli/model/sld_profile.h"
+#include "sample/profile/sld_profile.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/problem/fit_function.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/column_data.h"
-#include "cli/formats/column_list.h"
+#include "formats/column_data.h"
+#include "formats/column_list.h"
 #include "fit/problem/instrument.h"
 
 namespace {

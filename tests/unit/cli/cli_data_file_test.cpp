@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/data_file.h"
-#include "cli/formats/igor_text.h"
-#include "cli/formats/table_writer.h"
+#include "formats/data_file.h"
+#include "formats/igor_text.h"
+#include "formats/table_writer.h"
 
 namespace {
 

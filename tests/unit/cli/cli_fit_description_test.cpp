@@ -1,5 +1,5 @@
 // Reading fit description files: what they hold, and the files refused with their line.
-#include "cli/formats/fit_description.h"
+#include "formats/fit_description.h"
 
 #include <gtest/gtest.h>
 

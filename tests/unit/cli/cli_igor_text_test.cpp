@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/formats/igor_text.h"
-#include "cli/formats/number_rows.h"
-#include "cli/formats/table_writer.h"
+#include "formats/igor_text.h"
+#include "formats/number_rows.h"
+#include "formats/table_writer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The chain and the profile band as CSV.
-#include "cli/formats/posterior_csv.h"
+#include "formats/posterior_csv.h"
 
 #include <gtest/gtest.h>
 

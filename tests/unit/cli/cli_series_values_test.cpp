@@ -1,15 +1,15 @@
 // Where a series' values come from: keys of an ORSO header (a table of paths into a
 // small header, and the measured file of tests/data), file names by a regular
 // expression, and the count of a typed list; then the series table as CSV.
-#include "cli/formats/series_table.h"
-#include "cli/formats/series_values.h"
+#include "formats/series_table.h"
+#include "formats/series_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "cli/formats/text_file.h"
+#include "formats/text_file.h"
 
 namespace {
 

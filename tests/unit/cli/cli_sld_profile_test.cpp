@@ -1,6 +1,6 @@
 // The SLD depth profile the fit figures draw: nuclear and, for polarised neutrons,
 // magnetic SLD, from the right entries of each layout.
-#include "cli/model/sld_profile.h"
+#include "sample/profile/sld_profile.h"
 
 #include <gtest/gtest.h>
 

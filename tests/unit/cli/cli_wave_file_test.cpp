@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/formats/text_file.h"
-#include "cli/formats/wave_file.h"
-#include "cli/output/number_text.h"
+#include "formats/text_file.h"
+#include "formats/wave_file.h"
+#include "formats/number_text.h"
 
 namespace {
 
