@@ -165,20 +165,28 @@ TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L
     return product(numerator, product(inverse, inverse));
 }
 
-// The same, in real arithmetic (one real exponential) in the lanes where both wave
-// vectors are real.
+// The same for real wave vectors, in real arithmetic: one real exponential.
 template <class L>
-TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(LaneComplex<L> ka, LaneComplex<L> kb,
+TESSAN_LANE_INLINE typename L::V realFactor(typename L::V ka, typename L::V kb, double contrastRe, double gamma) {
+    const typename L::V s = L::add(ka, kb);
+    const typename L::V damping = laneExp<L>(L::mul(L::mul(ka, kb), L::broadcast(gamma)));
+    return L::mul(L::div(L::broadcast(contrastRe), L::mul(s, s)), damping);
+}
+
+template <class L>
+TESSAN_LANE_INLINE typename L::Mask bothReal(LaneComplex<L> ka, LaneComplex<L> kb) {
+    const typename L::V zero = L::broadcast(0.0);
+    return L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
+}
+
+// The factor in complex form, taking the real form in the lanes where both wave
+// vectors are real (a group that straddles a critical edge).
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(typename L::Mask real, LaneComplex<L> ka, LaneComplex<L> kb,
                                                      double contrastRe, double contrastIm, double gamma) {
-    using V = typename L::V;
-    const V zero = L::broadcast(0.0);
-    const typename L::Mask real = L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
-    if (!L::any(real)) return complexFactor(ka, kb, contrastRe, contrastIm, gamma);
-    const V s = L::add(ka.re, kb.re);
-    const V damping = laneExp<L>(L::mul(L::mul(ka.re, kb.re), L::broadcast(gamma)));
-    const LaneComplex<L> r = {L::mul(L::div(L::broadcast(contrastRe), L::mul(s, s)), damping), zero};
-    if (L::all(real)) return r;
-    return selectComplex<L>(real, r, complexFactor(ka, kb, contrastRe, contrastIm, gamma));
+    const LaneComplex<L> complex = complexFactor(ka, kb, contrastRe, contrastIm, gamma);
+    if (!L::any(real)) return complex;
+    return selectComplex<L>(real, {realFactor<L>(ka.re, kb.re, contrastRe, gamma), L::broadcast(0.0)}, complex);
 }
 
 template <class L>
@@ -206,21 +214,29 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
 
 // ---- the product, from the backing medium up --------------------------------------------
 
-// v = (v0, v1) = C_(m+1) ... C_N (1, 0), the first column of the product of the
-// media below medium m, becomes C_m v with C_m = [[beta, r beta], [r / beta, 1 / beta]].
+// a b + c for a real a: half the multiplies of the complex product, for the real
+// interface factors above every critical edge.
 template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> productPlus(typename L::V a, LaneComplex<L> b, LaneComplex<L> c) {
+    return {L::mulAdd(a, b.re, c.re), L::mulAdd(a, b.im, c.im)};
+}
+
+// v = (v0, v1) = C_(m+1) ... C_N (1, 0), the first column of the product of the
+// media below medium m, becomes C_m v with C_m = [[beta, r beta], [r / beta, 1 / beta]];
+// r complex (LaneComplex) or real (L::V).
+template <class L, class Factor>
 TESSAN_LANE_INLINE void applyMedium(LaneComplex<L>& v0, LaneComplex<L>& v1, const LanePhase<L>& phase,
-                                    LaneComplex<L> r) {
-    const LaneComplex<L> upper = productPlus(r, v1, v0), lower = productPlus(r, v0, v1);
+                                    Factor r) {
+    const LaneComplex<L> upper = productPlus<L>(r, v1, v0), lower = productPlus<L>(r, v0, v1);
     v0 = product(phase.beta, upper);
     v1 = product(phase.inverse, lower);
 }
 
 // The fronting medium: beta = 1.
-template <class L>
-TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, LaneComplex<L> r) {
-    const LaneComplex<L> upper = productPlus(r, v1, v0);
-    v1 = productPlus(r, v0, v1);
+template <class L, class Factor>
+TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, Factor r) {
+    const LaneComplex<L> upper = productPlus<L>(r, v1, v0);
+    v1 = productPlus<L>(r, v0, v1);
     v0 = upper;
 }
 
@@ -372,9 +388,11 @@ TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below,
 // R copies of the block between medium a (above) and medium a + 1, applied to v:
 // the last copy layer by layer, its last interface leading to medium a + 1 (wave
 // vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
-// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0.
+// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0. Kept out
+// of line: inlined into the loop over the media, whose every other step is an
+// ordinary layer, its registers would crowd theirs onto the stack.
 template <class L, class W>
-LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
+__attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
                           LaneComplex<L> kBelow, const typename W::Potential& below,
                           double exitExponent, LaneComplex<L>& v0, LaneComplex<L>& v1) {
     const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
@@ -436,6 +454,48 @@ TESSAN_LANE_INLINE typename L::V zeroQReflectivity(LaneComplex<L> v0, LaneComple
     return L::select(L::less(parts, L::broadcast(INFINITY)), L::broadcast(1.0), L::broadcast(NAN));
 }
 
+// v <- C_m v for medium m with wave vector k and interface factor r below it; the
+// fronting medium has no phase.
+template <bool fronting, class L, class Potential, class Factor>
+TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneComplex<L> k, LaneComplex<L>& v0,
+                                   LaneComplex<L>& v1, Factor r) {
+    if constexpr (fronting) {
+        applyInterface(v0, v1, r);
+    } else {
+        applyMedium(v0, v1, boundedPhase(k, medium.thickness), r);
+    }
+}
+
+// One step of the product: v <- C_m v, the interface below medium m with it (the whole
+// block where it lies there). A layer's step also computes the wave vector of the
+// medium above it, which the next step needs: its square roots do not wait for this
+// layer's product, so they overlap with it instead of delaying it. The fronting
+// medium's step is compiled apart, so that the loop over the layers holds one form.
+template <bool fronting, class L, class W>
+TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, typename L::V h, WaveTable<L> waves,
+                                    int64_t m, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+    const StackMedium<typename W::Potential>* medium = s.media;
+    if constexpr (!fronting) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
+    // Both read from the table: cheaper than carrying k from one layer to the next.
+    const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
+    if (m == s.blockAt) {
+        const LaneComplex<L> entry =
+            applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+        const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
+        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+                                complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
+        return;
+    }
+    const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
+    const typename L::Mask real = bothReal(ka, kb);
+    if (L::all(real)) {
+        applyLayer<fronting, L>(medium[m], ka, v0, v1, realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent));
+    } else {
+        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+                                factorWithShortcut(real, ka, kb, c.re, c.im, medium[m].exponent));
+    }
+}
+
 template <class L, class W>
 typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typename L::V h,
                                 WaveTable<L> waves) {
@@ -446,34 +506,14 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     waves.put(n + 1, W::template wave<L>(h, medium[n + 1].potential));
     if (n >= 0) waves.put(n, W::template wave<L>(h, medium[n].potential));
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    // Media m .. stop, then the range check, down to the fronting medium.
-    for (int64_t m = n; m >= 0;) {
+    // Layers m .. stop, then the range check, down to the first layer; then the
+    // fronting medium.
+    for (int64_t m = n; m >= 1;) {
         const int64_t stop = m - m % kLaneRangeCheckInterval;
-        for (; m >= stop; --m) {
-            // The next medium's wave vector, one layer ahead: its square roots do not
-            // wait for this layer's product, so they overlap with it instead of
-            // delaying it.
-            if (m > 0) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
-            // Both read from the table: cheaper than carrying k from one layer to the next.
-            const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
-            LaneComplex<L> r;
-            if (m == s.blockAt) {
-                const LaneComplex<L> entry =
-                    applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
-                const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
-                r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
-            } else {
-                const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
-                r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
-            }
-            if (m == 0) {
-                applyInterface(v0, v1, r);
-            } else {
-                applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
-            }
-        }
-        if (m >= 0) keepInRange(v0, v1);
+        for (; m >= (stop > 0 ? stop : 1); --m) stepThrough<false, L, W>(s, h, waves, m, v0, v1);
+        if (stop > 0) keepInRange(v0, v1);
     }
+    if (n >= 0) stepThrough<true, L, W>(s, h, waves, 0, v0, v1);
     const typename L::Mask atZeroQ = L::equal(h, L::broadcast(0.0));
     if (L::any(atZeroQ)) return L::select(atZeroQ, zeroQReflectivity(v0, v1), ratio(v0, v1));
     return ratio(v0, v1);
