@@ -70,9 +70,14 @@ TESSAN_LANE_INLINE typename L::V laneExp(typename L::V x) {
                                       0x1.71ddf5749d126p-19,
                                       0x1.28b4057f44145p-22,
                                       0x1.af631d0059becp-26};
+    // Below 2^-10 the Taylor polynomial of degree 5 is within 2e-21 of e^x: the
+    // attenuation of weakly absorbing layers and small roughness exponents.
+    static constexpr double kExpOfTiny[] = {1.0, 1.0, 0.5, 1.0 / 6, 1.0 / 24, 1.0 / 120};
+    const V size = L::abs(x);
+    if (L::all(L::less(size, L::broadcast(0x1p-10)))) return polynomial<L, 3>(x, kExpOfTiny);
     // Where every lane has n = 0 the reduction below leaves x as it is (x - 0 c is x
     // exactly) and the power of two is 1: the polynomial alone is the same result.
-    if (L::all(L::less(L::abs(x), L::broadcast(0.34)))) return polynomial<L, 3>(x, kExp);
+    if (L::all(L::less(size, L::broadcast(0.34)))) return polynomial<L, 3>(x, kExp);
     x = L::clamp(x, L::broadcast(-746.0), L::broadcast(710.0));
     const V n = L::roundToInteger(L::mul(x, L::broadcast(kLog2E)));
     // With a single rounding x - n ln2_high is exact here; the low part is then small.
@@ -130,9 +135,17 @@ TESSAN_LANE_INLINE LaneSinCos<L> laneSinCos(typename L::V x) {
                                       -0x1.27e4f8e4a2e74p-22,
                                       0x1.1eea7f259b344p-29,
                                       -0x1.8ff9d439a204ap-37};
+    // Below 2^-10, sin x = x + x^3 (-1/6 + x^2/120) and cos x = 1 + x^2 (-1/2 + x^2/24)
+    // within 2e-21: the turn of the roughness factor in weakly absorbing media.
+    const V size = L::abs(x);
+    if (L::all(L::less(size, L::broadcast(0x1p-10)))) {
+        const V x2 = L::mul(x, x);
+        return {L::mulAdd(L::mul(x, x2), L::mulAdd(x2, L::broadcast(1.0 / 120), L::broadcast(-1.0 / 6)), x),
+                L::mulAdd(x2, L::mulAdd(x2, L::broadcast(1.0 / 24), L::broadcast(-0.5)), L::broadcast(1.0))};
+    }
     // As for laneExp: where every lane is in quadrant 0 the reduction is exact and
     // changes nothing.
-    if (L::all(L::less(L::abs(x), L::broadcast(0.78)))) {
+    if (L::all(L::less(size, L::broadcast(0.78)))) {
         const V x2 = L::mul(x, x);
         return {L::mulAdd(L::mul(x, x2), polynomial<L, 1>(x2, kSin), x),
                 L::mulAdd(x2, polynomial<L, 1>(x2, kCos), L::broadcast(1.0))};
@@ -149,7 +162,7 @@ TESSAN_LANE_INLINE LaneSinCos<L> laneSinCos(typename L::V x) {
     const typename L::Mask upperHalf = L::bitSet(n, 1);
     const V sinValue = L::negateWhere(upperHalf, L::select(odd, c, s));
     const V cosValue = L::negateWhere(L::exclusive(odd, upperHalf), L::select(odd, s, c));
-    const typename L::Mask beyond = L::greaterEqual(L::abs(x), L::broadcast(0x1p50));
+    const typename L::Mask beyond = L::greaterEqual(size, L::broadcast(0x1p50));
     if (L::any(beyond)) return withLibrarySinCos<L>(beyond, x, {sinValue, cosValue});
     return {sinValue, cosValue};
 }

@@ -26,7 +26,7 @@ double ulps(double value, __float128 exact) {
 }
 
 // Arguments uniform in each range, which covers every reduction step and the
-// shortcut for small arguments.
+// shortcuts for small and tiny arguments.
 template <class Check>
 void sample(double from, double to, Check check) {
     std::mt19937_64 generator(7);
@@ -35,7 +35,8 @@ void sample(double from, double to, Check check) {
 }
 
 TEST(LaneMath, ExpWithinOneAndAHalfUlps) {
-    const struct { double from, to; } ranges[] = {{-0.34, 0.34}, {-5.0, 5.0}, {-708.0, 709.0}, {-745.0, -708.0}};
+    const struct { double from, to; } ranges[] = {{-0x1p-10, 0x1p-10}, {-0.34, 0.34}, {-5.0, 5.0}, {-708.0, 709.0},
+                                                 {-745.0, -708.0}};
     for (const auto& range : ranges) {
         sample(range.from, range.to, [](double x) {
             const double e = laneExp<ScalarLanes>(x);
@@ -51,7 +52,7 @@ TEST(LaneMath, ExpWithinOneAndAHalfUlps) {
 
 TEST(LaneMath, SinAndCosWithinTwoUlpsOfOne) {
     // Up to 1.5e6 rad: 1 mm layers at Q = 0.3.
-    const struct { double from, to; } ranges[] = {{-0.78, 0.78}, {-10.0, 10.0}, {-2e6, 2e6}};
+    const struct { double from, to; } ranges[] = {{-0x1p-10, 0x1p-10}, {-0.78, 0.78}, {-10.0, 10.0}, {-2e6, 2e6}};
     for (const auto& range : ranges) {
         sample(range.from, range.to, [](double x) {
             const auto sc = laneSinCos<ScalarLanes>(x);
