@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "kernels/vector/lane_math.h"
 #include "kernels/model/my_complex.h"
@@ -53,6 +54,12 @@ TESSAN_LANE_INLINE LaneComplex<L> sum(LaneComplex<L> a, LaneComplex<L> b) {
 template <class L>
 TESSAN_LANE_INLINE LaneComplex<L> product(LaneComplex<L> a, LaneComplex<L> b) {
     return {L::negMulAdd(a.im, b.im, L::mul(a.re, b.re)), L::mulAdd(a.re, b.im, L::mul(a.im, b.re))};
+}
+
+// conj(a) b, without forming conj(a).
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> conjugateProduct(LaneComplex<L> a, LaneComplex<L> b) {
+    return {L::mulAdd(a.im, b.im, L::mul(a.re, b.re)), L::negMulAdd(a.im, b.re, L::mul(a.re, b.im))};
 }
 
 // a b + c
@@ -157,12 +164,12 @@ TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L
     LaneComplex<L> numerator = {L::mul(damping.re, L::broadcast(contrastRe)),
                                 L::mul(damping.im, L::broadcast(contrastRe))};
     if (contrastIm != 0.0) numerator = product(damping, laneConstant<L>(contrastRe, contrastIm));
-    // numerator (1/s)^2 with 1/s = conj(s) / |s|^2: only |s|^2 is formed, which keeps
+    // numerator (1/s)^2 with 1/s = conj(s / |s|^2): only |s|^2 is formed, which keeps
     // the range of the plain quotient for tiny and huge wave vectors.
     const LaneComplex<L> s = sum(ka, kb);
     const V inverseNorm = L::div(L::broadcast(1.0), squaredModulus(s));
-    const LaneComplex<L> inverse = {L::mul(s.re, inverseNorm), L::neg(L::mul(s.im, inverseNorm))};
-    return product(numerator, product(inverse, inverse));
+    const LaneComplex<L> w = {L::mul(s.re, inverseNorm), L::mul(s.im, inverseNorm)};
+    return conjugateProduct(product(w, w), numerator);
 }
 
 // The same for real wave vectors, in real arithmetic: one real exponential.
@@ -189,18 +196,25 @@ TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(typename L::Mask real, Lane
     return selectComplex<L>(real, {realFactor<L>(ka.re, kb.re, contrastRe, gamma), L::broadcast(0.0)}, complex);
 }
 
+// beta and 1/beta of a layer; 1/beta held as its conjugate, (cos, sin) scaled.
 template <class L>
 struct LanePhase {
-    LaneComplex<L> beta, inverse;
+    LaneComplex<L> beta, conjugateInverse;
 };
+
+// The phase of a layer of thickness d with a real wave vector: |beta| = 1.
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> realPhase(typename L::V k, double d) {
+    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k));
+    return {{turn.cos, turn.sin}, {turn.cos, turn.sin}};
+}
 
 // beta and 1/beta of a layer of thickness d, bounded as boundedPhaseFactor forms them.
 template <class L>
 TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     using V = typename L::V;
     const V one = L::broadcast(1.0);
-    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k.re));
-    LanePhase<L> phase = {{turn.cos, turn.sin}, {turn.cos, L::neg(turn.sin)}};
+    LanePhase<L> phase = realPhase<L>(k.re, d);
     const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
@@ -208,7 +222,8 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     const typename L::Mask evanescent = L::greater(k.im, L::broadcast(0.0));
     const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
     phase.beta = {L::mul(ofBeta, phase.beta.re), L::mul(ofBeta, phase.beta.im)};
-    phase.inverse = {L::mul(ofInverse, phase.inverse.re), L::mul(ofInverse, phase.inverse.im)};
+    phase.conjugateInverse = {L::mul(ofInverse, phase.conjugateInverse.re),
+                              L::mul(ofInverse, phase.conjugateInverse.im)};
     return phase;
 }
 
@@ -229,7 +244,7 @@ TESSAN_LANE_INLINE void applyMedium(LaneComplex<L>& v0, LaneComplex<L>& v1, cons
                                     Factor r) {
     const LaneComplex<L> upper = productPlus<L>(r, v1, v0), lower = productPlus<L>(r, v0, v1);
     v0 = product(phase.beta, upper);
-    v1 = product(phase.inverse, lower);
+    v1 = conjugateProduct(phase.conjugateInverse, lower);
 }
 
 // The fronting medium: beta = 1.
@@ -461,6 +476,8 @@ TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneCom
                                    LaneComplex<L>& v1, Factor r) {
     if constexpr (fronting) {
         applyInterface(v0, v1, r);
+    } else if constexpr (std::is_same_v<Factor, typename L::V>) {
+        applyMedium(v0, v1, realPhase<L>(k.re, medium.thickness), r);  // a real factor: k is real
     } else {
         applyMedium(v0, v1, boundedPhase(k, medium.thickness), r);
     }
