@@ -70,14 +70,9 @@ TESSAN_LANE_INLINE typename L::V laneExp(typename L::V x) {
                                       0x1.71ddf5749d126p-19,
                                       0x1.28b4057f44145p-22,
                                       0x1.af631d0059becp-26};
-    // Below 2^-10 the Taylor polynomial of degree 5 is within 2e-21 of e^x: the
-    // attenuation of weakly absorbing layers and small roughness exponents.
-    static constexpr double kExpOfTiny[] = {1.0, 1.0, 0.5, 1.0 / 6, 1.0 / 24, 1.0 / 120};
-    const V size = L::abs(x);
-    if (L::all(L::less(size, L::broadcast(0x1p-10)))) return polynomial<L, 3>(x, kExpOfTiny);
     // Where every lane has n = 0 the reduction below leaves x as it is (x - 0 c is x
     // exactly) and the power of two is 1: the polynomial alone is the same result.
-    if (L::all(L::less(size, L::broadcast(0.34)))) return polynomial<L, 3>(x, kExp);
+    if (L::all(L::less(L::abs(x), L::broadcast(0.34)))) return polynomial<L, 3>(x, kExp);
     x = L::clamp(x, L::broadcast(-746.0), L::broadcast(710.0));
     const V n = L::roundToInteger(L::mul(x, L::broadcast(kLog2E)));
     // With a single rounding x - n ln2_high is exact here; the low part is then small.
@@ -89,6 +84,25 @@ TESSAN_LANE_INLINE typename L::V laneExp(typename L::V x) {
     if (!L::any(L::less(n, L::broadcast(-1021.0)))) return L::mul(p, L::exp2Integer(n));
     const V half = L::floor(L::mul(n, L::broadcast(0.5)));
     return L::mul(L::mul(p, L::exp2Integer(half)), L::exp2Integer(L::sub(n, half)));
+}
+
+// e^x for |x| < 2^-10 by its Taylor polynomial of degree 5, within 2e-21: the
+// attenuation of weakly absorbing layers and small roughness exponents need no more.
+template <class L>
+TESSAN_LANE_INLINE typename L::V expOfTiny(typename L::V x) {
+    static constexpr double kTaylor[] = {1.0, 1.0, 0.5, 1.0 / 6, 1.0 / 24, 1.0 / 120};
+    return polynomial<L, 3>(x, kTaylor);
+}
+
+// e^x for arguments that are mostly tiny: those below 2^-10 by their own polynomial,
+// in every group, so that a lane's result does not depend on the arguments of the
+// others; the others as laneExp has them.
+template <class L>
+TESSAN_LANE_INLINE typename L::V laneExpMostlyTiny(typename L::V x) {
+    const typename L::Mask tiny = L::less(L::abs(x), L::broadcast(0x1p-10));
+    if (L::all(tiny)) return expOfTiny<L>(x);
+    const typename L::V e = laneExp<L>(x);
+    return L::any(tiny) ? L::select(tiny, expOfTiny<L>(x), e) : e;
 }
 
 template <class L>
@@ -135,14 +149,7 @@ TESSAN_LANE_INLINE LaneSinCos<L> laneSinCos(typename L::V x) {
                                       -0x1.27e4f8e4a2e74p-22,
                                       0x1.1eea7f259b344p-29,
                                       -0x1.8ff9d439a204ap-37};
-    // Below 2^-10, sin x = x + x^3 (-1/6 + x^2/120) and cos x = 1 + x^2 (-1/2 + x^2/24)
-    // within 2e-21: the turn of the roughness factor in weakly absorbing media.
     const V size = L::abs(x);
-    if (L::all(L::less(size, L::broadcast(0x1p-10)))) {
-        const V x2 = L::mul(x, x);
-        return {L::mulAdd(L::mul(x, x2), L::mulAdd(x2, L::broadcast(1.0 / 120), L::broadcast(-1.0 / 6)), x),
-                L::mulAdd(x2, L::mulAdd(x2, L::broadcast(1.0 / 24), L::broadcast(-0.5)), L::broadcast(1.0))};
-    }
     // As for laneExp: where every lane is in quadrant 0 the reduction is exact and
     // changes nothing.
     if (L::all(L::less(size, L::broadcast(0.78)))) {
@@ -165,6 +172,26 @@ TESSAN_LANE_INLINE LaneSinCos<L> laneSinCos(typename L::V x) {
     const typename L::Mask beyond = L::greaterEqual(size, L::broadcast(0x1p50));
     if (L::any(beyond)) return withLibrarySinCos<L>(beyond, x, {sinValue, cosValue});
     return {sinValue, cosValue};
+}
+
+// sin x = x + x^3 (-1/6 + x^2/120) and cos x = 1 + x^2 (-1/2 + x^2/24) for |x| < 2^-10,
+// within 2e-21: the turn of the roughness factor in weakly absorbing media.
+template <class L>
+TESSAN_LANE_INLINE LaneSinCos<L> sinCosOfTiny(typename L::V x) {
+    const typename L::V x2 = L::mul(x, x);
+    return {L::mulAdd(L::mul(x, x2), L::mulAdd(x2, L::broadcast(1.0 / 120), L::broadcast(-1.0 / 6)), x),
+            L::mulAdd(x2, L::mulAdd(x2, L::broadcast(1.0 / 24), L::broadcast(-0.5)), L::broadcast(1.0))};
+}
+
+// sin x and cos x for arguments that are mostly tiny, as laneExpMostlyTiny.
+template <class L>
+TESSAN_LANE_INLINE LaneSinCos<L> laneSinCosMostlyTiny(typename L::V x) {
+    const typename L::Mask tiny = L::less(L::abs(x), L::broadcast(0x1p-10));
+    if (L::all(tiny)) return sinCosOfTiny<L>(x);
+    const LaneSinCos<L> sc = laneSinCos<L>(x);
+    if (!L::any(tiny)) return sc;
+    const LaneSinCos<L> ofTiny = sinCosOfTiny<L>(x);
+    return {L::select(tiny, ofTiny.sin, sc.sin), L::select(tiny, ofTiny.cos, sc.cos)};
 }
 
 }  // namespace

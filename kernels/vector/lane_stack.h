@@ -159,7 +159,8 @@ TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L
     const LaneComplex<L> p = product(ka, kb);
     const V g = L::broadcast(gamma);
     const V magnitude = laneExp<L>(L::mul(p.re, g));
-    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(p.im, g));
+    // The turn is tiny in weakly absorbing media, Im(ka kb) gamma of 1e-5 and less.
+    const LaneSinCos<L> turn = laneSinCosMostlyTiny<L>(L::mul(p.im, g));
     const LaneComplex<L> damping = {L::mul(magnitude, turn.cos), L::mul(magnitude, turn.sin)};
     LaneComplex<L> numerator = {L::mul(damping.re, L::broadcast(contrastRe)),
                                 L::mul(damping.im, L::broadcast(contrastRe))};
@@ -218,7 +219,8 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
-    const V decay = L::select(complexK, laneExp<L>(exponent), one);
+    // Tiny in a weakly absorbing layer: -2 d |Im k| of 1e-3 and less.
+    const V decay = L::select(complexK, laneExpMostlyTiny<L>(exponent), one);
     const typename L::Mask evanescent = L::greater(k.im, L::broadcast(0.0));
     const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
     phase.beta = {L::mul(ofBeta, phase.beta.re), L::mul(ofBeta, phase.beta.im)};
