@@ -478,7 +478,7 @@ TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneCom
                                    LaneComplex<L>& v1, Factor r) {
     if constexpr (fronting) {
         applyInterface(v0, v1, r);
-    } else if constexpr (std::is_same_v<Factor, typename L::V>) {
+    } else if constexpr (!std::is_same_v<Factor, LaneComplex<L>>) {
         applyMedium(v0, v1, realPhase<L>(k.re, medium.thickness), r);  // a real factor: k is real
     } else {
         applyMedium(v0, v1, boundedPhase(k, medium.thickness), r);
