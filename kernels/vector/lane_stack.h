@@ -159,7 +159,7 @@ TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L
     const LaneComplex<L> p = product(ka, kb);
     const V g = L::broadcast(gamma);
     const V magnitude = laneExp<L>(L::mul(p.re, g));
-    // The turn is tiny in weakly absorbing media, Im(ka kb) gamma of 1e-5 and less.
+    // The turn is mostly tiny: Im(ka kb) gamma is of order 1e-5 for weak absorbers.
     const LaneSinCos<L> turn = laneSinCosMostlyTiny<L>(L::mul(p.im, g));
     const LaneComplex<L> damping = {L::mul(magnitude, turn.cos), L::mul(magnitude, turn.sin)};
     LaneComplex<L> numerator = {L::mul(damping.re, L::broadcast(contrastRe)),
@@ -219,7 +219,7 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
-    // Tiny in a weakly absorbing layer: -2 d |Im k| of 1e-3 and less.
+    // Mostly tiny: -2 d |Im k| is of order 1e-4 for tens of nanometres of a weak absorber.
     const V decay = L::select(complexK, laneExpMostlyTiny<L>(exponent), one);
     const typename L::Mask evanescent = L::greater(k.im, L::broadcast(0.0));
     const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
@@ -406,8 +406,8 @@ TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below,
 // the last copy layer by layer, its last interface leading to medium a + 1 (wave
 // vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
 // products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0. Kept out
-// of line: inlined into the loop over the media, whose every other step is an
-// ordinary layer, its registers would crowd theirs onto the stack.
+// of line: inlined, its values would compete for registers with those of the ordinary
+// layers' steps, which the loop over the media runs far more often.
 template <class L, class W>
 __attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
                           LaneComplex<L> kBelow, const typename W::Potential& below,
