@@ -488,13 +488,17 @@ TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneCom
 // One step of the product: v <- C_m v, the interface below medium m with it (the whole
 // block where it lies there). A layer's step also computes the wave vector of the
 // medium above it, which the next step needs: its square roots do not wait for this
-// layer's product, so they overlap with it instead of delaying it. The fronting
+// layer's product, so they overlap with it instead of delaying it. A medium of a
+// potential met just below it takes that medium's wave vectors. The fronting
 // medium's step is compiled apart, so that the loop over the layers holds one form.
 template <bool fronting, class L, class W>
 TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, typename L::V h, WaveTable<L> waves,
                                     int64_t m, LaneComplex<L>& v0, LaneComplex<L>& v1) {
     const StackMedium<typename W::Potential>* medium = s.media;
-    if constexpr (!fronting) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
+    if constexpr (!fronting) {
+        const int64_t same = medium[m - 1].sameWaveAs;
+        waves.put(m - 1, same >= 0 ? waves.at(same) : W::template wave<L>(h, medium[m - 1].potential));
+    }
     // Both read from the table: cheaper than carrying k from one layer to the next.
     const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
     if (m == s.blockAt) {
