@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/memory/buffer.h"
 #include "kernels/scalar/char_matrix.h"
@@ -52,6 +53,25 @@ bool allocateStackTables(int64_t layerCount, MultilayerBlock block, StackTables<
     return true;
 }
 
+// Media whose potentials repeat within this many places below them (the period of
+// a multilayer written out layer by layer) share their wave vectors.
+constexpr int64_t kRepeatWindow = 8;
+
+// Sets sameWaveAs of each of the `count` media to the nearest deeper medium within
+// kRepeatWindow whose potential has the same bits, -1 where there is none.
+template <class Potential>
+void markRepeatedPotentials(StackMedium<Potential>* medium, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        medium[i].sameWaveAs = -1;
+        for (int64_t j = i + 1; j < count && j <= i + kRepeatWindow; ++j) {
+            if (std::memcmp(&medium[i].potential, &medium[j].potential, sizeof(Potential)) == 0) {
+                medium[i].sameWaveAs = j;
+                break;
+            }
+        }
+    }
+}
+
 // Fills tables obtained for this coefficient array and block.
 template <class Model>
 void fillStackTables(const double* coefs, MultilayerBlock block,
@@ -72,10 +92,13 @@ void fillStackTables(const double* coefs, MultilayerBlock block,
     for (int64_t i = 0; i < n; ++i) medium[i].exponent = roughnessExponent(Model::roughness(coefs, i + 1));
     if (n >= 0) medium[n].exponent = roughnessExponent(Model::roughnessBacking(coefs));
 
+    markRepeatedPotentials(medium, n + 2);
+
     if (!block.requested()) return;
     const int64_t m = block.mullayers;
     StackMedium<Potential>* layer = tables.block.data();
     for (int64_t j = 0; j < m; ++j) {
+        layer[j].sameWaveAs = -1;
         layer[j].potential = Model::layerPotential(coefs, n + 1 + j);
         layer[j].thickness = std::fabs(Model::thickness(coefs, n + 1 + j));
         const int64_t below = j + 1 < m ? j + 1 : 0;
@@ -95,8 +118,8 @@ int batchOnTables(const double* coefs, MultilayerBlock block, int64_t scratchPer
     Buffer<double> scratch;
     const int64_t n = layerCountOf(coefs);
     if (!allocateStackTables(n, block, tables)) return 1;
-    // The media table was obtained, so N + 2 entries of 24 bytes fit in memory: far
-    // below 2^59 entries, and the product cannot overflow.
+    // The media table was obtained, so N + 2 entries of 32 bytes or more fit in memory:
+    // far below 2^58 entries, and the product cannot overflow.
     const int64_t entries = tables.media.size() + (block.requested() ? int64_t{block.mullayers} : 0);
     if (!scratch.allocate(entries * scratchPerMedium)) return 1;
     fillStackTables<Model>(coefs, block, tables);

@@ -17,6 +17,9 @@ struct StackMedium {
     Potential potential;  // V relative to the fronting medium, 1/Angstrom^2
     double thickness;     // |d|, Angstrom; 0 for the fronting and backing media
     double exponent;      // -2 sigma^2 of the interface below this medium, Angstrom^2
+    // A deeper medium of the same potential, bit for bit, among the next few (the
+    // materials of a periodic stack), whose wave vectors serve this one too; -1 if none.
+    int64_t sameWaveAs;
 };
 
 // Media 0..N+1 and, when blockAt >= 0, the M block layers inserted after medium

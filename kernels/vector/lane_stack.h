@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "kernels/vector/lane_math.h"
 #include "kernels/model/my_complex.h"
@@ -53,6 +54,12 @@ TESSAN_LANE_INLINE LaneComplex<L> sum(LaneComplex<L> a, LaneComplex<L> b) {
 template <class L>
 TESSAN_LANE_INLINE LaneComplex<L> product(LaneComplex<L> a, LaneComplex<L> b) {
     return {L::negMulAdd(a.im, b.im, L::mul(a.re, b.re)), L::mulAdd(a.re, b.im, L::mul(a.im, b.re))};
+}
+
+// conj(a) b, without forming conj(a).
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> conjugateProduct(LaneComplex<L> a, LaneComplex<L> b) {
+    return {L::mulAdd(a.im, b.im, L::mul(a.re, b.re)), L::negMulAdd(a.im, b.re, L::mul(a.re, b.im))};
 }
 
 // a b + c
@@ -152,75 +159,101 @@ TESSAN_LANE_INLINE LaneComplex<L> complexFactor(LaneComplex<L> ka, LaneComplex<L
     const LaneComplex<L> p = product(ka, kb);
     const V g = L::broadcast(gamma);
     const V magnitude = laneExp<L>(L::mul(p.re, g));
-    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(p.im, g));
+    // The turn is mostly tiny: Im(ka kb) gamma is of order 1e-5 for weak absorbers.
+    const LaneSinCos<L> turn = laneSinCosMostlyTiny<L>(L::mul(p.im, g));
     const LaneComplex<L> damping = {L::mul(magnitude, turn.cos), L::mul(magnitude, turn.sin)};
     LaneComplex<L> numerator = {L::mul(damping.re, L::broadcast(contrastRe)),
                                 L::mul(damping.im, L::broadcast(contrastRe))};
     if (contrastIm != 0.0) numerator = product(damping, laneConstant<L>(contrastRe, contrastIm));
-    // numerator (1/s)^2 with 1/s = conj(s) / |s|^2: only |s|^2 is formed, which keeps
+    // numerator (1/s)^2 with 1/s = conj(s / |s|^2): only |s|^2 is formed, which keeps
     // the range of the plain quotient for tiny and huge wave vectors.
     const LaneComplex<L> s = sum(ka, kb);
     const V inverseNorm = L::div(L::broadcast(1.0), squaredModulus(s));
-    const LaneComplex<L> inverse = {L::mul(s.re, inverseNorm), L::neg(L::mul(s.im, inverseNorm))};
-    return product(numerator, product(inverse, inverse));
+    const LaneComplex<L> w = {L::mul(s.re, inverseNorm), L::mul(s.im, inverseNorm)};
+    return conjugateProduct(product(w, w), numerator);
 }
 
-// The same, in real arithmetic (one real exponential) in the lanes where both wave
-// vectors are real.
+// The same for real wave vectors, in real arithmetic: one real exponential.
 template <class L>
-TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(LaneComplex<L> ka, LaneComplex<L> kb,
-                                                     double contrastRe, double contrastIm, double gamma) {
-    using V = typename L::V;
-    const V zero = L::broadcast(0.0);
-    const typename L::Mask real = L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
-    if (!L::any(real)) return complexFactor(ka, kb, contrastRe, contrastIm, gamma);
-    const V s = L::add(ka.re, kb.re);
-    const V damping = laneExp<L>(L::mul(L::mul(ka.re, kb.re), L::broadcast(gamma)));
-    const LaneComplex<L> r = {L::mul(L::div(L::broadcast(contrastRe), L::mul(s, s)), damping), zero};
-    if (L::all(real)) return r;
-    return selectComplex<L>(real, r, complexFactor(ka, kb, contrastRe, contrastIm, gamma));
+TESSAN_LANE_INLINE typename L::V realFactor(typename L::V ka, typename L::V kb, double contrastRe, double gamma) {
+    const typename L::V s = L::add(ka, kb);
+    const typename L::V damping = laneExp<L>(L::mul(L::mul(ka, kb), L::broadcast(gamma)));
+    return L::mul(L::div(L::broadcast(contrastRe), L::mul(s, s)), damping);
 }
 
+template <class L>
+TESSAN_LANE_INLINE typename L::Mask bothReal(LaneComplex<L> ka, LaneComplex<L> kb) {
+    const typename L::V zero = L::broadcast(0.0);
+    return L::both(L::equal(ka.im, zero), L::equal(kb.im, zero));
+}
+
+// The factor in complex form, taking the real form in the lanes where both wave
+// vectors are real (a group that straddles a critical edge).
+template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> factorWithShortcut(typename L::Mask real, LaneComplex<L> ka, LaneComplex<L> kb,
+                                                     double contrastRe, double contrastIm, double gamma) {
+    const LaneComplex<L> complex = complexFactor(ka, kb, contrastRe, contrastIm, gamma);
+    if (!L::any(real)) return complex;
+    return selectComplex<L>(real, {realFactor<L>(ka.re, kb.re, contrastRe, gamma), L::broadcast(0.0)}, complex);
+}
+
+// beta and 1/beta of a layer; 1/beta held as its conjugate, (cos, sin) scaled.
 template <class L>
 struct LanePhase {
-    LaneComplex<L> beta, inverse;
+    LaneComplex<L> beta, conjugateInverse;
 };
+
+// The phase of a layer of thickness d with a real wave vector: |beta| = 1.
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> realPhase(typename L::V k, double d) {
+    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k));
+    return {{turn.cos, turn.sin}, {turn.cos, turn.sin}};
+}
 
 // beta and 1/beta of a layer of thickness d, bounded as boundedPhaseFactor forms them.
 template <class L>
 TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     using V = typename L::V;
     const V one = L::broadcast(1.0);
-    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k.re));
-    LanePhase<L> phase = {{turn.cos, turn.sin}, {turn.cos, L::neg(turn.sin)}};
+    LanePhase<L> phase = realPhase<L>(k.re, d);
     const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
-    const V decay = L::select(complexK, laneExp<L>(exponent), one);
+    // Mostly tiny: -2 d |Im k| is of order 1e-4 for tens of nanometres of a weak absorber.
+    const V decay = L::select(complexK, laneExpMostlyTiny<L>(exponent), one);
     const typename L::Mask evanescent = L::greater(k.im, L::broadcast(0.0));
     const V ofBeta = L::select(evanescent, decay, one), ofInverse = L::select(evanescent, one, decay);
     phase.beta = {L::mul(ofBeta, phase.beta.re), L::mul(ofBeta, phase.beta.im)};
-    phase.inverse = {L::mul(ofInverse, phase.inverse.re), L::mul(ofInverse, phase.inverse.im)};
+    phase.conjugateInverse = {L::mul(ofInverse, phase.conjugateInverse.re),
+                              L::mul(ofInverse, phase.conjugateInverse.im)};
     return phase;
 }
 
 // ---- the product, from the backing medium up --------------------------------------------
 
-// v = (v0, v1) = C_(m+1) ... C_N (1, 0), the first column of the product of the
-// media below medium m, becomes C_m v with C_m = [[beta, r beta], [r / beta, 1 / beta]].
+// a b + c for a real a: half the multiplies of the complex product, for the real
+// interface factors above every critical edge.
 template <class L>
+TESSAN_LANE_INLINE LaneComplex<L> productPlus(typename L::V a, LaneComplex<L> b, LaneComplex<L> c) {
+    return {L::mulAdd(a, b.re, c.re), L::mulAdd(a, b.im, c.im)};
+}
+
+// v = (v0, v1) = C_(m+1) ... C_N (1, 0), the first column of the product of the
+// media below medium m, becomes C_m v with C_m = [[beta, r beta], [r / beta, 1 / beta]];
+// r complex (LaneComplex) or real (L::V).
+template <class L, class Factor>
 TESSAN_LANE_INLINE void applyMedium(LaneComplex<L>& v0, LaneComplex<L>& v1, const LanePhase<L>& phase,
-                                    LaneComplex<L> r) {
-    const LaneComplex<L> upper = productPlus(r, v1, v0), lower = productPlus(r, v0, v1);
+                                    Factor r) {
+    const LaneComplex<L> upper = productPlus<L>(r, v1, v0), lower = productPlus<L>(r, v0, v1);
     v0 = product(phase.beta, upper);
-    v1 = product(phase.inverse, lower);
+    v1 = conjugateProduct(phase.conjugateInverse, lower);
 }
 
 // The fronting medium: beta = 1.
-template <class L>
-TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, LaneComplex<L> r) {
-    const LaneComplex<L> upper = productPlus(r, v1, v0);
-    v1 = productPlus(r, v0, v1);
+template <class L, class Factor>
+TESSAN_LANE_INLINE void applyInterface(LaneComplex<L>& v0, LaneComplex<L>& v1, Factor r) {
+    const LaneComplex<L> upper = productPlus<L>(r, v1, v0);
+    v1 = productPlus<L>(r, v0, v1);
     v0 = upper;
 }
 
@@ -372,9 +405,11 @@ TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below,
 // R copies of the block between medium a (above) and medium a + 1, applied to v:
 // the last copy layer by layer, its last interface leading to medium a + 1 (wave
 // vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
-// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0.
+// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0. Kept out
+// of line: inlined, its values would compete for registers with those of the ordinary
+// layers' steps, which the loop over the media runs far more often.
 template <class L, class W>
-LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
+__attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
                           LaneComplex<L> kBelow, const typename W::Potential& below,
                           double exitExponent, LaneComplex<L>& v0, LaneComplex<L>& v1) {
     const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
@@ -436,6 +471,54 @@ TESSAN_LANE_INLINE typename L::V zeroQReflectivity(LaneComplex<L> v0, LaneComple
     return L::select(L::less(parts, L::broadcast(INFINITY)), L::broadcast(1.0), L::broadcast(NAN));
 }
 
+// v <- C_m v for medium m with wave vector k and interface factor r below it; the
+// fronting medium has no phase.
+template <bool fronting, class L, class Potential, class Factor>
+TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneComplex<L> k, LaneComplex<L>& v0,
+                                   LaneComplex<L>& v1, Factor r) {
+    if constexpr (fronting) {
+        applyInterface(v0, v1, r);
+    } else if constexpr (!std::is_same_v<Factor, LaneComplex<L>>) {
+        applyMedium(v0, v1, realPhase<L>(k.re, medium.thickness), r);  // a real factor: k is real
+    } else {
+        applyMedium(v0, v1, boundedPhase(k, medium.thickness), r);
+    }
+}
+
+// One step of the product: v <- C_m v, the interface below medium m with it (the whole
+// block where it lies there). A layer's step also computes the wave vector of the
+// medium above it, which the next step needs: its square roots do not wait for this
+// layer's product, so they overlap with it instead of delaying it. A medium of a
+// potential met just below it takes that medium's wave vectors. The fronting
+// medium's step is compiled apart, so that the loop over the layers holds one form.
+template <bool fronting, class L, class W>
+TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, typename L::V h, WaveTable<L> waves,
+                                    int64_t m, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+    const StackMedium<typename W::Potential>* medium = s.media;
+    if constexpr (!fronting) {
+        const int64_t same = medium[m - 1].sameWaveAs;
+        waves.put(m - 1, same >= 0 ? waves.at(same) : W::template wave<L>(h, medium[m - 1].potential));
+    }
+    // Both read from the table: cheaper than carrying k from one layer to the next.
+    const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
+    if (m == s.blockAt) {
+        const LaneComplex<L> entry =
+            applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+        const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
+        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+                                complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
+        return;
+    }
+    const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
+    const typename L::Mask real = bothReal(ka, kb);
+    if (L::all(real)) {
+        applyLayer<fronting, L>(medium[m], ka, v0, v1, realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent));
+    } else {
+        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+                                factorWithShortcut(real, ka, kb, c.re, c.im, medium[m].exponent));
+    }
+}
+
 template <class L, class W>
 typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typename L::V h,
                                 WaveTable<L> waves) {
@@ -446,34 +529,14 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
     waves.put(n + 1, W::template wave<L>(h, medium[n + 1].potential));
     if (n >= 0) waves.put(n, W::template wave<L>(h, medium[n].potential));
     LaneComplex<L> v0 = laneConstant<L>(1.0, 0.0), v1 = laneConstant<L>(0.0, 0.0);
-    // Media m .. stop, then the range check, down to the fronting medium.
-    for (int64_t m = n; m >= 0;) {
+    // Layers m .. stop, then the range check, down to the first layer; then the
+    // fronting medium.
+    for (int64_t m = n; m >= 1;) {
         const int64_t stop = m - m % kLaneRangeCheckInterval;
-        for (; m >= stop; --m) {
-            // The next medium's wave vector, one layer ahead: its square roots do not
-            // wait for this layer's product, so they overlap with it instead of
-            // delaying it.
-            if (m > 0) waves.put(m - 1, W::template wave<L>(h, medium[m - 1].potential));
-            // Both read from the table: cheaper than carrying k from one layer to the next.
-            const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
-            LaneComplex<L> r;
-            if (m == s.blockAt) {
-                const LaneComplex<L> entry =
-                    applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
-                const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
-                r = complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent);
-            } else {
-                const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
-                r = factorWithShortcut(ka, kb, c.re, c.im, medium[m].exponent);
-            }
-            if (m == 0) {
-                applyInterface(v0, v1, r);
-            } else {
-                applyMedium(v0, v1, boundedPhase(ka, medium[m].thickness), r);
-            }
-        }
-        if (m >= 0) keepInRange(v0, v1);
+        for (; m >= (stop > 0 ? stop : 1); --m) stepThrough<false, L, W>(s, h, waves, m, v0, v1);
+        if (stop > 0) keepInRange(v0, v1);
     }
+    if (n >= 0) stepThrough<true, L, W>(s, h, waves, 0, v0, v1);
     const typename L::Mask atZeroQ = L::equal(h, L::broadcast(0.0));
     if (L::any(atZeroQ)) return L::select(atZeroQ, zeroQReflectivity(v0, v1), ratio(v0, v1));
     return ratio(v0, v1);

@@ -15,7 +15,9 @@
 namespace {
 
 using tessan::laneExp;
+using tessan::laneExpMostlyTiny;
 using tessan::laneSinCos;
+using tessan::laneSinCosMostlyTiny;
 
 // |value - exact| in units of the last place of the exact value (of 1 for |exact| < 1e-300).
 double ulps(double value, __float128 exact) {
@@ -26,7 +28,7 @@ double ulps(double value, __float128 exact) {
 }
 
 // Arguments uniform in each range, which covers every reduction step and the
-// shortcut for small arguments.
+// shortcuts for small arguments; the functions for mostly tiny arguments as well.
 template <class Check>
 void sample(double from, double to, Check check) {
     std::mt19937_64 generator(7);
@@ -35,15 +37,17 @@ void sample(double from, double to, Check check) {
 }
 
 TEST(LaneMath, ExpWithinOneAndAHalfUlps) {
-    const struct { double from, to; } ranges[] = {{-0.34, 0.34}, {-5.0, 5.0}, {-708.0, 709.0}, {-745.0, -708.0}};
+    const struct { double from, to; } ranges[] = {{-0x1p-10, 0x1p-10}, {-0.34, 0.34}, {-5.0, 5.0}, {-708.0, 709.0},
+                                                 {-745.0, -708.0}};
     for (const auto& range : ranges) {
         sample(range.from, range.to, [](double x) {
-            const double e = laneExp<ScalarLanes>(x);
-            // Subnormal results are exact to the absolute rounding of the smallest subnormal.
-            if (e < 2.2250738585072014e-308) {
-                EXPECT_NEAR(e, double(expq(x)), 5e-324) << x;
-            } else {
-                EXPECT_LE(ulps(e, expq(x)), 1.5) << x;
+            for (const double e : {laneExp<ScalarLanes>(x), laneExpMostlyTiny<ScalarLanes>(x)}) {
+                // Subnormal results are exact to the absolute rounding of the smallest subnormal.
+                if (e < 2.2250738585072014e-308) {
+                    EXPECT_NEAR(e, double(expq(x)), 5e-324) << x;
+                } else {
+                    EXPECT_LE(ulps(e, expq(x)), 1.5) << x;
+                }
             }
         });
     }
@@ -51,12 +55,13 @@ TEST(LaneMath, ExpWithinOneAndAHalfUlps) {
 
 TEST(LaneMath, SinAndCosWithinTwoUlpsOfOne) {
     // Up to 1.5e6 rad: 1 mm layers at Q = 0.3.
-    const struct { double from, to; } ranges[] = {{-0.78, 0.78}, {-10.0, 10.0}, {-2e6, 2e6}};
+    const struct { double from, to; } ranges[] = {{-0x1p-10, 0x1p-10}, {-0.78, 0.78}, {-10.0, 10.0}, {-2e6, 2e6}};
     for (const auto& range : ranges) {
         sample(range.from, range.to, [](double x) {
-            const auto sc = laneSinCos<ScalarLanes>(x);
-            EXPECT_LE(ulps(sc.sin, sinq(x)), 2.0) << x;
-            EXPECT_LE(ulps(sc.cos, cosq(x)), 2.0) << x;
+            for (const auto& sc : {laneSinCos<ScalarLanes>(x), laneSinCosMostlyTiny<ScalarLanes>(x)}) {
+                EXPECT_LE(ulps(sc.sin, sinq(x)), 2.0) << x;
+                EXPECT_LE(ulps(sc.cos, cosq(x)), 2.0) << x;
+            }
         });
     }
 }
@@ -69,6 +74,8 @@ TEST(LaneMath, SpecialArguments) {
     EXPECT_EQ(inf, laneExp<ScalarLanes>(710.0));
     EXPECT_EQ(inf, laneExp<ScalarLanes>(inf));
     EXPECT_TRUE(std::isnan(laneExp<ScalarLanes>(nan)));
+    EXPECT_TRUE(std::isnan(laneExpMostlyTiny<ScalarLanes>(nan)));
+    EXPECT_EQ(1.0, laneExpMostlyTiny<ScalarLanes>(0.0));
 
     const auto zero = laneSinCos<ScalarLanes>(0.0);
     EXPECT_EQ(0.0, zero.sin);

@@ -78,8 +78,9 @@ Film smoothFilm(std::string name, double thickness, double sld, double isld) {
 // and strongly absorbing layers whose products reach far outside the double range
 // unscaled, an absorbing backing without contrast, a layer that differs from the
 // fronting medium only by a trace of absorption (tiny wave vectors at Q = 0), and a
-// fronting medium with an SLD of its own, and a finely sliced interface whose deepest
-// slices have the backing's potential.
+// fronting medium with an SLD of its own, a finely sliced interface whose deepest
+// slices have the backing's potential, and a multilayer written out layer by layer,
+// whose materials repeat (nickel and titanium, every third layer solvated).
 std::vector<Film> vectorModels() {
     std::vector<Film> films = fixtures::modelTable();
     films.push_back(smoothFilm("deep fringes", 800.0, 3.5, 1e-8));
@@ -93,6 +94,14 @@ std::vector<Film> vectorModels() {
     fronting.isldFronting = 1e-7;
     films.push_back(fronting);
     films.push_back(fixtures::slicedInterface());
+    Film periodic = smoothFilm("periodic multilayer", 0.0, 0.0, 0.0);
+    periodic.layers.clear();
+    for (int k = 1; k <= 14; ++k) {
+        const bool nickel = k % 2 == 1;
+        periodic.layers.push_back({nickel ? 60.0 : 40.0, nickel ? 9.41 : -1.95, nickel ? 2.9e-8 : 1.6e-7,
+                                   k % 3 == 0 ? 10.0 : 0.0, 3.0 + 0.1 * (k % 7)});
+    }
+    films.push_back(periodic);
     return films;
 }
 
