@@ -324,7 +324,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
               "the plug-in module (default: the one installed or built with this program)");
     declareSeriesOptions(line, &parsed.series);
     if (std::optional<int> status = line.parse(args, out, err)) return status;
-    shareProbeOptions(&parsed.probe, &parsed.instrument);
+    shareProbeOptions(&parsed.probe, &parsed.instrument, !parsed.sampleFile.empty());
     if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty()) parsed.dataFile = parsed.sampleFile;
     std::string problem = combinationProblem(parsed);
     if (!problem.empty()) return line.misuse(err, problem);

@@ -38,10 +38,14 @@ bool instrumentGiven(const InstrumentSettings& s) {
            s.sampleLength || s.thetaOffset || s.dTheta || s.dLambdaOverLambda;
 }
 
-void shareProbeOptions(ProbeOptions* probe, InstrumentSettings* instrument) {
+void shareProbeOptions(ProbeOptions* probe, InstrumentSettings* instrument, bool sample) {
     instrument->probe.probe = probe->probe;
-    instrument->probe.energy = probe->energy;
-    instrument->probe.wavelength = probe->wavelength;
+    // A sample seen through lines of their own (--wavelengths) takes its photon energy
+    // from --energy or --wavelength; without a sample the instrument refuses the pair.
+    if (!sample || instrument->probe.wavelengths.empty()) {
+        instrument->probe.energy = probe->energy;
+        instrument->probe.wavelength = probe->wavelength;
+    }
     if (probe->probe == "neutron") probe->wavelength.reset();
 }
 

@@ -17,9 +17,10 @@ void declareInstrumentOptions(CommandLine* line, InstrumentSettings* settings);
 bool instrumentGiven(const InstrumentSettings& settings);
 
 // One --probe, --energy and --wavelength serve both the sample's SLDs and an angle
-// scan's conversion to Q: the instrument takes them as given. For neutrons the
-// wavelength is the instrument's alone, since neutron SLDs do not depend on it.
-void shareProbeOptions(ProbeOptions* probe, InstrumentSettings* instrument);
+// scan's conversion to Q: the instrument takes them as given, unless a `sample` is seen
+// through --wavelengths, lines of the instrument's own. For neutrons the wavelength is
+// the instrument's alone, since neutron SLDs do not depend on it.
+void shareProbeOptions(ProbeOptions* probe, InstrumentSettings* instrument, bool sample);
 
 }  // namespace tessan::cli
 

@@ -193,7 +193,7 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
     line.text("--plugin", &parsed.pluginPath, "PATH",
               "the plug-in module (default: the one installed or built with this program)");
     if (std::optional<int> status = line.parse(args, out, err)) return status;
-    shareProbeOptions(&parsed.probe, &parsed.instrument);
+    shareProbeOptions(&parsed.probe, &parsed.instrument, !parsed.sampleFile.empty());
     // A measurement whose header holds its model is compared with that model.
     if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty() && !line.given("--q-range"))
         parsed.dataFile = parsed.sampleFile;

@@ -2,6 +2,7 @@
 // header, a fit from a sample written back and read again to the same curve, the fitted
 // .ort's header read back as a sample, and the inputs refused before anything is written.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <string>
@@ -124,6 +125,25 @@ TEST_F(CliSample, FitsASampleAndItsSavedFormsGiveTheFittedCurveToTheBit) {
     ASSERT_EQ(fromOrt.exitCode, 0) << fromOrt.err;
     const auto wave = [](const std::string& text) { return text.substr(text.find("function")); };
     EXPECT_EQ(wave(fromOrt.out), wave(fromYaml.out));
+}
+
+// A laboratory scan fitted with its film as a sample: the sample's photon energy from
+// --energy, the angles turned into Q by the instrument's own two lines.
+TEST_F(CliSample, ALabScanIsFittedWithItsFilmAsASample) {
+    const std::string examples = TESSAN_SOURCE_DIR "/docs/examples/";
+    ProgramRun fit = host({"fit", "--sample", examples + "pt-lab-sample.yaml", "--energy", "8.048",
+                           "--data", examples + "pt-lab-scan.dat", "--columns",
+                           "scan,2theta,counts,time,attenuation", "--wavelengths",
+                           "1.54056:1,1.54439:0.5", "--footprint", "gaussian", "--beam-width", "0.08",
+                           "--sample-length", "10", "--dtheta", "0.01", "--vary",
+                           "thetaOffset=-0.05:0.05", "--vary", "beamWidth=0.03:0.3", "--report",
+                           files.path() + "/lab.json"});
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    const nlohmann::json report = nlohmann::json::parse(files.read("lab.json"));
+    // The scan was made with 250 Å of platinum, a 0.1 mm beam and a zero 0.01° off.
+    EXPECT_NEAR(report["parameters"]["film.thickness"]["value"].get<double>(), 250.0, 0.1);
+    EXPECT_NEAR(report["parameters"]["beamWidth"]["value"].get<double>(), 0.1, 0.002);
+    EXPECT_NEAR(report["parameters"]["thetaOffset"]["value"].get<double>(), 0.01, 3e-4);
 }
 
 TEST_F(CliSample, AFitDescriptionTakesASampleInPlaceOfAModel) {
