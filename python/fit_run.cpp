@@ -25,15 +25,7 @@ fit::Summary leastSquares(const fit::Evaluator& evaluator, const FitSettings& s)
     fit::Summary summary = s.method == "de"       ? fit::fitDifferentialEvolution(evaluator, s.de)
                            : s.method == "global" ? fit::fitGlobalSearch(evaluator, s.global)
                                                   : fit::fitLevenbergMarquardt(evaluator, s.lm);
-    if (!s.hessian || summary.sigma.size() != evaluator.variedCount()) return summary;
-    const int64_t before = evaluator.evaluations();
-    const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);
-    summary.evaluations += evaluator.evaluations() - before;
-    if (outcome.status == fit::Evaluation::Status::PluginFailed) {
-        summary.stop = fit::StopReason::Failed;
-        summary.pluginCode = outcome.code;
-        summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
-    }
+    if (s.hessian) fit::addHessianUncertainties(evaluator, &summary);
     return summary;
 }
 

@@ -66,16 +66,7 @@ fit::Summary fitLeastSquares(const FitOptions& options, const fit::Evaluator& ev
                              const fit::ProgressCallback& progress,
                              const std::vector<double>& start) {
     fit::Summary summary = fitByMethod(options, evaluator, progress, start);
-    if (options.uncertainty == "hessian" && summary.sigma.size() == evaluator.variedCount()) {
-        const int64_t before = evaluator.evaluations();
-        const fit::Evaluation outcome = fit::fillHessianUncertainties(evaluator, &summary);
-        summary.evaluations += evaluator.evaluations() - before;
-        if (outcome.status == fit::Evaluation::Status::PluginFailed) {
-            summary.stop = fit::StopReason::Failed;
-            summary.pluginCode = outcome.code;
-            summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
-        }
-    }
+    if (options.uncertainty == "hessian") fit::addHessianUncertainties(evaluator, &summary);
     // A sample's expressions at the fitted point.
     if (!summary.values.empty()) evaluator.problem().resolveDerived(&summary.values);
     return summary;

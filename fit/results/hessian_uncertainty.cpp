@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace tessan::fit {
@@ -125,6 +126,18 @@ Evaluation fillHessianUncertainties(const Evaluator& evaluator, Summary* summary
             std::sqrt(covariance(Eigen::Index(a), Eigen::Index(a)));
     }
     return {};
+}
+
+void addHessianUncertainties(const Evaluator& evaluator, Summary* summary) {
+    if (summary->sigma.size() != evaluator.variedCount()) return;
+    const int64_t before = evaluator.evaluations();
+    const Evaluation outcome = fillHessianUncertainties(evaluator, summary);
+    summary->evaluations += evaluator.evaluations() - before;
+    if (outcome.status == Evaluation::Status::PluginFailed) {
+        summary->stop = StopReason::Failed;
+        summary->pluginCode = outcome.code;
+        summary->message = "the plug-in failed with code " + std::to_string(outcome.code);
+    }
 }
 
 }  // namespace tessan::fit

@@ -22,6 +22,12 @@ namespace tessan::fit {
 // [the method's thread; evaluates on the evaluator's threads]
 Evaluation fillHessianUncertainties(const Evaluator& evaluator, Summary* summary);
 
+// What a fit asked for --uncertainty hessian does after its method: nothing when the
+// method gave no sigma; else fillHessianUncertainties, its evaluations counted in the
+// summary, a plug-in failure marking the fit failed.
+// [the method's thread; evaluates on the evaluator's threads]
+void addHessianUncertainties(const Evaluator& evaluator, Summary* summary);
+
 }  // namespace tessan::fit
 
 #endif
