@@ -14,7 +14,7 @@ namespace tessan::cli {
 int runFitCommandInModule(const std::vector<std::string>& args, std::ostream& out,
                           std::ostream& err);
 
-// runServeCommand (cli/commands/serve_command.h) in the workbench module, likewise.
+// runServeCommand (server/command/serve_command.h) in the workbench module, likewise.
 int runServeCommandInModule(const std::vector<std::string>& args, std::ostream& out,
                             std::ostream& err);
 

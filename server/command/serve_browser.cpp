@@ -1,4 +1,4 @@
-#include "cli/commands/serve_browser.h"
+#include "server/command/serve_browser.h"
 
 #include <signal.h>
 #include <spawn.h>

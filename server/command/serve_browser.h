@@ -1,7 +1,7 @@
 // Opens an address in the desktop's browser with xdg-open, the address one argument of
 // its own (no shell reads it).
-#ifndef TESSAN_CLI_COMMANDS_SERVE_BROWSER_H
-#define TESSAN_CLI_COMMANDS_SERVE_BROWSER_H
+#ifndef TESSAN_SERVER_COMMAND_SERVE_BROWSER_H
+#define TESSAN_SERVER_COMMAND_SERVE_BROWSER_H
 
 #include <string>
 

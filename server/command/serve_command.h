@@ -1,7 +1,7 @@
 // `tessan-host serve`: the workbench, a page in the browser over a local server that
 // loads data, shapes the sample, follows every edit with its curve and fits.
-#ifndef TESSAN_CLI_COMMANDS_SERVE_COMMAND_H
-#define TESSAN_CLI_COMMANDS_SERVE_COMMAND_H
+#ifndef TESSAN_SERVER_COMMAND_SERVE_COMMAND_H
+#define TESSAN_SERVER_COMMAND_SERVE_COMMAND_H
 
 #include <ostream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cli/commands/serve_command.h"
+#include "server/command/serve_command.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/exit_codes.h"
-#include "cli/commands/serve_browser.h"
+#include "server/command/serve_browser.h"
 #include "server/page/page_files.h"
 #include "server/workbench_server.h"
 

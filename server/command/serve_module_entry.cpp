@@ -1,6 +1,6 @@
 // The workbench module's entry: the serve command, with the HTTP server and every library
 // its endpoints call.
-#include "cli/commands/serve_command.h"
+#include "server/command/serve_command.h"
 #include "cli/modules/guarded_command.h"
 #include "cli/modules/module_entries.h"
 
