@@ -173,6 +173,9 @@ struct WideBoundsCase {
     double upper;  // thickness1 varies in [0, upper]; the optimum lies near 120 Å
 };
 
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const WideBoundsCase& c, std::ostream* out) { *out << c.label; }
+
 class FitWideBounds : public ::testing::TestWithParam<WideBoundsCase> {};
 
 TEST_P(FitWideBounds, ReachTheOptimumOfTightBounds) {

@@ -3,6 +3,8 @@
 // evaluations, and a synthetic laboratory measurement that a fit recovers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -50,6 +52,9 @@ struct FootprintCase {
     FootprintShape shape;
     double width, length;  // mm
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const FootprintCase& c, std::ostream* out) { *out << c.name; }
 
 class Footprint : public testing::TestWithParam<FootprintCase> {};
 
@@ -179,6 +184,9 @@ struct RecoveryCase {
     const char* name;
     tessan::fit::Objective objective;
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const RecoveryCase& c, std::ostream* out) { *out << c.name; }
 
 class LabScanRecovery : public testing::TestWithParam<RecoveryCase> {};
 

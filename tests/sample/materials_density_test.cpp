@@ -1,6 +1,8 @@
 // Densities for formulas given without one, and the formulas that must be given one.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "sample/materials/material_sld.h"
@@ -33,6 +35,9 @@ const DensityCase kDensities[] = {
     {"EstimatedAlloy", "Ni0.8Fe0.2", 8.72, 0.09, Source::estimate},
     {"EstimatedWithAGas", "Ti0.27Co0.73O0.1", 0, -1, Source::estimate},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const DensityCase& c, std::ostream* out) { *out << c.name; }
 
 class DefaultDensityFound : public testing::TestWithParam<DensityCase> {};
 
@@ -80,6 +85,9 @@ const RefusedCase kRefused[] = {
     {"OnlyGases", "N2O", "formula \"N2O\" is made of elements that are gases at room temperature"},
     {"NoTabulatedDensity", "SiAt", "formula \"SiAt\": no density is tabulated for At"},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class DefaultDensityRefused : public testing::TestWithParam<RefusedCase> {};
 

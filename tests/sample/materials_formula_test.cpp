@@ -1,6 +1,8 @@
 // Formulas: what each text parses to, and the refusals with their columns.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ const ParsedCase kParsed[] = {
     {"LightIsotopeAbsorber", "Li[6]F", {{3, 6, 1}, {9, 0, 1}}},
     {"Alloy", "Ti0.27Co0.73", {{22, 0, 0.27}, {27, 0, 0.73}}},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const ParsedCase& c, std::ostream* out) { *out << c.name; }
 
 class FormulaParsed : public testing::TestWithParam<ParsedCase> {};
 
@@ -86,6 +91,9 @@ const RefusedCase kRefused[] = {
     {"TooDeep", "((((((((((H))))))))))", "nests groups deeper than 8 levels (column 9)"},
     {"TooLong", std::string(300, 'C'), "is longer than 256 characters (column 257)"},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class FormulaRefused : public testing::TestWithParam<RefusedCase> {};
 

@@ -3,6 +3,8 @@
 // rounding, is checked from Python: tests/python/test_sld.py.)
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ const NeutronCase kNeutron[] = {
     {"Water", "H2O", 1.0, -0.55992},
     {"HeavyWater", "D2O", 1.1044, 6.3577},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const NeutronCase& c, std::ostream* out) { *out << c.name; }
 
 class NeutronSldAgainstSears : public testing::TestWithParam<NeutronCase> {};
 
@@ -124,6 +129,9 @@ const MissingCase kMissing[] = {
                                      "Pu[239]"},
     {"NoNeutronData", "Es", "formula \"Es\": no neutron data are tabulated for Es"},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
 
 class NeutronDataMissing : public testing::TestWithParam<MissingCase> {};
 

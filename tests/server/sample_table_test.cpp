@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "sample/compile/compiled_sample.h"
 #include "sample/language/description_reader.h"
 #include "server/api/sample_table.h"
@@ -48,6 +50,9 @@ int variedCount(const tessan::sample::CompiledSample& compiled) {
     for (const auto& p : compiled.parameters()) n += p.varied;
     return n;
 }
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const Film& c, std::ostream* out) { *out << c.name; }
 
 class SampleTable : public ::testing::TestWithParam<Film> {};
 

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <nlohmann/json.hpp>
 
 #include "tests/host/scratch_directory.h"
@@ -104,6 +106,9 @@ const Refusal kRefusals[] = {
     {"PostFromOtherPage", "POST", "/api/files", "127.0.0.1:{port}", "{token}", "http://other.example", "other.example"},
 };
 
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
 class WorkbenchAccess : public Workbench, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(WorkbenchAccess, RefusesBeforeAnyEndpoint) {
@@ -160,6 +165,9 @@ const OutsidePath kOutside[] = {
     {"Absolute", "/etc/hostname"},
     {"LinkOut", "out/secret.txt"},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const OutsidePath& c, std::ostream* out) { *out << c.name; }
 
 class WorkbenchRoot : public Workbench, public ::testing::WithParamInterface<OutsidePath> {};
 

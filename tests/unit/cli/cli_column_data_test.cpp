@@ -1,6 +1,8 @@
 // Data files read with a column list: angles and counts become one reflectivity curve.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -76,6 +78,9 @@ struct Refused {
     const char* text;
     const char* message;
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
 
 class CliColumnDataRefuses : public testing::TestWithParam<Refused> {};
 

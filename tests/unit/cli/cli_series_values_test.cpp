@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -44,6 +46,9 @@ struct KeyCase {
     const char* words;   // the unit, or words of the refusal
     bool timestamp = false;
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class OrsoHeaderKey : public ::testing::TestWithParam<KeyCase> {};
 

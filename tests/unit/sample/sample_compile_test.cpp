@@ -2,6 +2,8 @@
 // function chosen by the media, and expressions of parameters.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <thread>
@@ -46,6 +48,9 @@ const BlockCase kBlocks[] = {
      true},
     {"BlockUnderTheFronting", "stack: D2O | 6 ( Ni 5 | Ti 5 ) | Si\nglobals: {roughness: 0.5}", true},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.label; }
 
 class BlockCall : public InProcessPlugin, public ::testing::WithParamInterface<BlockCase> {
 protected:

@@ -1,6 +1,8 @@
 // The stack string, and stacks flattened into media through the whole reader.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,9 @@ bool resolve(const std::string& yaml, ResolvedStack* stack, std::string* error,
     if (!tessan::sample::readDescription(yaml, "s.yaml", &d, error)) return false;
     return tessan::sample::resolveStack(d, settings, stack, error);
 }
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const StackCase& c, std::ostream* out) { *out << c.label; }
 
 class Flattened : public ::testing::TestWithParam<StackCase> {};
 
@@ -116,6 +121,9 @@ const Refusal kRefusals[] = {
     {"UnknownTopLevelGroupText", "stack: air | 2 ( Fe 1 ) in D2O | Si", "environments 'in X' are not read"},
     {"XrayWithoutEnergy", "stack: air | Si", "needs the photon energy"},
 };
+
+// The case as test lists and failures show it: its label, not its bytes.
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.label; }
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
