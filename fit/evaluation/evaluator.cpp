@@ -15,7 +15,10 @@ struct Evaluator::Workspace {
     std::vector<double> values;                      // every parameter
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
-    std::vector<std::unique_ptr<ModelCall>> calls;  // one call per measurement
+    // Per measurement, made at first use: the call of all its points, and the calls of
+    // its parts ([m * parts + part]), each with waves of its own length.
+    std::vector<std::unique_ptr<ModelCall>> calls;
+    std::vector<std::unique_ptr<ModelCall>> partCalls;
     std::vector<double> model;
 };
 
@@ -67,6 +70,8 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
         residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
     }
+    const size_t team = static_cast<size_t>(pool_.threads());
+    parts_ = std::clamp<size_t>(residualCount_ / kPartPoints, 1, team);
 }
 
 Evaluator::~Evaluator() {
@@ -83,6 +88,11 @@ std::vector<double> Evaluator::allValues(const double* x) const {
     std::vector<double> values = baseValues_;
     for (size_t k = 0; k < varied_.size(); ++k) values[varied_[k]] = x[k];
     return values;
+}
+
+Evaluator::MeasuredPoints Evaluator::measuredPoints(size_t m) const {
+    const Block& block = blocks_[m];
+    return {block.r.data(), block.weight.data(), block.offset, block.q.size(), block.smeared};
 }
 
 namespace {
@@ -111,11 +121,10 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         const Measurement& measurement = problem_.measurements()[m];
         workspace->coefficients.push_back(measurement.coefficients);
         workspace->sides.push_back(measurement.hostSide);
-        workspace->calls.push_back(std::make_unique<ModelCall>(
-            plugin_, *measurement.function, measurement.coefficients.size(),
-            blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
         largest = std::max(largest, blocks_[m].q.size());
     }
+    workspace->calls.resize(blocks_.size());
+    workspace->partCalls.resize(blocks_.size() * parts_);
     workspace->model.resize(largest);
     return workspace;
 }
@@ -134,23 +143,46 @@ void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
 }
 
 Evaluation Evaluator::residuals(const double* x, double* residuals) const {
+    return evaluate(x, 0, 1, residuals);
+}
+
+Evaluation Evaluator::residualPart(const double* x, size_t part, double* residuals) const {
+    return evaluate(x, part, parts_, residuals);
+}
+
+Evaluation Evaluator::evaluate(const double* x, size_t part, size_t parts,
+                               double* residuals) const {
     std::unique_ptr<Workspace> w = takeWorkspace();
-    ++evaluations_;
+    if (part == 0) ++evaluations_;
     for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
     Evaluation outcome;
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
+        const Measurement& measurement = problem_.measurements()[m];
+        const bool whole = parts == 1 || measurement.function->spinPair;
+        if (whole && part != 0) continue;
+        const size_t n = block.q.size();
+        const size_t begin = whole ? 0 : n * part / parts;
+        const size_t end = whole ? n : n * (part + 1) / parts;
+        if (begin == end) continue;
+        std::unique_ptr<ModelCall>& call =
+            whole ? w->calls[m] : w->partCalls[m * parts + part];
+        if (!call) {
+            call = std::make_unique<ModelCall>(plugin_, *measurement.function,
+                                               measurement.coefficients.size(), end - begin,
+                                               block.smeared, whole ? block.spinUpPoints : 0);
+        }
         problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
-        const int code = w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
-                                          block.dq.empty() ? nullptr : block.dq.data(),
-                                          w->sides[m], w->model.data());
+        const int code = call->run(w->coefficients[m].data(), block.q.data() + begin,
+                                   block.dq.empty() ? nullptr : block.dq.data() + begin,
+                                   w->sides[m], w->model.data());
         if (code != 0) {
             outcome = {Evaluation::Status::PluginFailed, code};
             break;
         }
         double* out = residuals + block.offset;
-        for (size_t i = 0; i < block.q.size(); ++i) {
-            out[i] = (block.r[i] - w->model[i]) * block.weight[i];
+        for (size_t i = begin; i < end; ++i) {
+            out[i] = (block.r[i] - w->model[i - begin]) * block.weight[i];
             if (!std::isfinite(out[i])) outcome.status = Evaluation::Status::NonFinite;
         }
     }

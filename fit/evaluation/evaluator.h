@@ -63,6 +63,18 @@ public:
     // unspecified.
     Evaluation residuals(const double* x, double* residuals) const;
 
+    // [any thread, concurrently] The same for the points of one part of parts(): each
+    // measurement's points cut into parts() ranges of nearly equal length, part `part`
+    // (0 <= part < parts()) of each written at its place in residuals, the rest left as
+    // they are. A spin pair is one call for both its curves and stays whole, in part 0.
+    // The parts of one x together are one evaluation, counted with part 0. Cutting the
+    // points lets a Jacobian's columns, or a single evaluation, fill every processor.
+    Evaluation residualPart(const double* x, size_t part, double* residuals) const;
+    // How many parts the points are cut into: one per thread of the team, fewer when the
+    // parts would hold under kPartPoints points on average.
+    size_t parts() const { return parts_; }
+    static constexpr size_t kPartPoints = 16;
+
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
     double chiSquared(const double* x, double* scratch, Evaluation* outcome) const;
 
@@ -78,6 +90,18 @@ public:
     };
     const std::vector<Dataset>& datasets() const { return datasets_; }
 
+    // Measurement m's windowed points as its residuals see them: the measured R and the
+    // weights 1/dR (1 when unweighted) of residuals offset ... offset + count - 1, and
+    // whether its call smears.
+    struct MeasuredPoints {
+        const double* r = nullptr;
+        const double* weight = nullptr;
+        size_t offset = 0;
+        size_t count = 0;
+        bool smeared = false;
+    };
+    MeasuredPoints measuredPoints(size_t m) const;
+
     // Evaluations made so far by all callers.
     int64_t evaluations() const { return evaluations_.load(); }
 
@@ -90,6 +114,8 @@ private:
     struct Workspace;
     std::unique_ptr<Workspace> takeWorkspace() const;
     void giveBack(std::unique_ptr<Workspace> workspace) const;
+    // Part `part` of `parts` of every measurement's points (parts = 1: all of them).
+    Evaluation evaluate(const double* x, size_t part, size_t parts, double* residuals) const;
 
     const standin::Plugin& plugin_;
     const Problem& problem_;
@@ -97,6 +123,7 @@ private:
     std::vector<double> lower_, upper_, scaleFloors_;
     std::vector<double> baseValues_;
     size_t residualCount_ = 0;
+    size_t parts_ = 1;
     // Per measurement: the windowed data, gathered once.
     struct Block {
         std::vector<double> q, r, weight, dq;  // weight = 1/dR

@@ -18,7 +18,8 @@ constexpr double kConditionLimit = 1e-13;
 }  // namespace
 
 Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
-                             Summary* summary) {
+                             Summary* summary, const double* residualsAtX,
+                             const double* jacobianAtX) {
     const size_t p = evaluator.variedCount();
     const size_t n = evaluator.residualCount();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -31,8 +32,13 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
     summary->correlation.assign(p * p, nan);
 
     std::vector<double> r(n);
-    Evaluation outcome = evaluator.residuals(x.data(), r.data());
-    if (!outcome.ok()) return outcome;
+    Evaluation outcome;
+    if (residualsAtX != nullptr) {
+        r.assign(residualsAtX, residualsAtX + n);
+    } else {
+        outcome = evaluator.residuals(x.data(), r.data());
+        if (!outcome.ok()) return outcome;
+    }
     double chi2 = 0.0;
     for (double value : r) chi2 += value * value;
     summary->chi2 = chi2;
@@ -47,8 +53,12 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
     }
     if (free.empty()) return outcome;
     std::vector<double> jacobian(n * p);
-    outcome = finiteDifferenceJacobian(evaluator, x.data(), r.data(), jacobian.data());
-    if (!outcome.ok()) return outcome;
+    if (jacobianAtX != nullptr) {
+        jacobian.assign(jacobianAtX, jacobianAtX + n * p);
+    } else {
+        outcome = finiteDifferenceJacobian(evaluator, x.data(), r.data(), jacobian.data());
+        if (!outcome.ok()) return outcome;
+    }
 
     const Eigen::Index f = static_cast<Eigen::Index>(free.size());
     Eigen::MatrixXd j(static_cast<Eigen::Index>(n), f);

@@ -19,9 +19,12 @@ constexpr double kAtBoundFraction = 1e-8;
 // At the varied values x: summary's values, varied, chi2, points, atBound, sigma,
 // covariance and correlation. Parameters at a bound, and all of them when J^T W J is
 // singular (the data do not determine some combination), get a NaN sigma.
+// A method that already holds the residuals or the Jacobian at x (row-major, as
+// fit/evaluation/jacobian.h makes it) passes them, and they are not evaluated again.
 // [the method's thread; evaluates on the evaluator's threads]
 Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
-                             Summary* summary);
+                             Summary* summary, const double* residualsAtX = nullptr,
+                             const double* jacobianAtX = nullptr);
 
 }  // namespace tessan::fit
 
