@@ -123,6 +123,26 @@ void MisfitEvaluation(benchmark::State& state) {
     }
 }
 
+// The same evaluation cut into the parts of a team of all processors, the parts run one
+// after the other on the calling thread: what cutting the points costs.
+void MisfitEvaluationInParts(benchmark::State& state) {
+    MisfitSetup setup;
+    std::string error;
+    if (!setup.make(false, 260, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const tessan::fit::Evaluator cut(*setup.plugin, setup.problem, 0);
+    const std::vector<double> x = cut.start();
+    std::vector<double> r(cut.residualCount());
+    const size_t parts = cut.partsFor(1);
+    for (auto _ : state) {
+        for (size_t part = 0; part < parts; ++part) cut.residualPart(x.data(), part, parts, r.data());
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.counters["parts"] = double(parts);
+}
+
 // The central-difference Jacobian of six columns at the start, 26 000 points.
 // args: all processors (0/1)
 void MisfitJacobianRound26000(benchmark::State& state) {
@@ -158,6 +178,7 @@ BENCHMARK(MisfitLevenbergMarquardtFit)
     ->ComputeStatistics("min", fastest);
 
 BENCHMARK(MisfitEvaluation)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(MisfitEvaluationInParts)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 BENCHMARK(MisfitJacobianRound26000)
     ->ArgNames({"all_cpus"})

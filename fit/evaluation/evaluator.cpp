@@ -15,10 +15,11 @@ struct Evaluator::Workspace {
     std::vector<double> values;                      // every parameter
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
-    // Per measurement, made at first use: the call of all its points, and the calls of
-    // its parts ([m * parts + part]), each with waves of its own length.
+    // Per measurement, made at first use: the call of all its points, and per part
+    // count the calls of its parts (partCalls[parts][m * parts + part]), each with waves
+    // of its own length.
     std::vector<std::unique_ptr<ModelCall>> calls;
-    std::vector<std::unique_ptr<ModelCall>> partCalls;
+    std::vector<std::vector<std::unique_ptr<ModelCall>>> partCalls;
     std::vector<double> model;
 };
 
@@ -70,8 +71,6 @@ Evaluator::Evaluator(const standin::Plugin& plugin, const Problem& problem,
         residualCount_ += block.q.size();
         blocks_.push_back(std::move(block));
     }
-    const size_t team = static_cast<size_t>(pool_.threads());
-    parts_ = std::clamp<size_t>(residualCount_ / kPartPoints, 1, team);
 }
 
 Evaluator::~Evaluator() {
@@ -124,7 +123,6 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         largest = std::max(largest, blocks_[m].q.size());
     }
     workspace->calls.resize(blocks_.size());
-    workspace->partCalls.resize(blocks_.size() * parts_);
     workspace->model.resize(largest);
     return workspace;
 }
@@ -143,18 +141,32 @@ void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
 }
 
 Evaluation Evaluator::residuals(const double* x, double* residuals) const {
-    return evaluate(x, 0, 1, residuals);
+    return residualPart(x, 0, 1, residuals);
 }
 
-Evaluation Evaluator::residualPart(const double* x, size_t part, double* residuals) const {
-    return evaluate(x, part, parts_, residuals);
+size_t Evaluator::partsFor(size_t evaluations) const {
+    const size_t team = static_cast<size_t>(pool_.threads());
+    if (evaluations == 0 || residualCount_ == 0) return 1;
+    // The rounds of tasks on the team times the time of one task, in points.
+    const auto cost = [&](size_t parts) {
+        const size_t tasks = evaluations * parts, rounds = (tasks + team - 1) / team;
+        return double(rounds) * (double(residualCount_) / double(parts) + double(kCallPoints));
+    };
+    size_t best = 1;
+    for (size_t parts = 2; parts <= team; ++parts) {
+        if (cost(parts) < cost(best)) best = parts;
+    }
+    return best;
 }
 
-Evaluation Evaluator::evaluate(const double* x, size_t part, size_t parts,
-                               double* residuals) const {
+Evaluation Evaluator::residualPart(const double* x, size_t part, size_t parts,
+                                   double* residuals) const {
     std::unique_ptr<Workspace> w = takeWorkspace();
     if (part == 0) ++evaluations_;
     for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
+    if (w->partCalls.size() <= parts) w->partCalls.resize(parts + 1);
+    std::vector<std::unique_ptr<ModelCall>>& partCalls = w->partCalls[parts];
+    if (parts > 1 && partCalls.empty()) partCalls.resize(blocks_.size() * parts);
     Evaluation outcome;
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
@@ -165,8 +177,7 @@ Evaluation Evaluator::evaluate(const double* x, size_t part, size_t parts,
         const size_t begin = whole ? 0 : n * part / parts;
         const size_t end = whole ? n : n * (part + 1) / parts;
         if (begin == end) continue;
-        std::unique_ptr<ModelCall>& call =
-            whole ? w->calls[m] : w->partCalls[m * parts + part];
+        std::unique_ptr<ModelCall>& call = whole ? w->calls[m] : partCalls[m * parts + part];
         if (!call) {
             call = std::make_unique<ModelCall>(plugin_, *measurement.function,
                                                measurement.coefficients.size(), end - begin,

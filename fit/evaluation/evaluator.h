@@ -63,17 +63,20 @@ public:
     // unspecified.
     Evaluation residuals(const double* x, double* residuals) const;
 
-    // [any thread, concurrently] The same for the points of one part of parts(): each
-    // measurement's points cut into parts() ranges of nearly equal length, part `part`
-    // (0 <= part < parts()) of each written at its place in residuals, the rest left as
-    // they are. A spin pair is one call for both its curves and stays whole, in part 0.
-    // The parts of one x together are one evaluation, counted with part 0. Cutting the
-    // points lets a Jacobian's columns, or a single evaluation, fill every processor.
-    Evaluation residualPart(const double* x, size_t part, double* residuals) const;
-    // How many parts the points are cut into: one per thread of the team, fewer when the
-    // parts would hold under kPartPoints points on average.
-    size_t parts() const { return parts_; }
-    static constexpr size_t kPartPoints = 16;
+    // [any thread, concurrently] The same for the points of one part: each measurement's
+    // points cut into `parts` ranges of nearly equal length (parts >= 1),
+    // part `part` of each written at its place in residuals, the rest left as they are.
+    // A spin pair is one call for both its curves and stays whole, in part 0. The parts
+    // of one x together are one evaluation, counted with part 0. Cutting the points lets
+    // a Jacobian's columns, or a single evaluation, fill every processor. Each workspace
+    // keeps the calls of every part count it was asked for (a fit asks for two).
+    Evaluation residualPart(const double* x, size_t part, size_t parts, double* residuals) const;
+
+    // The part count that finishes `evaluations` evaluations at once soonest on the
+    // team: as many tasks as fill its threads evenly, each with as many points as
+    // possible, as every call costs about kCallPoints points more than its points.
+    size_t partsFor(size_t evaluations) const;
+    static constexpr size_t kCallPoints = 8;
 
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
     double chiSquared(const double* x, double* scratch, Evaluation* outcome) const;
@@ -114,8 +117,6 @@ private:
     struct Workspace;
     std::unique_ptr<Workspace> takeWorkspace() const;
     void giveBack(std::unique_ptr<Workspace> workspace) const;
-    // Part `part` of `parts` of every measurement's points (parts = 1: all of them).
-    Evaluation evaluate(const double* x, size_t part, size_t parts, double* residuals) const;
 
     const standin::Plugin& plugin_;
     const Problem& problem_;
@@ -123,7 +124,6 @@ private:
     std::vector<double> lower_, upper_, scaleFloors_;
     std::vector<double> baseValues_;
     size_t residualCount_ = 0;
-    size_t parts_ = 1;
     // Per measurement: the windowed data, gathered once.
     struct Block {
         std::vector<double> q, r, weight, dq;  // weight = 1/dR

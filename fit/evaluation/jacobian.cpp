@@ -63,7 +63,7 @@ Evaluation finiteDifferenceJacobian(const Evaluator& evaluator, const double* x,
         if (stencils[s].central) points.push_back({s, false});
         points.push_back({s, true});
     }
-    const size_t parts = evaluator.parts();
+    const size_t parts = evaluator.partsFor(points.size());
     std::vector<std::vector<double>> at(points.size(), std::vector<double>(x, x + p));
     std::vector<std::vector<double>> results(points.size(), std::vector<double>(n));
     std::vector<Evaluation> outcomes(points.size() * parts);
@@ -73,7 +73,8 @@ Evaluation finiteDifferenceJacobian(const Evaluator& evaluator, const double* x,
     }
     evaluator.parallel(outcomes.size(), [&](size_t task) {
         const size_t t = task / parts;
-        outcomes[task] = evaluator.residualPart(at[t].data(), task % parts, results[t].data());
+        outcomes[task] =
+            evaluator.residualPart(at[t].data(), task % parts, parts, results[t].data());
     });
     for (const Evaluation& outcome : outcomes) {
         if (!outcome.ok()) return outcome;
@@ -91,9 +92,9 @@ Evaluation finiteDifferenceJacobian(const Evaluator& evaluator, const double* x,
 }
 
 Evaluation spreadResiduals(const Evaluator& evaluator, const double* x, double* residuals) {
-    std::vector<Evaluation> outcomes(evaluator.parts());
+    std::vector<Evaluation> outcomes(evaluator.partsFor(1));
     evaluator.parallel(outcomes.size(), [&](size_t part) {
-        outcomes[part] = evaluator.residualPart(x, part, residuals);
+        outcomes[part] = evaluator.residualPart(x, part, outcomes.size(), residuals);
     });
     // A plug-in failure outweighs a non-finite value, as in a whole evaluation.
     Evaluation outcome;

@@ -1,5 +1,5 @@
-// The Jacobian of the residuals by finite differences, its evaluations cut into the
-// evaluator's parts of the points (Evaluator::residualPart), so that a round of p
+// The Jacobian of the residuals by finite differences, its evaluations cut into parts
+// of the points (Evaluator::residualPart, Evaluator::partsFor), so that a round of p
 // columns is p x parts tasks that fill every thread of the evaluator's team.
 #ifndef TESSAN_FIT_JACOBIAN_H
 #define TESSAN_FIT_JACOBIAN_H
@@ -28,8 +28,8 @@ Evaluation finiteDifferenceJacobian(const Evaluator& evaluator, const double* x,
                                     const double* residualsAtX, double* jacobian,
                                     Differences differences = Differences::Central);
 
-// The residuals at x as Evaluator::residuals gives them, the evaluator's parts of the
-// points spread over its threads: one evaluation at the speed of the whole team.
+// The residuals at x as Evaluator::residuals gives them, parts of the points spread over
+// the evaluator's threads: one evaluation at the speed of the whole team.
 // [the method's thread; evaluates on the evaluator's threads]
 Evaluation spreadResiduals(const Evaluator& evaluator, const double* x, double* residuals);
 

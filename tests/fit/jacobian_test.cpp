@@ -147,7 +147,7 @@ TEST_P(FitJacobian, MatchesCentralDifferencesOfWholeEvaluations) {
     }
     ASSERT_TRUE(problem.validate(&error)) << error;
     tessan::fit::Evaluator evaluator(*l.plugin, problem, 6);
-    ASSERT_GT(evaluator.parts(), 1u);
+    ASSERT_GT(evaluator.partsFor(1), 1u);
     const size_t n = evaluator.residualCount(), p = evaluator.variedCount();
     const std::vector<double> x = evaluator.start();
 
