@@ -146,7 +146,11 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
 
 size_t Evaluator::partsFor(size_t evaluations) const {
     const size_t team = static_cast<size_t>(pool_.threads());
-    if (evaluations == 0 || residualCount_ == 0) return 1;
+    size_t pairPoints = 0;  // spin pairs stay whole
+    for (size_t m = 0; m < blocks_.size(); ++m) {
+        if (problem_.measurements()[m].function->spinPair) pairPoints += blocks_[m].q.size();
+    }
+    if (evaluations == 0 || pairPoints == residualCount_) return 1;
     // The rounds of tasks on the team times the time of one task, in points.
     const auto cost = [&](size_t parts) {
         const size_t tasks = evaluations * parts, rounds = (tasks + team - 1) / team;

@@ -62,6 +62,7 @@ struct JacobianCase {
     std::vector<const char*> varied;  // each between 0.5 and 2 times its value, or as below
     std::vector<const char*> linear;  // those with an analytic column
     const char* kink = "";            // a parameter at a kink of the model, not compared
+    bool share = false;               // several measurements share all but their background
 };
 
 void PrintTo(const JacobianCase& c, std::ostream* out) { *out << c.label; }
@@ -94,15 +95,20 @@ const JacobianCase kCases[] = {
      },
      {"scale", "background", "thickness1", "isld1"},
      {"scale", "background"}},
-    // Smeared on the host side, both curves in one call that stays whole.
+    // Smeared on the host side, both curves in one call that stays whole (in the first
+    // part) while another measurement's points are cut.
     {"spinPairSmeared",
      [] {
-         return std::vector<Measurement>{offModel("Tessan_bmagAll",
-                                                  {1, 0.9, 0.0, 0.0, 2.07, 0.0, 2e-7, 4.0, 150.0, 8.0, 4.8, 6.0},
-                                                  fit_fixture::qGrid(70, 0.006, 0.15), smearedBy(4))};
+         Measurement pair = offModel("Tessan_bmagAll",
+                                     {1, 0.9, 0.0, 0.0, 2.07, 0.0, 2e-7, 4.0, 150.0, 8.0, 4.8, 6.0},
+                                     fit_fixture::qGrid(70, 0.006, 0.15), smearedBy(4));
+         Measurement plain = offModel("TessanAll", kFilm, fit_fixture::qGrid(90, 0.01, 0.25), {});
+         pair.label = "fe";
+         plain.label = "si";
+         return std::vector<Measurement>{pair, plain};
      },
-     {"scale", "background", "thickness1", "msld1"},
-     {"scale", "background"}},
+     {"fe.scale", "fe.background", "fe.thickness1", "fe.msld1", "si.thickness1"},
+     {"fe.scale", "fe.background"}},
     // One scale for two measurements, one of them with fewer points than the parts, so
     // that some parts hold none of its points.
     {"sharedScaleShortMeasurement",
@@ -114,7 +120,9 @@ const JacobianCase kCases[] = {
          return std::vector<Measurement>{a, b};
      },
      {"scale", "a.background", "thickness1"},
-     {"scale", "a.background"}},
+     {"scale", "a.background"},
+     "",
+     true},
     // A background of 0 unsmeared has no derivative; its column is differenced, and
     // the others stay analytic.
     {"unsmearedZeroBackground",
@@ -136,7 +144,7 @@ TEST_P(FitJacobian, MatchesCentralDifferencesOfWholeEvaluations) {
     tessan::fit::Problem problem;
     std::string error;
     for (Measurement& m : c.measurements()) ASSERT_TRUE(problem.addMeasurement(m, &error)) << error;
-    if (problem.measurements().size() > 1) {
+    if (c.share) {
         ASSERT_TRUE(problem.shareAllExcept({"background"}, &error)) << error;
     }
     for (const char* name : c.varied) {
