@@ -143,7 +143,8 @@ void MisfitEvaluationInParts(benchmark::State& state) {
     state.counters["parts"] = double(parts);
 }
 
-// The central-difference Jacobian of six columns at the start, 26 000 points.
+// A Jacobian round of the six columns at the start, 26 000 points, by central
+// differences (scale and background analytic: eight evaluations).
 // args: all processors (0/1)
 void MisfitJacobianRound26000(benchmark::State& state) {
     MisfitSetup setup;
