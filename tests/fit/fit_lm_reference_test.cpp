@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -31,6 +32,9 @@ struct ReferenceCase {
     std::vector<double> values;
     double chi2;
     std::vector<double> sigma;
+    // Evaluations the earlier configuration took to its own, looser stop; a fit now
+    // takes at most 60 % of them.
+    int64_t earlierEvaluations;
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.label; }
@@ -82,7 +86,8 @@ const ReferenceCase kReferences[] = {
       {"background", 0, 1e-4}},
      {485.65269944876121, 6.2483044225904569, 12.883625984350566, 4.1537203992391163, 1.3245179000683247, 4.3234272726737094e-07},
      853.56647960826365,
-     {0.08774738819009463, 0.0095674205331416576, 0.090698432635910903, 0.059394893395651974, 0.0084237412241765907, 1.8819025335094747e-08}},
+     {0.08774738819009463, 0.0095674205331416576, 0.090698432635910903, 0.059394893395651974, 0.0084237412241765907, 1.8819025335094747e-08},
+     292},
     {"platinumTenPercentOff",
      platinumTenPercentOff,
      {{"thickness1", 120, 240},
@@ -93,7 +98,8 @@ const ReferenceCase kReferences[] = {
       {"dQ", 5e-4, 1e-2}},
      {179.98041182180879, 6.0372692548637357, 3.9005920311468016, 0.99840103466071828, 0.00042494815452289873, 0.0035473316391860525},
      267.95221929855342,
-     {0.057328651711677669, 0.065738424895588163, 0.10279586877126166, 0.0051372869912518814, 2.9997161930473036e-05, 7.1806974736275171e-05}},
+     {0.057328651711677669, 0.065738424895588163, 0.10279586877126166, 0.0051372869912518814, 2.9997161930473036e-05, 7.1806974736275171e-05},
+     194},
     {"thickFilmUnsmeared",
      thickFilmUnsmeared,
      {{"thickness1", 100, 700},
@@ -103,12 +109,13 @@ const ReferenceCase kReferences[] = {
       {"background", 0, 1e-5}},
      {379.93142435408419, 3.4993394413079857, 5.1330762633566263, 0.95004294770451458, 4.3770136453217919e-07},
      86.507477009326749,
-     {0.086244120909664934, 0.011811558216990039, 0.11853373649430191, 0.0099772535699039905, 4.0619428008184117e-08}},
+     {0.086244120909664934, 0.011811558216990039, 0.11853373649430191, 0.0099772535699039905, 4.0619428008184117e-08},
+     140},
 };
 
 class FitLevenbergMarquardtReference : public ::testing::TestWithParam<ReferenceCase> {};
 
-TEST_P(FitLevenbergMarquardtReference, KeepsTheRecordedOptimumChi2AndSigma) {
+TEST_P(FitLevenbergMarquardtReference, KeepsTheRecordedOptimumInFewerEvaluations) {
     const ReferenceCase& c = GetParam();
     fit_fixture::Loaded& l = fit_fixture::loaded();
     tessan::fit::Problem problem;
@@ -147,6 +154,7 @@ TEST_P(FitLevenbergMarquardtReference, KeepsTheRecordedOptimumChi2AndSigma) {
         EXPECT_NEAR(sigmaOf(c.varied[k].name), c.sigma[k], 1e-2 * c.sigma[k]) << c.varied[k].name;
     }
     EXPECT_NEAR(s.chi2, c.chi2, 1e-9 * c.chi2);
+    EXPECT_LE(double(s.evaluations), 0.6 * double(c.earlierEvaluations));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FitLevenbergMarquardtReference, ::testing::ValuesIn(kReferences),
