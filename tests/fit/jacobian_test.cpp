@@ -159,10 +159,12 @@ TEST_P(FitJacobian, MatchesCentralDifferencesOfWholeEvaluations) {
     const size_t n = evaluator.residualCount(), p = evaluator.variedCount();
     const std::vector<double> x = evaluator.start();
 
+    // A point's model does not depend on the call it is computed in, so cutting the
+    // points changes no bit, and a fit's result not the number of its threads.
     std::vector<double> r(n), spread(n, NAN);
     ASSERT_TRUE(evaluator.residuals(x.data(), r.data()).ok());
     ASSERT_TRUE(tessan::fit::spreadResiduals(evaluator, x.data(), spread.data()).ok());
-    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(spread[i], r[i], 1e-12 * std::fabs(r[i])) << i;
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(spread[i], r[i]) << i;
 
     const tessan::fit::LinearColumns linear(evaluator);
     for (size_t k = 0; k < p; ++k) {
