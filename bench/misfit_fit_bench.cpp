@@ -1,6 +1,6 @@
 // Fitting as real data fit: a model that cannot match the measurement, a start far
 // from the optimum and wide bounds. The measurement is made from 485.6 Å of platinum on
-// silicon in two halves of different density (SLD 6.45 over 6.0, roughnesses 12.6 Å at
+// silicon in two halves of different density (SLD 7.3 over 5.2, roughnesses 12.6 Å at
 // the top, 6 Å between the halves, 3.1 Å at the silicon, scale 1.29; 260 points from
 // 0.008 to 0.3 Å⁻¹, dR = 3 % of R + 1e-7, a seeded Gaussian draw) and fitted with one
 // layer on silicon, smeared with 17 nodes at a held dQ/Q of 5 % (FWHM), six varied
@@ -31,8 +31,8 @@ namespace {
 
 // scale, sldFronting, sldBacking, background, roughnessBacking, then per layer
 // thickness, SLD, solvent, roughness (the cap first).
-const std::vector<double> kMeasured = {2,     1.29, 0.0, 2.07, 3e-7, 3.1, 240.0, 6.45, 0.0, 12.6,
-                                       245.6, 6.0,  0.0, 6.0};
+const std::vector<double> kMeasured = {2,     1.29, 0.0, 2.07, 3e-7, 3.1, 240.0, 7.3, 0.0, 12.6,
+                                       245.6, 5.2,  0.0, 6.0};
 const std::vector<double> kStart = {1, 1.2, 0.0, 2.07, 1e-6, 8.0, 450.0, 6.0, 0.0, 6.0};
 constexpr double kDQPercent = 5.0;
 

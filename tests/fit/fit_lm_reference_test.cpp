@@ -41,10 +41,10 @@ void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.label; }
 
 // Platinum on silicon in two halves of different density, fitted with one layer from
 // far off inside wide bounds, smeared at 5 % dQ/Q: the model cannot reach the data
-// (chi^2 per point 3.3 with dR = 3 % of R), as a real measurement's often cannot.
+// (chi^2 per point 40 with dR = 3 % of R), as a real measurement's often cannot.
 tessan::fit::Measurement misfitPlatinum() {
-    const std::vector<double> measured = {2,    1.29, 0.0, 2.07, 3e-7, 3.1, 240.0, 6.45,
-                                          0.0,  12.6, 245.6, 6.0, 0.0,  6.0};
+    const std::vector<double> measured = {2,    1.29, 0.0, 2.07, 3e-7, 3.1, 240.0, 7.3,
+                                          0.0,  12.6, 245.6, 5.2, 0.0,  6.0};
     tessan::fit::HostSide side;
     side.dQPercent = 5.0;
     tessan::fit::Measurement m = fit_fixture::synthetic(
@@ -84,10 +84,10 @@ const ReferenceCase kReferences[] = {
       {"roughnessBacking", 0, 30},
       {"scale", 0.1, 5},
       {"background", 0, 1e-4}},
-     {485.65269944876121, 6.2483044225904569, 12.883625984350566, 4.1537203992391163, 1.3245179000683247, 4.3234272726737094e-07},
-     853.56647960826365,
-     {0.08774738819009463, 0.0095674205331416576, 0.090698432635910903, 0.059394893395651974, 0.0084237412241765907, 1.8819025335094747e-08},
-     292},
+     {485.15939490500119, 6.6296937136061418, 8.7202918103152687, 11.556991607272536, 1.1204455293596536, 7.293764400472792e-07},
+     10462.847630911172,
+     {0.10782470686728253, 0.014464496382654993, 0.040680212111603373, 0.1250687556410357, 0.0076093242736856035, 1.2226449314453908e-08},
+     181},
     {"platinumTenPercentOff",
      platinumTenPercentOff,
      {{"thickness1", 120, 240},
