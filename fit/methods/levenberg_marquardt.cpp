@@ -182,10 +182,12 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
     solver.minimizer_type = ceres::TRUST_REGION;
     solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     solver.linear_solver_type = ceres::DENSE_QR;
-    // Within bounds the minimiser searches along the projected step; bisection needs
-    // only the cost at its trial points, where cubic interpolation would ask for a full
-    // Jacobian at each of them, also at the points it then rejects.
-    solver.line_search_interpolation_type = ceres::BISECTION;
+    // Within bounds the minimiser searches along the projected step. Quadratic
+    // interpolation needs only the cost at its trial points, where cubic interpolation
+    // asks for a full Jacobian at each of them, also at those it then rejects; bisection
+    // is as cheap, but with parameters at their bounds it stalled at a chi^2 1 % above
+    // the one the interpolating searches reach.
+    solver.line_search_interpolation_type = ceres::QUADRATIC;
     solver.logging_type = ceres::SILENT;
     solver.minimizer_progress_to_stdout = false;
     solver.max_num_iterations = std::numeric_limits<int>::max();
