@@ -15,11 +15,27 @@ struct Evaluator::Workspace {
     std::vector<double> values;                      // every parameter
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
-    // Per measurement, made at first use: the call of all its points, and per part
-    // count the calls of its parts (partCalls[parts][m * parts + part]), each with waves
-    // of its own length.
+    // Per measurement, made at first use: the call of all its points, and for the two
+    // part counts used last the calls of its parts ([m * parts + part]), each with waves
+    // of its own length, so that the waves stay within three times an evaluation's.
+    struct Cut {
+        size_t parts = 0;  // 0: none yet
+        std::vector<std::unique_ptr<ModelCall>> calls;
+    };
     std::vector<std::unique_ptr<ModelCall>> calls;
-    std::vector<std::vector<std::unique_ptr<ModelCall>>> partCalls;
+    Cut cuts[2];  // cuts[0] the one used last
+
+    std::vector<std::unique_ptr<ModelCall>>& callsCutInto(size_t parts, size_t measurements) {
+        if (cuts[0].parts != parts) {
+            std::swap(cuts[0], cuts[1]);
+            if (cuts[0].parts != parts) {
+                cuts[0].parts = parts;
+                cuts[0].calls.clear();  // the waves of the count used longest ago go
+                cuts[0].calls.resize(measurements * parts);
+            }
+        }
+        return cuts[0].calls;
+    }
     std::vector<double> model;
 };
 
@@ -168,9 +184,8 @@ Evaluation Evaluator::residualPart(const double* x, size_t part, size_t parts,
     std::unique_ptr<Workspace> w = takeWorkspace();
     if (part == 0) ++evaluations_;
     for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
-    if (w->partCalls.size() <= parts) w->partCalls.resize(parts + 1);
-    std::vector<std::unique_ptr<ModelCall>>& partCalls = w->partCalls[parts];
-    if (parts > 1 && partCalls.empty()) partCalls.resize(blocks_.size() * parts);
+    std::vector<std::unique_ptr<ModelCall>>* partCalls =
+        parts > 1 ? &w->callsCutInto(parts, blocks_.size()) : nullptr;
     Evaluation outcome;
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
@@ -181,7 +196,7 @@ Evaluation Evaluator::residualPart(const double* x, size_t part, size_t parts,
         const size_t begin = whole ? 0 : n * part / parts;
         const size_t end = whole ? n : n * (part + 1) / parts;
         if (begin == end) continue;
-        std::unique_ptr<ModelCall>& call = whole ? w->calls[m] : partCalls[m * parts + part];
+        std::unique_ptr<ModelCall>& call = whole ? w->calls[m] : (*partCalls)[m * parts + part];
         if (!call) {
             call = std::make_unique<ModelCall>(plugin_, *measurement.function,
                                                measurement.coefficients.size(), end - begin,

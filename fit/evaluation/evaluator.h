@@ -69,7 +69,7 @@ public:
     // A spin pair is one call for both its curves and stays whole, in part 0. The parts
     // of one x together are one evaluation, counted with part 0. Cutting the points lets
     // a Jacobian's columns, or a single evaluation, fill every processor. Each workspace
-    // keeps the calls of every part count it was asked for (a fit asks for two).
+    // keeps the calls of the two part counts asked for last (a fit asks for two).
     Evaluation residualPart(const double* x, size_t part, size_t parts, double* residuals) const;
 
     // The part count that finishes `evaluations` evaluations at once soonest on the

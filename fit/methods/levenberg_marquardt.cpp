@@ -68,7 +68,8 @@ public:
 
     // The Jacobian and residuals at x when the last Jacobian was made there, else null.
     const double* jacobianAt(const double* x) const {
-        const bool here = !jacobianX_.empty() && std::equal(x, x + jacobianX_.size(), jacobianX_.begin());
+        const bool here =
+            !jacobianX_.empty() && std::equal(x, x + jacobianX_.size(), jacobianX_.begin());
         return here ? jacobian_.data() : nullptr;
     }
     const double* residualsOfJacobian() const { return jacobianResiduals_.data(); }
@@ -221,9 +222,8 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
     }
     if (summary.stop != StopReason::Failed || summary.pluginCode == 0) {
         const double* jacobian = block->jacobianAt(x.data());
-        const Evaluation outcome =
-            fillUncertainties(evaluator, x, &summary,
-                              jacobian != nullptr ? block->residualsOfJacobian() : nullptr, jacobian);
+        const double* residuals = jacobian != nullptr ? block->residualsOfJacobian() : nullptr;
+        const Evaluation outcome = fillUncertainties(evaluator, x, &summary, residuals, jacobian);
         if (outcome.status == Evaluation::Status::PluginFailed) {
             summary.stop = StopReason::Failed;
             summary.pluginCode = outcome.code;
