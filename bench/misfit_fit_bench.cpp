@@ -143,6 +143,29 @@ void MisfitEvaluationInParts(benchmark::State& state) {
     state.counters["parts"] = double(parts);
 }
 
+// One evaluation on all processors: whole, the plug-in spreading the call over its own
+// workers as far as it pays, or cut into parts over the evaluator's threads, as lm
+// evaluates its trial points. args: cut (0/1)
+void MisfitEvaluationAllProcessors(benchmark::State& state) {
+    MisfitSetup setup;
+    std::string error;
+    if (!setup.make(true, 260, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const tessan::fit::Evaluator& evaluator = *setup.evaluator;
+    const std::vector<double> x = evaluator.start();
+    std::vector<double> r(evaluator.residualCount());
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            tessan::fit::spreadResiduals(evaluator, x.data(), r.data());
+        } else {
+            evaluator.residuals(x.data(), r.data());
+        }
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+
 // A Jacobian round of the six columns at the start, 26 000 points, by central
 // differences (scale and background analytic: eight evaluations).
 // args: all processors (0/1)
@@ -180,6 +203,14 @@ BENCHMARK(MisfitLevenbergMarquardtFit)
 
 BENCHMARK(MisfitEvaluation)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 BENCHMARK(MisfitEvaluationInParts)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+BENCHMARK(MisfitEvaluationAllProcessors)
+    ->ArgNames({"cut"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 BENCHMARK(MisfitJacobianRound26000)
     ->ArgNames({"all_cpus"})
