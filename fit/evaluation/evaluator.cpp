@@ -16,8 +16,28 @@ struct Evaluator::Workspace {
     std::vector<double> values;                      // every parameter
     std::vector<std::vector<double>> coefficients;   // per measurement
     std::vector<HostSide> sides;
-    std::vector<std::unique_ptr<ModelCall>> calls;  // one call per measurement
+    // Per measurement, made at first use: the call of all its points, and for the two
+    // part counts used last the calls of its parts ([m * parts + part]), each with waves
+    // of its own length, so that the waves stay within three times an evaluation's.
+    struct Cut {
+        size_t parts = 0;  // 0: none yet
+        std::vector<std::unique_ptr<ModelCall>> calls;
+    };
+    std::vector<std::unique_ptr<ModelCall>> calls;
     std::vector<std::unique_ptr<InstrumentCall>> angleCalls;  // in place of it for an angle scan
+    Cut cuts[2];  // cuts[0] the one used last
+
+    std::vector<std::unique_ptr<ModelCall>>& callsCutInto(size_t parts, size_t measurements) {
+        if (cuts[0].parts != parts) {
+            std::swap(cuts[0], cuts[1]);
+            if (cuts[0].parts != parts) {
+                cuts[0].parts = parts;
+                cuts[0].calls.clear();  // the waves of the count used longest ago go
+                cuts[0].calls.resize(measurements * parts);
+            }
+        }
+        return cuts[0].calls;
+    }
     std::vector<double> model;
     std::vector<double> mixture;  // a mixed area's weighted sum so far
     std::vector<double> weights;  // of its components
@@ -114,6 +134,11 @@ std::vector<double> Evaluator::allValues(const double* x) const {
     return values;
 }
 
+Evaluator::MeasuredPoints Evaluator::measuredPoints(size_t m) const {
+    const Block& block = blocks_[m];
+    return {block.r.data(), block.weight.data(), block.offset, block.q.size(), block.smeared};
+}
+
 namespace {
 
 // Where the calling thread starts its search of a workspace shelf.
@@ -140,19 +165,10 @@ std::unique_ptr<Evaluator::Workspace> Evaluator::takeWorkspace() const {
         const Measurement& measurement = problem_.measurements()[m];
         workspace->coefficients.push_back(measurement.coefficients);
         workspace->sides.push_back(measurement.hostSide);
-        if (blocks_[m].angleScan) {
-            workspace->calls.push_back(nullptr);
-            workspace->angleCalls.push_back(std::make_unique<InstrumentCall>(
-                plugin_, *measurement.function, measurement.coefficients.size(), measurement.instrument,
-                blocks_[m].q.size(), blocks_[m].smeared));
-        } else {
-            workspace->calls.push_back(std::make_unique<ModelCall>(
-                plugin_, *measurement.function, measurement.coefficients.size(),
-                blocks_[m].q.size(), blocks_[m].smeared, blocks_[m].spinUpPoints));
-            workspace->angleCalls.push_back(nullptr);
-        }
         largest = std::max(largest, blocks_[m].q.size());
     }
+    workspace->calls.resize(blocks_.size());
+    workspace->angleCalls.resize(blocks_.size());
     workspace->model.resize(largest);
     workspace->mixture.resize(largest);
     return workspace;
@@ -172,27 +188,78 @@ void Evaluator::giveBack(std::unique_ptr<Workspace> workspace) const {
 }
 
 Evaluation Evaluator::residuals(const double* x, double* residuals) const {
+    return residualPart(x, 0, 1, residuals);
+}
+
+size_t Evaluator::partsFor(size_t evaluations) const {
+    const size_t team = static_cast<size_t>(pool_.threads());
+    // An angle scan's call forms Q from all its angles and a mixed area sums whole
+    // curves: such problems are evaluated whole. Spin pairs stay whole (a pair is one call).
+    size_t pairPoints = 0;
+    for (size_t m = 0; m < blocks_.size(); ++m) {
+        if (blocks_[m].angleScan || blocks_[m].components > 1) return 1;
+        if (problem_.measurements()[m].function->spinPair) pairPoints += blocks_[m].q.size();
+    }
+    const size_t points = residualCount_ - priors_.size();
+    if (evaluations == 0 || pairPoints == points) return 1;
+    // The rounds of tasks on the team times the time of one task, in points.
+    const auto cost = [&](size_t parts) {
+        const size_t tasks = evaluations * parts, rounds = (tasks + team - 1) / team;
+        return double(rounds) * (double(points) / double(parts) + double(kCallPoints));
+    };
+    size_t best = 1;
+    for (size_t parts = 2; parts <= team; ++parts) {
+        if (cost(parts) < cost(best)) best = parts;
+    }
+    return best;
+}
+
+Evaluation Evaluator::residualPart(const double* x, size_t part, size_t parts,
+                                   double* residuals) const {
     for (size_t k = 0; k < varied_.size(); ++k) {
         if (!(x[k] >= lower_[k] && x[k] <= upper_[k])) {
-            ++outside_;
+            if (part == 0) ++outside_;  // one trial, however it is cut
             return {Evaluation::Status::OutsideBounds, 0};
         }
     }
     std::unique_ptr<Workspace> w = takeWorkspace();
-    ++evaluations_;
+    if (part == 0) ++evaluations_;
     for (size_t k = 0; k < varied_.size(); ++k) w->values[varied_[k]] = x[k];
+    std::vector<std::unique_ptr<ModelCall>>* partCalls =
+        parts > 1 ? &w->callsCutInto(parts, blocks_.size()) : nullptr;
     Evaluation outcome;
     for (size_t m = 0; m < blocks_.size() && outcome.ok(); ++m) {
         const Block& block = blocks_[m];
+        const Measurement& measurement = problem_.measurements()[m];
+        const bool whole = parts == 1 || measurement.function->spinPair;
+        if (whole && part != 0) continue;
+        const size_t n = block.q.size();
+        const size_t begin = whole ? 0 : n * part / parts;
+        const size_t end = whole ? n : n * (part + 1) / parts;
+        if (begin == end) continue;
         problem_.apply(w->values.data(), m, w->coefficients[m].data(), &w->sides[m]);
-        const int code =
-            block.angleScan
-                ? w->angleCalls[m]->run(w->coefficients[m].data(), block.theta.data(),
-                                        block.dtheta.empty() ? nullptr : block.dtheta.data(),
-                                        w->sides[m], w->model.data())
-                : w->calls[m]->run(w->coefficients[m].data(), block.q.data(),
-                                   block.dq.empty() ? nullptr : block.dq.data(),
-                                   w->sides[m], w->model.data());
+        int code;
+        if (block.angleScan) {  // whole: partsFor never cuts an angle scan
+            std::unique_ptr<InstrumentCall>& angle = w->angleCalls[m];
+            if (!angle) {
+                angle = std::make_unique<InstrumentCall>(plugin_, *measurement.function,
+                                                         measurement.coefficients.size(),
+                                                         measurement.instrument, n, block.smeared);
+            }
+            code = angle->run(w->coefficients[m].data(), block.theta.data(),
+                              block.dtheta.empty() ? nullptr : block.dtheta.data(), w->sides[m],
+                              w->model.data());
+        } else {
+            std::unique_ptr<ModelCall>& call = whole ? w->calls[m] : (*partCalls)[m * parts + part];
+            if (!call) {
+                call = std::make_unique<ModelCall>(plugin_, *measurement.function,
+                                                   measurement.coefficients.size(), end - begin,
+                                                   block.smeared, whole ? block.spinUpPoints : 0);
+            }
+            code = call->run(w->coefficients[m].data(), block.q.data() + begin,
+                             block.dq.empty() ? nullptr : block.dq.data() + begin,
+                             w->sides[m], w->model.data());
+        }
         if (code != 0) {
             outcome = {Evaluation::Status::PluginFailed, code};
             break;
@@ -210,16 +277,19 @@ Evaluation Evaluator::residuals(const double* x, double* residuals) const {
             model = w->mixture.data();
         }
         double* out = residuals + block.offset;
-        for (size_t i = 0; i < block.q.size(); ++i) {
+        for (size_t i = begin; i < end; ++i) {
             // log10 of a model <= 0 is NaN or -inf: a rejected step.
-            out[i] = block.logObjective ? block.r[i] - std::log10(model[i])
-                                        : (block.r[i] - model[i]) * block.weight[i];
+            const double value = model[i - begin];
+            out[i] = block.logObjective ? block.r[i] - std::log10(value)
+                                        : (block.r[i] - value) * block.weight[i];
             if (!std::isfinite(out[i])) outcome.status = Evaluation::Status::NonFinite;
         }
     }
     giveBack(std::move(w));
-    double* prior = residuals + (residualCount_ - priors_.size());
-    for (const PriorTerm& term : priors_) *prior++ = (term.mean - x[term.varied]) / term.sd;
+    if (part == 0) {
+        double* prior = residuals + (residualCount_ - priors_.size());
+        for (const PriorTerm& term : priors_) *prior++ = (term.mean - x[term.varied]) / term.sd;
+    }
     return outcome;
 }
 

@@ -69,6 +69,21 @@ public:
     // method may ask for one, and none does.
     Evaluation residuals(const double* x, double* residuals) const;
 
+    // [any thread, concurrently] The same for the points of one part: each measurement's
+    // points cut into `parts` ranges of nearly equal length (parts >= 1),
+    // part `part` of each written at its place in residuals, the rest left as they are.
+    // A spin pair is one call for both its curves and stays whole, in part 0. The parts
+    // of one x together are one evaluation, counted with part 0. Cutting the points lets
+    // a Jacobian's columns, or a single evaluation, fill every processor. Each workspace
+    // keeps the calls of the two part counts asked for last (a fit asks for two).
+    Evaluation residualPart(const double* x, size_t part, size_t parts, double* residuals) const;
+
+    // The part count that finishes `evaluations` evaluations at once soonest on the
+    // team: as many tasks as fill its threads evenly, each with as many points as
+    // possible, as every call costs about kCallPoints points more than its points.
+    size_t partsFor(size_t evaluations) const;
+    static constexpr size_t kCallPoints = 8;
+
     // sum of squared residuals, +inf when the evaluation failed. [any thread]
     double chiSquared(const double* x, double* scratch, Evaluation* outcome) const;
 
@@ -83,6 +98,18 @@ public:
         size_t points = 0;
     };
     const std::vector<Dataset>& datasets() const { return datasets_; }
+
+    // Measurement m's windowed points as its residuals see them: the measured R and the
+    // weights 1/dR (1 when unweighted) of residuals offset ... offset + count - 1, and
+    // whether its call smears.
+    struct MeasuredPoints {
+        const double* r = nullptr;
+        const double* weight = nullptr;
+        size_t offset = 0;
+        size_t count = 0;
+        bool smeared = false;
+    };
+    MeasuredPoints measuredPoints(size_t m) const;
 
     // Evaluations made so far by all callers.
     int64_t evaluations() const { return evaluations_.load(); }

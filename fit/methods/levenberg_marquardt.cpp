@@ -10,9 +10,9 @@
 #include <limits>
 #include <mutex>
 
-#include "fit/results/covariance.h"
 #include "fit/evaluation/jacobian.h"
 #include "fit/evaluation/parameter_scale.h"
+#include "fit/results/covariance.h"
 
 namespace tessan::fit {
 
@@ -27,12 +27,14 @@ struct RunState {
 
 // The minimiser asks for the residuals at a candidate point, then for the residuals
 // and the Jacobian at the same point once it is accepted, and for both again when it
-// rebuilds its model there; the last point's residuals and Jacobian are kept so that
-// each point costs one evaluation and one Jacobian.
+// rebuilds its model there; the last point's residuals are kept, and the Jacobian with
+// the point it belongs to, so that each point costs one evaluation and an accepted one
+// one Jacobian, and the covariance at the end reuses the optimum's. Every evaluation is
+// spread over the evaluator's threads (fit/evaluation/jacobian.h).
 class ResidualBlock final : public ceres::CostFunction {
 public:
-    ResidualBlock(const Evaluator& evaluator, RunState& state)
-        : evaluator_(evaluator), state_(state) {
+    ResidualBlock(const Evaluator& evaluator, Differences differences, RunState& state)
+        : evaluator_(evaluator), differences_(differences), state_(state) {
         set_num_residuals(static_cast<int>(evaluator.residualCount()));
         mutable_parameter_block_sizes()->push_back(static_cast<int32_t>(evaluator.variedCount()));
     }
@@ -43,27 +45,35 @@ public:
                   double** jacobians) const override {
         const size_t p = evaluator_.variedCount(), n = evaluator_.residualCount();
         const double* x = parameters[0];
-        const bool same = lastOk_ && std::equal(x, x + p, lastX_.begin());
-        if (!same) {
+        if (!(lastOk_ && std::equal(x, x + p, lastX_.begin()))) {
             lastX_.assign(x, x + p);
             lastResiduals_.resize(n);
-            hasJacobian_ = false;
-            const Evaluation outcome = evaluator_.residuals(x, lastResiduals_.data());
+            const Evaluation outcome = spreadResiduals(evaluator_, x, lastResiduals_.data());
             lastOk_ = outcome.ok();
             if (!lastOk_) return fail(outcome);
         }
         std::copy(lastResiduals_.begin(), lastResiduals_.end(), residuals);
         if (jacobians == nullptr || jacobians[0] == nullptr) return true;
-        if (!hasJacobian_) {
-            lastJacobian_.resize(n * p);
+        if (!jacobianAt(x)) {
+            jacobianX_.clear();
+            jacobian_.resize(n * p);
             const Evaluation outcome = finiteDifferenceJacobian(
-                evaluator_, x, lastResiduals_.data(), lastJacobian_.data());
+                evaluator_, x, lastResiduals_.data(), jacobian_.data(), differences_);
             if (!outcome.ok()) return fail(outcome);
-            hasJacobian_ = true;
+            jacobianX_.assign(x, x + p);
+            jacobianResiduals_ = lastResiduals_;
         }
-        std::copy(lastJacobian_.begin(), lastJacobian_.end(), jacobians[0]);
+        std::copy(jacobian_.begin(), jacobian_.end(), jacobians[0]);
         return true;
     }
+
+    // The Jacobian and residuals at x when the last Jacobian was made there, else null.
+    const double* jacobianAt(const double* x) const {
+        const bool here =
+            !jacobianX_.empty() && std::equal(x, x + jacobianX_.size(), jacobianX_.begin());
+        return here ? jacobian_.data() : nullptr;
+    }
+    const double* residualsOfJacobian() const { return jacobianResiduals_.data(); }
 
 private:
     bool fail(const Evaluation& outcome) const {
@@ -72,11 +82,12 @@ private:
     }
 
     const Evaluator& evaluator_;
+    Differences differences_;
     RunState& state_;
     // The minimiser evaluates on one thread, one call at a time.
-    mutable std::vector<double> lastX_, lastResiduals_, lastJacobian_;
+    mutable std::vector<double> lastX_, lastResiduals_;
     mutable bool lastOk_ = false;
-    mutable bool hasJacobian_ = false;
+    mutable std::vector<double> jacobianX_, jacobian_, jacobianResiduals_;  // empty x: none
 };
 
 class Watch final : public ceres::IterationCallback {
@@ -127,12 +138,15 @@ void silenceSolverLog() {
     std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
 }
 
-// One minimisation from x inside the bounds, the entries `held` kept constant.
+// One minimisation from x inside the bounds, the entries `held` kept constant. The
+// block stays the caller's, so that its last Jacobian outlives the solve.
 void solveWithBounds(const Evaluator& evaluator, const LevenbergMarquardtOptions& options,
-                     RunState& state, Watch& watch, const std::vector<int>& held,
+                     ResidualBlock* block, Watch& watch, const std::vector<int>& held,
                      std::vector<double>& x, ceres::Solver::Summary* result) {
-    ceres::Problem problem;
-    problem.AddResidualBlock(new ResidualBlock(evaluator, state), nullptr, x.data());
+    ceres::Problem::Options ownership;
+    ownership.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    ceres::Problem problem(ownership);
+    problem.AddResidualBlock(block, nullptr, x.data());
     for (size_t k = 0; k < x.size(); ++k) {
         problem.SetParameterLowerBound(x.data(), static_cast<int>(k), evaluator.lower()[k]);
         problem.SetParameterUpperBound(x.data(), static_cast<int>(k), evaluator.upper()[k]);
@@ -143,6 +157,12 @@ void solveWithBounds(const Evaluator& evaluator, const LevenbergMarquardtOptions
     solver.minimizer_type = ceres::TRUST_REGION;
     solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     solver.linear_solver_type = ceres::DENSE_QR;
+    // Within bounds the minimiser searches along the projected step. Quadratic
+    // interpolation needs only the cost at its trial points, where cubic interpolation
+    // asks for a full Jacobian at each of them, also at those it then rejects; bisection
+    // is as cheap, but with parameters at their bounds it stalled at a chi^2 1 % above
+    // the one the interpolating searches reach.
+    solver.line_search_interpolation_type = ceres::QUADRATIC;
     solver.logging_type = ceres::SILENT;
     solver.minimizer_progress_to_stdout = false;
     solver.max_num_iterations = std::numeric_limits<int>::max();
@@ -189,9 +209,10 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
 
     silenceSolverLog();
     RunState state;
+    ResidualBlock block(evaluator, options.differences, state);
     Watch watch(evaluator, options, state, before, started);
     ceres::Solver::Summary result;
-    solveWithBounds(evaluator, options, state, watch, {}, x, &result);
+    solveWithBounds(evaluator, options, &block, watch, {}, x, &result);
     int iterations = static_cast<int>(result.iterations.size()) - 1;
     // A projected step shrinks as it meets a bound, so the minimiser may stop on a tiny
     // change of chi^2 before the others are at their optimum along the bound: they are
@@ -205,7 +226,7 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
                 atBound.push_back(static_cast<int>(k));
         }
         if (!atBound.empty() && atBound.size() < x.size()) {
-            solveWithBounds(evaluator, options, state, watch, atBound, x, &result);
+            solveWithBounds(evaluator, options, &block, watch, atBound, x, &result);
             iterations += static_cast<int>(result.iterations.size()) - 1;
         }
     }
@@ -229,7 +250,9 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
         summary.message = result.message;
     }
     if (summary.stop != StopReason::Failed || summary.pluginCode == 0) {
-        const Evaluation outcome = fillUncertainties(evaluator, x, &summary);
+        const double* jacobian = block.jacobianAt(x.data());
+        const double* residuals = jacobian != nullptr ? block.residualsOfJacobian() : nullptr;
+        const Evaluation outcome = fillUncertainties(evaluator, x, &summary, residuals, jacobian);
         if (outcome.status == Evaluation::Status::PluginFailed) {
             summary.stop = StopReason::Failed;
             summary.pluginCode = outcome.code;

@@ -52,7 +52,8 @@ bool invertNormalMatrix(const std::vector<double>& jacobian, size_t n, size_t p,
 }  // namespace
 
 Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
-                             Summary* summary) {
+                             Summary* summary, const double* residualsAtX,
+                             const double* jacobianAtX) {
     const size_t p = evaluator.variedCount();
     const size_t n = evaluator.residualCount();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -71,8 +72,13 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
     summary->correlation.assign(p * p, nan);
 
     std::vector<double> r(n);
-    Evaluation outcome = evaluator.residuals(x.data(), r.data());
-    if (!outcome.ok()) return outcome;
+    Evaluation outcome;
+    if (residualsAtX != nullptr) {
+        r.assign(residualsAtX, residualsAtX + n);
+    } else {
+        outcome = evaluator.residuals(x.data(), r.data());
+        if (!outcome.ok()) return outcome;
+    }
     double chi2 = 0.0;
     for (double value : r) chi2 += value * value;
     summary->chi2 = chi2;
@@ -84,8 +90,12 @@ Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<doubl
         summary->atBound[k] = x[k] <= lo + margin || x[k] >= hi - margin;
     }
     std::vector<double> jacobian(n * p);
-    outcome = finiteDifferenceJacobian(evaluator, x.data(), r.data(), jacobian.data());
-    if (!outcome.ok()) return outcome;
+    if (jacobianAtX != nullptr) {
+        jacobian.assign(jacobianAtX, jacobianAtX + n * p);
+    } else {
+        outcome = finiteDifferenceJacobian(evaluator, x.data(), r.data(), jacobian.data());
+        if (!outcome.ok()) return outcome;
+    }
 
     // Each column's effect on the residuals over its bounds' width.
     std::vector<double> effect(p, 0.0);

@@ -26,9 +26,13 @@ constexpr double kAtBoundFraction = 1e-8;
 // column is numerically zero, when it carries most of a combination the data cannot
 // tell apart (J^T W J singular to rounding), or when its sigma (the scaled one for
 // unweighted data) exceeds its bounds' width; the others still get theirs.
+//
+// A method that already holds the residuals or the Jacobian at x (row-major, as
+// fit/evaluation/jacobian.h makes it) passes them, and they are not evaluated again.
 // [the method's thread; evaluates on the evaluator's threads]
 Evaluation fillUncertainties(const Evaluator& evaluator, const std::vector<double>& x,
-                             Summary* summary);
+                             Summary* summary, const double* residualsAtX = nullptr,
+                             const double* jacobianAtX = nullptr);
 
 }  // namespace tessan::fit
 

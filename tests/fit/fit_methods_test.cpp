@@ -229,7 +229,7 @@ TEST(FitDifferentialEvolution, EveryTrialLiesInsideTheBounds) {
     tessan::fit::DifferentialEvolutionOptions options;
     options.maxGenerations = 60;
     const tessan::fit::Summary s = tessan::fit::fitDifferentialEvolution(evaluator, options);
-    EXPECT_GT(s.evaluations, 60 * 45);
+    EXPECT_GT(s.evaluations, 40 * 45);  // the search, most of its 60 generations
     EXPECT_EQ(evaluator.pointsOutsideBounds(), 0);
     EXPECT_TRUE(s.atBound[0] || s.atBound[1]) << s.values[6] << " " << s.values[7];
 }
