@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fit/methods/differential_evolution.h"
-#include "fit/methods/fringe_spectrum.h"
+#include "fit/methods/fringe_periods.h"
 #include "fit/methods/levenberg_marquardt.h"
 #include "fit/problem/instrument.h"  // kPi
 #include "fit/results/covariance.h"

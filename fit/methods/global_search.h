@@ -2,7 +2,7 @@
 // fringe order of every layer: too many for differential evolution over the whole box
 // to find the deepest by chance. The film's fringe periods place the search instead.
 //
-// 1. The Fourier transform of R Q^4 of the first measurement (fringe_spectrum.h) peaks
+// 1. The Fourier transform of R Q^4 of the first measurement (fringe_periods.h) peaks
 //    at every distance between two interfaces: each layer's thickness and the sums of
 //    adjacent layers'.
 // 2. Every assignment of peaks to the varied layer thicknesses is scored by how much of

@@ -1,4 +1,4 @@
-#include "fit/methods/fringe_spectrum.h"
+#include "fit/methods/fringe_periods.h"
 
 #include <algorithm>
 #include <cmath>

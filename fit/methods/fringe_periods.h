@@ -3,8 +3,8 @@
 // so the Fourier transform of R Q^4 over Q, relative to its smooth decay, peaks at every
 // layer's thickness and at the sums of adjacent layers' (the Patterson function of the
 // SLD gradient). Pure functions of their arguments.
-#ifndef TESSAN_FIT_METHODS_FRINGE_SPECTRUM_H
-#define TESSAN_FIT_METHODS_FRINGE_SPECTRUM_H
+#ifndef TESSAN_FIT_METHODS_FRINGE_PERIODS_H
+#define TESSAN_FIT_METHODS_FRINGE_PERIODS_H
 
 #include <cstddef>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fit/evaluation/model_call.h"
-#include "fit/methods/fringe_spectrum.h"
+#include "fit/methods/fringe_periods.h"
 #include "fit_fixture.h"
 
 namespace {
