@@ -182,6 +182,10 @@ public:
                     m.isld.given = true;
                     m.isld.line = lineOf(s["imag"]);
                     m.isld.value = -number(s["imag"], "sld's imaginary part") * f;
+                    // As for isld: a medium absorbs, it does not amplify the beam.
+                    if (m.isld.value < 0)
+                        fail(s["imag"], name + ".sld's imaginary part must not be positive "
+                                        "(rho = rho' - i rho'': an absorbing medium's is negative)");
                 }
             } else {
                 m.sld = value(s, Quantity::Sld, name + ".sld", true);

@@ -104,6 +104,10 @@ const Refusal kRefusals[] = {
     {"NegativeThickness", "stack: air | Fe -3 | Si", "must not be negative"},
     {"NegativeRoughness", "stack: air | F | Si\nlayers: {F: {material: Fe, roughness: -1}}",
      "s.yaml:2: F.roughness must not be negative"},
+    // An amplifying medium, in either spelling, so that a written sample reads back.
+    {"GainAsIsld", "stack: air | g 3 | Si\nmaterials: {g: {sld: 2, isld: -1}}", "g.isld must not be negative"},
+    {"GainAsImaginaryPart", "stack: air | g 3 | Si\nmaterials: {g: {sld: {real: 2, imag: 1}}}",
+     "g.sld's imaginary part must not be positive"},
     {"UnknownUnit", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: {magnitude: 1, unit: furlong}}}",
      "unknown unit 'furlong'"},
     {"NegativeDensity", "stack: air | M 1 | Si\nmaterials: {M: {formula: Fe, mass_density: -7}}",
