@@ -68,6 +68,14 @@ void GaussWeights::getGaussWeight(int n, std::vector<double>& abscissae,
         weights.clear();
         return;
     }
+    const bool quick = n + 1 < kQuickOrders;
+    if (quick) {
+        if (const GaussWeight* rule = quick_[n + 1].load(std::memory_order_acquire)) {
+            obtainingMemory();
+            copyRule(*rule, abscissae, weights);
+            return;
+        }
+    }
     GaussWeight computed;  // declared before the lock: released after the unlock
     CacheLock lock;
     auto entry = weightsMap.find(n);
@@ -77,6 +85,7 @@ void GaussWeights::getGaussWeight(int n, std::vector<double>& abscissae,
         obtainingMemory();
         // A single insertion either completes or leaves the map as it was.
         entry = weightsMap.emplace(n, computed).first;
+        if (quick) quick_[n + 1].store(&entry->second, std::memory_order_release);
     }
     obtainingMemory();
     copyRule(entry->second, abscissae, weights);

@@ -10,13 +10,13 @@ TessanWaveHandle Host::State::addWave(int type, int64_t points) {
         throw std::invalid_argument("unsupported wave type " + std::to_string(type));
     }
     auto wave = std::make_unique<TessanWave>(type, points);
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::shared_mutex> lock(mutex);
     waves.push_back(std::move(wave));
     return waves.back().get();
 }
 
 bool Host::State::fetchGlobal(const std::string& name, double* value) const {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_lock<std::shared_mutex> lock(mutex);
     auto found = globals.find(name);
     if (found == globals.end()) return false;
     *value = found->second;
@@ -82,12 +82,12 @@ void Host::setWaveValues(TessanWaveHandle wave, const std::vector<double>& value
 int64_t Host::modifiedCount(TessanWaveHandle wave) const { return wave->modifiedCount; }
 
 void Host::setGlobal(const std::string& name, double value) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::lock_guard<std::shared_mutex> lock(state_->mutex);
     state_->globals[name] = value;
 }
 
 void Host::removeGlobal(const std::string& name) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::lock_guard<std::shared_mutex> lock(state_->mutex);
     state_->globals.erase(name);
 }
 

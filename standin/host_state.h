@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ struct Host::State {
     XOPHostCallbacks callbacks{};
 
     // The maps are guarded by `mutex`; the waves' elements are not, just as a host
-    // hands out a wave's data to a function without locking it.
-    mutable std::mutex mutex;
+    // hands out a wave's data to a function without locking it. Every call of a
+    // function reads globals, from as many threads as a fit runs, and seldom are any
+    // written: readers share the lock.
+    mutable std::shared_mutex mutex;
     std::vector<std::unique_ptr<TessanWave>> waves;
     std::map<std::string, double> globals;
 

@@ -10,17 +10,32 @@ namespace {
 
 // Waking a sleeping thread takes from tens of microseconds to milliseconds on a virtual
 // machine, as long as a whole model evaluation; so a thread that has nothing to do
-// first watches for work (yielding the processor) for this long before it sleeps.
+// first watches for work for this long before it sleeps: spinning for the first
+// kSpinBeforeYielding, as the next round of a fit comes within microseconds, then
+// yielding the processor. A yield is a system call, and fifteen threads yielding at
+// once contend for the scheduler's locks on virtual processors: spinning answers
+// sooner and leaves the kernel alone.
+constexpr std::chrono::microseconds kSpinBeforeYielding{50};
 constexpr std::chrono::microseconds kWatchBeforeSleeping{500};
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // True as soon as `done()` holds, false after watching for kWatchBeforeSleeping.
 template <class Done>
 bool watchUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::yield();
+        for (int i = 0; i < 16; ++i) {  // about half a microsecond between clock reads
+            if (done()) return true;
+            relax();
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed >= kWatchBeforeSleeping) return false;
+        if (elapsed >= kSpinBeforeYielding) std::this_thread::yield();
     }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "fit/evaluation/evaluator.h"
@@ -15,7 +15,7 @@ namespace {
 
 size_t hostWaves() {
     tessan::standin::Host::State& state = fit_fixture::loaded().host.state();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::shared_lock<std::shared_mutex> lock(state.mutex);
     return state.waves.size();
 }
 

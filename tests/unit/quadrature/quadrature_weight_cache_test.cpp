@@ -187,7 +187,8 @@ TEST(GaussWeightCache, ExhaustedMemoryThrowsWithLockReleasedAndNoPartialEntry) {
 }
 
 TEST(GaussWeightCache, ConcurrentCallersGetIdenticalRules) {
-    const std::vector<int> orders = {17, 5, 33, 64, 17, 100, 5, 21};
+    // 1030 lies beyond the orders read without the lock.
+    const std::vector<int> orders = {17, 5, 33, 64, 17, 100, 5, 21, 1030, 1030};
     GaussWeights reference;
     std::vector<Rule> expected;
     for (const int n : orders) expected.push_back(fetch(reference, n));
@@ -214,7 +215,7 @@ TEST(GaussWeightCache, ConcurrentCallersGetIdenticalRules) {
                 << "thread " << t << ", order " << orders[i];
         }
     }
-    EXPECT_EQ(shared.cachedOrderCount(), 6u);
+    EXPECT_EQ(shared.cachedOrderCount(), 7u);
 }
 
 }  // namespace
