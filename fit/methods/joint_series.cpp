@@ -62,7 +62,8 @@ struct CurveCache {
     Evaluation outcome;
 
     // [one thread per curve at a time]
-    void evaluate(const Evaluator& evaluator, const std::vector<double>& at, bool withJacobian) {
+    void evaluate(const Evaluator& evaluator, const std::vector<double>& at, bool withJacobian,
+                  Differences differences) {
         if (!(ok && at == x)) {
             x = at;
             residuals.resize(evaluator.residualCount());
@@ -72,7 +73,8 @@ struct CurveCache {
         }
         if (!ok || !withJacobian || hasJacobian) return;
         jacobian.resize(evaluator.residualCount() * evaluator.variedCount());
-        outcome = finiteDifferenceJacobian(evaluator, x.data(), residuals.data(), jacobian.data());
+        outcome = finiteDifferenceJacobian(evaluator, x.data(), residuals.data(), jacobian.data(),
+                                           differences);
         ok = outcome.ok();
         hasJacobian = ok;
     }
@@ -100,12 +102,12 @@ struct Blocks {
 class EvaluateCurves final : public ceres::EvaluationCallback {
 public:
     EvaluateCurves(const std::vector<const Evaluator*>& curves, const Blocks& blocks,
-                   std::vector<CurveCache>& caches, TaskPool& pool)
-        : curves_(curves), blocks_(blocks), caches_(caches), pool_(pool) {}
+                   std::vector<CurveCache>& caches, TaskPool& pool, Differences differences)
+        : curves_(curves), blocks_(blocks), caches_(caches), pool_(pool), differences_(differences) {}
 
     void PrepareForEvaluation(bool jacobians, bool) override {
         pool_.run(curves_.size(), [&](size_t c) {
-            caches_[c].evaluate(*curves_[c], blocks_.pointOf(c), jacobians);
+            caches_[c].evaluate(*curves_[c], blocks_.pointOf(c), jacobians, differences_);
         });
     }
 
@@ -114,14 +116,16 @@ private:
     const Blocks& blocks_;
     std::vector<CurveCache>& caches_;
     TaskPool& pool_;
+    Differences differences_;
 };
 
 // One curve's residuals against its own block and the shared block, as evaluated for
 // the announced point (and evaluated here should the point be another).
 class CurveBlock final : public ceres::CostFunction {
 public:
-    CurveBlock(const Evaluator& evaluator, const Split& split, CurveCache& cache, RunState& state)
-        : evaluator_(evaluator), split_(split), cache_(cache), state_(state) {
+    CurveBlock(const Evaluator& evaluator, const Split& split, CurveCache& cache,
+               Differences differences, RunState& state)
+        : evaluator_(evaluator), split_(split), cache_(cache), differences_(differences), state_(state) {
         set_num_residuals(static_cast<int>(evaluator.residualCount()));
         if (!split.ownOf.empty())
             mutable_parameter_block_sizes()->push_back(static_cast<int32_t>(split.ownOf.size()));
@@ -139,7 +143,7 @@ public:
         std::vector<double> x(p);
         for (size_t k = 0; k < p; ++k)
             x[k] = split_.isShared[k] ? shared[split_.position[k]] : own[split_.position[k]];
-        cache_.evaluate(evaluator_, x, jacobians != nullptr);
+        cache_.evaluate(evaluator_, x, jacobians != nullptr, differences_);
         if (!cache_.ok) {
             if (cache_.outcome.status == Evaluation::Status::PluginFailed) state_.failure = cache_.outcome;
             return false;
@@ -165,6 +169,7 @@ private:
     const Evaluator& evaluator_;
     const Split& split_;
     CurveCache& cache_;
+    Differences differences_;
     RunState& state_;
 };
 
@@ -247,6 +252,7 @@ struct CurveLinearisation {
 void fillJointUncertainties(const std::vector<const Evaluator*>& curves,
                             const std::vector<Split>& splits,
                             const std::vector<std::vector<double>>& xs, TaskPool& pool,
+                            Differences differences, std::vector<CurveCache>& at,
                             std::vector<Summary>* summaries, Evaluation* outcome) {
     const size_t curveCount = curves.size();
     const size_t s = splits[0].sharedOf.size();
@@ -274,9 +280,9 @@ void fillJointUncertainties(const std::vector<const Evaluator*>& curves,
         if (sharedFree[j]) freeShared.push_back(j);
     const Eigen::Index fs = static_cast<Eigen::Index>(freeShared.size());
     Eigen::MatrixXd sharedShared = Eigen::MatrixXd::Zero(fs, fs);
-    // Every curve's residuals and Jacobian at the optimum, at once.
-    std::vector<CurveCache> at(curveCount);
-    pool.run(curveCount, [&](size_t c) { at[c].evaluate(*curves[c], xs[c], true); });
+    // Every curve's residuals and Jacobian at the optimum, at once; the minimiser's last
+    // Jacobians are there already unless it stopped early.
+    pool.run(curveCount, [&](size_t c) { at[c].evaluate(*curves[c], xs[c], true, differences); });
     for (size_t c = 0; c < curveCount; ++c) {
         const Evaluator& e = *curves[c];
         const size_t p = e.variedCount(), n = e.residualCount();
@@ -397,7 +403,7 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     std::vector<CurveCache> caches(curves.size());
     const Blocks blocks{splits, own, sharedValues};
     TaskPool pool(options.threads > 0 ? options.threads : processorCount());
-    EvaluateCurves evaluateCurves(curves, blocks, caches, pool);
+    EvaluateCurves evaluateCurves(curves, blocks, caches, pool, options.differences);
     ceres::Problem::Options problemOptions;
     problemOptions.evaluation_callback = &evaluateCurves;
     ceres::Problem problem(problemOptions);
@@ -406,8 +412,9 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
         std::vector<double*> parameterBlocks;
         if (!own[c].empty()) parameterBlocks.push_back(own[c].data());
         parameterBlocks.push_back(sharedValues.data());
-        problem.AddResidualBlock(new CurveBlock(*curves[c], splits[c], caches[c], state), nullptr,
-                                 parameterBlocks);
+        problem.AddResidualBlock(
+            new CurveBlock(*curves[c], splits[c], caches[c], options.differences, state), nullptr,
+            parameterBlocks);
         for (size_t a = 0; a < own[c].size(); ++a) {
             const size_t k = splits[c].ownOf[a];
             problem.SetParameterLowerBound(own[c].data(), int(a), curves[c]->lower()[k]);
@@ -428,6 +435,8 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     const bool schur = !first.ownOf.empty();
     solver.linear_solver_type = schur ? ceres::DENSE_SCHUR : ceres::DENSE_QR;
     if (schur) solver.linear_solver_ordering = ordering;
+    // Only costs at the line search's trial points (see levenberg_marquardt.cpp).
+    solver.line_search_interpolation_type = ceres::QUADRATIC;
     solver.logging_type = ceres::SILENT;
     solver.minimizer_progress_to_stdout = false;
     solver.max_num_iterations = std::numeric_limits<int>::max();
@@ -468,7 +477,8 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     }
     if (summary.pluginCode == 0) {
         Evaluation outcome;
-        fillJointUncertainties(curves, splits, xs, pool, &fit.curves, &outcome);
+        fillJointUncertainties(curves, splits, xs, pool, options.differences, caches, &fit.curves,
+                               &outcome);
         if (outcome.status == Evaluation::Status::PluginFailed) {
             summary.stop = StopReason::Failed;
             summary.pluginCode = outcome.code;

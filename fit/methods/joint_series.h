@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fit/evaluation/evaluator.h"
+#include "fit/evaluation/jacobian.h"
 #include "fit/methods/progress.h"
 #include "fit/problem/problem.h"
 #include "fit/results/summary.h"
@@ -33,6 +34,8 @@ struct JointSeriesOptions {
     double functionTolerance = 1e-10;
     double parameterTolerance = 1e-10;
     double gradientTolerance = 1e-12;
+    // Each curve's Jacobian, as a single fit takes it (fit/evaluation/jacobian.h).
+    Differences differences = Differences::Forward;
     // Curves whose residuals and Jacobians are evaluated at once (<= 0: one per
     // processor); each curve's evaluator should have one thread of its own.
     int threads = 0;

@@ -145,6 +145,9 @@ TEST(JointSeriesFitConcurrent, MatchesTheDenseProblemAndTheFitsWithSharedValuesH
     tessan::fit::JointSeriesOptions options;
     options.threads = 2;
     options.functionTolerance = options.parameterTolerance = 1e-14;
+    // Central differences settle the optimum to rounding; forward ones (the default) to
+    // about 1e-8, where rounding differences between runs would show.
+    options.differences = tessan::fit::Differences::Central;
     const tessan::fit::JointSeriesFit joint = tessan::fit::fitJointSeries(curvesOf, shared, options);
     ASSERT_EQ(joint.summary.stop, tessan::fit::StopReason::Converged) << joint.summary.message;
     // The curves are evaluated on the pool and summed by Ceres on one thread: one thread
