@@ -4,12 +4,16 @@
 // - SeriesOneFit: one fit of six parameters (thickness, both roughnesses, scale,
 //   qOffset, dQ) on one thread, the curves of the next benchmark in turn; its rate times the processors is what independent fits
 //   on every processor can reach at best.
-// - SeriesIndependentFits: 1 000 such fits at once over 4 threads and over every
-//   processor, one fit per thread at a time.
+// - SeriesIndependentFits: 1 000 such fits on one thread, and at once over 4 threads
+//   and over every processor, one fit per thread at a time.
 // - SeriesSequentialFits/SeriesJointFit: 100 curves of eight parameters, three shared
 //   (scale, roughnessBacking, dQ) and five each curve's own (thickness, roughness and SLD
 //   of the layer, background, qOffset): the 100 fits of all eight one after another on
 //   one thread, against the joint fit of 503 parameters on one thread and on all.
+// - SeriesMachineBound: the real kernel at the size of one evaluation (one layer, the
+//   260 x 17 nodes), on one thread and on a thread per processor at once, each thread
+//   with data of its own and nothing shared: how much slower each thread computes when
+//   every processor works, which bounds independent fits as it bounds any other work.
 // The plug-in itself runs on one thread (NUM_CPUS = 1): a call of 260 points does not
 // pay for its workers, and the processors are the series' to use.
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_films.h"
 #include "fit/evaluation/evaluator.h"
 #include "fit/evaluation/model_call.h"
 #include "fit/methods/joint_series.h"
@@ -26,6 +31,7 @@
 #include "fit/methods/series_fit.h"
 #include "fit/problem/count_limits.h"
 #include "host/num_cpus.h"
+#include "kernels/batch/batch.h"
 #include "standin/declarations.h"
 #include "standin/standin_host.h"
 #include "summary_reporter.h"
@@ -190,9 +196,27 @@ void SeriesJointFit(benchmark::State& state) {
     state.counters["chi2_per_point"] = fit.summary.chi2PerPoint();
 }
 
+void SeriesMachineBound(benchmark::State& state) {
+    const std::vector<double> coefs = realFilm(1);
+    std::vector<double> q(260 * 17), out(q.size());
+    for (size_t i = 0; i < q.size(); ++i) q[i] = 0.005 + 0.295 * double(i) / double(q.size() - 1);
+    for (auto _ : state) {
+        TessanCalcAll(coefs.data(), out.data(), q.data(), int64_t(q.size()), -1, 0, 0);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(SeriesMachineBound)
+    ->Threads(1)
+    ->Threads(tessan::fit::processorCount())
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(SeriesOneFit)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 BENCHMARK(SeriesIndependentFits)
     ->ArgNames({"threads"})
+    ->Arg(1)
     ->Arg(4)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
