@@ -205,9 +205,7 @@ Summary fitDifferentialEvolution(const Evaluator& evaluator,
     }
     summary.iterations = generation;
     if (!ok) {
-        summary.stop = StopReason::Failed;
-        summary.pluginCode = failure.code;
-        summary.message = "the plug-in failed with code " + std::to_string(failure.code);
+        markPluginFailure(&summary, failure.code);
         summary.values = evaluator.allValues(population.member(population.best()));
         summary.varied = evaluator.varied();
         summary.evaluations = evaluator.evaluations() - before;
@@ -263,9 +261,7 @@ Summary fitDifferentialEvolution(const Evaluator& evaluator,
                           : searched;
     const Evaluation outcome = fillUncertainties(evaluator, best, &summary);
     if (outcome.status == Evaluation::Status::PluginFailed) {
-        summary.stop = StopReason::Failed;
-        summary.pluginCode = outcome.code;
-        summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+        markPluginFailure(&summary, outcome.code);
     }
     summary.evaluations = evaluator.evaluations() - before;
     summary.seconds = secondsSince(started);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fit/evaluation/jacobian.h"
+#include "fit/methods/solve_state.h"
 #include "fit/evaluation/task_pool.h"
 #include "fit/problem/count_limits.h"
 #include "fit/results/covariance.h"
@@ -47,12 +48,6 @@ Split splitVaried(const Evaluator& evaluator, const std::vector<std::string>& sh
     }
     return split;
 }
-
-struct RunState {
-    Evaluation failure;
-    bool stopped = false;
-    StopReason stop = StopReason::Converged;
-};
 
 // One curve's last evaluation: the point, its residuals and, when asked, its Jacobian
 // over the curve's varied parameters (row-major, residuals x varied).
@@ -124,7 +119,7 @@ private:
 class CurveBlock final : public ceres::CostFunction {
 public:
     CurveBlock(const Evaluator& evaluator, const Split& split, CurveCache& cache,
-               Differences differences, RunState& state)
+               Differences differences, SolveState& state)
         : evaluator_(evaluator), split_(split), cache_(cache), differences_(differences), state_(state) {
         set_num_residuals(static_cast<int>(evaluator.residualCount()));
         if (!split.ownOf.empty())
@@ -170,7 +165,7 @@ private:
     const Split& split_;
     CurveCache& cache_;
     Differences differences_;
-    RunState& state_;
+    SolveState& state_;
 };
 
 int64_t evaluationsOf(const std::vector<const Evaluator*>& curves) {
@@ -182,7 +177,7 @@ int64_t evaluationsOf(const std::vector<const Evaluator*>& curves) {
 class Watch final : public ceres::IterationCallback {
 public:
     Watch(const std::vector<const Evaluator*>& curves, const JointSeriesOptions& options,
-          RunState& state, size_t points)
+          SolveState& state, size_t points)
         : curves_(curves), options_(options), state_(state), points_(points),
           before_(evaluationsOf(curves)), started_(std::chrono::steady_clock::now()) {}
 
@@ -209,7 +204,7 @@ private:
 
     const std::vector<const Evaluator*>& curves_;
     const JointSeriesOptions& options_;
-    RunState& state_;
+    SolveState& state_;
     size_t points_;
     int64_t before_;
     std::chrono::steady_clock::time_point started_;
@@ -399,7 +394,7 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     for (size_t c = 0; c < curves.size(); ++c)
         for (size_t k : splits[c].ownOf) own[c].push_back(xs[c][k]);
 
-    RunState state;
+    SolveState state;
     std::vector<CurveCache> caches(curves.size());
     const Blocks blocks{splits, own, sharedValues};
     TaskPool pool(options.threads > 0 ? options.threads : processorCount());
@@ -453,23 +448,8 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     Summary& summary = fit.summary;
     summary.iterations = static_cast<int>(result.iterations.size()) - 1;
     summary.threads = pool.threads();
-    if (!state.failure.ok()) {
-        summary.stop = StopReason::Failed;
-        summary.pluginCode = state.failure.code;
-        summary.message = "the plug-in failed with code " + std::to_string(state.failure.code);
-    } else if (state.stopped) {
-        summary.stop = state.stop;
-        summary.message = state.stop == StopReason::Interrupted
-                              ? "stopped on request"
-                              : "reached the limit of " + std::to_string(options.maxEvaluations) +
-                                    " evaluations";
-    } else if (result.termination_type == ceres::CONVERGENCE) {
-        summary.stop = StopReason::Converged;
-        summary.message = result.message;
-    } else {
-        summary.stop = StopReason::Failed;
-        summary.message = result.message;
-    }
+    recordStop(state, result.termination_type == ceres::CONVERGENCE, result.message,
+               options.maxEvaluations, &summary);
     for (size_t c = 0; c < curves.size(); ++c) {
         for (size_t k = 0; k < xs[c].size(); ++k)
             xs[c][k] = splits[c].isShared[k] ? sharedValues[splits[c].position[k]]
@@ -480,9 +460,7 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
         fillJointUncertainties(curves, splits, xs, pool, options.differences, caches, &fit.curves,
                                &outcome);
         if (outcome.status == Evaluation::Status::PluginFailed) {
-            summary.stop = StopReason::Failed;
-            summary.pluginCode = outcome.code;
-            summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+            markPluginFailure(&summary, outcome.code);
         }
     } else {
         for (size_t c = 0; c < curves.size(); ++c) {

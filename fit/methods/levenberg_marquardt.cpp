@@ -11,19 +11,13 @@
 #include <mutex>
 
 #include "fit/evaluation/jacobian.h"
+#include "fit/methods/solve_state.h"
 #include "fit/evaluation/parameter_scale.h"
 #include "fit/results/covariance.h"
 
 namespace tessan::fit {
 
 namespace {
-
-// What the residual block and the iteration callback tell the driver.
-struct RunState {
-    Evaluation failure;  // a plug-in failure ends the fit
-    bool stopped = false;
-    StopReason stop = StopReason::Converged;
-};
 
 // The minimiser asks for the residuals at a candidate point, then for the residuals
 // and the Jacobian at the same point once it is accepted, and for both again when it
@@ -33,7 +27,7 @@ struct RunState {
 // spread over the evaluator's threads (fit/evaluation/jacobian.h).
 class ResidualBlock final : public ceres::CostFunction {
 public:
-    ResidualBlock(const Evaluator& evaluator, Differences differences, RunState& state)
+    ResidualBlock(const Evaluator& evaluator, Differences differences, SolveState& state)
         : evaluator_(evaluator), differences_(differences), state_(state) {
         set_num_residuals(static_cast<int>(evaluator.residualCount()));
         mutable_parameter_block_sizes()->push_back(static_cast<int32_t>(evaluator.variedCount()));
@@ -83,7 +77,7 @@ private:
 
     const Evaluator& evaluator_;
     Differences differences_;
-    RunState& state_;
+    SolveState& state_;
     // The minimiser evaluates on one thread, one call at a time.
     mutable std::vector<double> lastX_, lastResiduals_;
     mutable bool lastOk_ = false;
@@ -92,7 +86,7 @@ private:
 
 class Watch final : public ceres::IterationCallback {
 public:
-    Watch(const Evaluator& evaluator, const LevenbergMarquardtOptions& options, RunState& state,
+    Watch(const Evaluator& evaluator, const LevenbergMarquardtOptions& options, SolveState& state,
           int64_t evaluationsBefore, std::chrono::steady_clock::time_point started)
         : evaluator_(evaluator),
           options_(options),
@@ -124,7 +118,7 @@ private:
 
     const Evaluator& evaluator_;
     const LevenbergMarquardtOptions& options_;
-    RunState& state_;
+    SolveState& state_;
     int64_t before_;
     std::chrono::steady_clock::time_point started_;
 };
@@ -208,7 +202,7 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
     std::vector<double> x = options.start.empty() ? evaluator.start() : options.start;
 
     silenceSolverLog();
-    RunState state;
+    SolveState state;
     ResidualBlock block(evaluator, options.differences, state);
     Watch watch(evaluator, options, state, before, started);
     ceres::Solver::Summary result;
@@ -232,31 +226,14 @@ Summary fitLevenbergMarquardt(const Evaluator& evaluator, const LevenbergMarquar
     }
     summary.iterations = iterations;
 
-    if (!state.failure.ok()) {
-        summary.stop = StopReason::Failed;
-        summary.pluginCode = state.failure.code;
-        summary.message = "the plug-in failed with code " + std::to_string(state.failure.code);
-    } else if (state.stopped) {
-        summary.stop = state.stop;
-        summary.message = state.stop == StopReason::Interrupted
-                              ? "stopped on request"
-                              : "reached the limit of " + std::to_string(options.maxEvaluations) +
-                                    " evaluations";
-    } else if (result.termination_type == ceres::CONVERGENCE) {
-        summary.stop = StopReason::Converged;
-        summary.message = result.message;
-    } else {
-        summary.stop = StopReason::Failed;
-        summary.message = result.message;
-    }
+    recordStop(state, result.termination_type == ceres::CONVERGENCE, result.message,
+               options.maxEvaluations, &summary);
     if (summary.stop != StopReason::Failed || summary.pluginCode == 0) {
         const double* jacobian = block.jacobianAt(x.data());
         const double* residuals = jacobian != nullptr ? block.residualsOfJacobian() : nullptr;
         const Evaluation outcome = fillUncertainties(evaluator, x, &summary, residuals, jacobian);
         if (outcome.status == Evaluation::Status::PluginFailed) {
-            summary.stop = StopReason::Failed;
-            summary.pluginCode = outcome.code;
-            summary.message = "the plug-in failed with code " + std::to_string(outcome.code);
+            markPluginFailure(&summary, outcome.code);
         }
     } else {
         summary.values = evaluator.allValues(x.data());

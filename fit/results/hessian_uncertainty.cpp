@@ -134,9 +134,7 @@ void addHessianUncertainties(const Evaluator& evaluator, Summary* summary) {
     const Evaluation outcome = fillHessianUncertainties(evaluator, summary);
     summary->evaluations += evaluator.evaluations() - before;
     if (outcome.status == Evaluation::Status::PluginFailed) {
-        summary->stop = StopReason::Failed;
-        summary->pluginCode = outcome.code;
-        summary->message = "the plug-in failed with code " + std::to_string(outcome.code);
+        markPluginFailure(summary, outcome.code);
     }
 }
 

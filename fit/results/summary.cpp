@@ -18,4 +18,10 @@ const char* stopReasonText(StopReason reason) {
     return "failed";
 }
 
+void markPluginFailure(Summary* summary, int code) {
+    summary->stop = StopReason::Failed;
+    summary->pluginCode = code;
+    summary->message = "the plug-in failed with code " + std::to_string(code);
+}
+
 }  // namespace tessan::fit

@@ -21,6 +21,11 @@ enum class StopReason {
 // "converged", "evaluation limit", "generation limit", "interrupted", "failed".
 const char* stopReasonText(StopReason reason);
 
+struct Summary;
+
+// The summary of a fit that the plug-in ended with result code `code`.
+void markPluginFailure(Summary* summary, int code);
+
 struct Summary {
     std::string method;  // "lm" or "de"
     StopReason stop = StopReason::Failed;
