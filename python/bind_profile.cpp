@@ -22,24 +22,14 @@ namespace tessan::python {
 
 namespace {
 
-// The block the kernels insert: the globals truncated toward zero, as the plug-in reads
-// them, when the wave holds block layers at all.
-MultilayerBlock blockOf(const std::map<std::string, double>& globals, int64_t blockLayers) {
-    if (blockLayers == 0) return kNoBlock;
-    auto value = [&globals](const char* name) {
-        auto found = globals.find(name);
-        return found == globals.end() || !std::isfinite(found->second)
-                   ? 0
-                   : static_cast<int32_t>(std::fmax(std::fmin(found->second, INT32_MAX), INT32_MIN));
-    };
-    return MultilayerBlock{value("Vmullayers"), value("Vappendlayer"), value("Vmulrep")};
-}
-
 py::tuple sldProfile(py::handle coefs, const std::string& function, py::handle pointCount,
-                     py::handle globals) {
+                     py::handle globals, bool magnetic) {
     CoefficientLayout layout;
     if (!layoutOfFunction(function, &layout)) {
         throw py::value_error("function: no coefficient layout is known for '" + function + "'");
+    }
+    if (magnetic && layout != CoefficientLayout::Magnetic) {
+        throw py::value_error("magnetic: " + function + " has no magnetic SLD");
     }
     const auto points = static_cast<int>(toCount(pointCount, "points", fit::kProfilePointRange));
     py::array_t<double> array = toDoubleArray(coefs, "coefs");
@@ -53,10 +43,15 @@ py::tuple sldProfile(py::handle coefs, const std::string& function, py::handle p
                               function + "'s layout for their layer count: " +
                               std::to_string(header) + " + 4 per layer (+ 4 per block layer)");
     }
+    const std::map<std::string, double> named = toGlobals(globals);
+    const std::vector<cli::GlobalSetting> settings(named.begin(), named.end());
     cli::SldProfile profile =
-        cli::sldProfile(c, layout, blockOf(toGlobals(globals), rest / 4), points);
-    return py::make_tuple(py::array_t<double>(static_cast<py::ssize_t>(points), profile.z.data()),
-                          py::array_t<double>(static_cast<py::ssize_t>(points), profile.sld.data()));
+        cli::sldProfile(c, layout, cli::blockFromGlobals(settings, rest / 4), points);
+    const auto column = [points](const std::vector<double>& values) {
+        return py::array_t<double>(static_cast<py::ssize_t>(points), values.data());
+    };
+    if (magnetic) return py::make_tuple(column(profile.z), column(profile.sld), column(profile.msld));
+    return py::make_tuple(column(profile.z), column(profile.sld));
 }
 
 }  // namespace
@@ -64,16 +59,19 @@ py::tuple sldProfile(py::handle coefs, const std::string& function, py::handle p
 void bindProfile(py::module_& module) {
     module.def("sld_profile", &sldProfile, py::arg("coefs"), py::kw_only(),
                py::arg("function") = "TessanAll", py::arg("points") = py::int_(400),
-               py::arg("globals") = py::none(),
-               R"(sld_profile(coefs: ArrayLike, *, function: str = "TessanAll", points: int = 400, globals: dict[str, float] | None = None) -> tuple[numpy.ndarray, numpy.ndarray]
+               py::arg("globals") = py::none(), py::arg("magnetic") = false,
+               R"(sld_profile(coefs: ArrayLike, *, function: str = "TessanAll", points: int = 400, globals: dict[str, float] | None = None, magnetic: bool = False) -> tuple[numpy.ndarray, ...]
 
 The film's scattering length density against depth, as (z, sld): z in Å, 0 at the
 interface with the fronting medium and growing into the film, from four roughnesses
 above the first interface to four below the last; sld the real part in 1e-6 Å⁻².
 Each interface is an error-function step as wide as its roughness, as the kernels'
 roughness factor assumes; a real-SLD layer's solvent fraction is filled by the backing
-medium; the absorbing and magnetic layouts give their real (nuclear) SLD. A multilayer
-block is inserted where globals (Vmullayers, Vappendlayer, Vmulrep) put it.)");
+medium; the absorbing and magnetic layouts give their real (nuclear) SLD. With
+magnetic=True (Tessan_bmagAll) the result is (z, sld, msld), msld the magnetic SLD
+stepping at the same interfaces (spin up sees sld + msld, spin down sld - msld). A
+multilayer block is inserted where globals (Vmullayers, Vappendlayer, Vmulrep) put it,
+read as the plug-in reads them.)");
 }
 
 }  // namespace tessan::python

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessan::cli {
 
@@ -12,6 +13,49 @@ struct Slab {
     double msld;       // 1e-6/Å², magnetic; 0 outside the magnetic layout
     double thickness;  // Å; 0 for the backing
     double roughness;  // Å, of the interface above it
+};
+
+// Each interface's step is 0.5 (1 + erf((z - depth) / (sqrt 2 sigma))); erf is exactly
+// -1 or 1 in double precision beyond 6, so an interface farther than this many sigma
+// from z contributes exactly 0 or its whole change of SLD.
+constexpr double kStepReach = 6.0 * 1.4142135623730951 + 0.5;
+// A repeated block is drawn copy by copy only near each depth: the copies far above
+// or below it add their whole change or nothing. When more copies than this lie near
+// one depth (copies far thinner than the roughness), every few of them is summed with
+// a weight, which is exact for copies of no thickness: a billion copies cost what a
+// few thousand do.
+constexpr int64_t kCopiesNearADepth = 4096;
+
+// floor(x) within [lo, hi]; lo for NaN.
+int64_t copyIndex(double x, int64_t lo, int64_t hi) {
+    x = std::floor(x);
+    if (!(x >= double(lo))) return lo;
+    if (!(x <= double(hi))) return hi;
+    return static_cast<int64_t>(x);
+}
+
+// The SLD at depth z: the fronting's, plus each interface's change of SLD times its step.
+struct Accumulator {
+    double z;
+    double value, above;        // SLD so far, and of the medium above the next interface
+    double magnetic, magneticAbove;
+
+    void add(const Slab& slab, double depth, double weight = 1.0) {
+        const double sigma = std::fabs(slab.roughness);
+        const double step = sigma > 0 ? 0.5 * (1 + std::erf((z - depth) / (std::sqrt(2.0) * sigma)))
+                                      : (z >= depth ? 1.0 : 0.0);
+        value += (slab.sld - above) * step * weight;
+        above = slab.sld;
+        magnetic += (slab.msld - magneticAbove) * step * weight;
+        magneticAbove = slab.msld;
+    }
+    // Past interfaces: their whole change, as add() gives it far above z.
+    void pass(const Slab& slab) {
+        value += slab.sld - above;
+        above = slab.sld;
+        magnetic += slab.msld - magneticAbove;
+        magneticAbove = slab.msld;
+    }
 };
 
 }  // namespace
@@ -35,48 +79,70 @@ SldProfile sldProfile(const std::vector<double>& c, CoefficientLayout layout,
         if (real) sld = sld * (100 - c[at + 2]) / 100 + backing * c[at + 2] / 100;
         return Slab{sld, magnetic ? c[at + 2] : 0.0, std::fabs(c[at]), c[at + 3]};
     };
-    std::vector<Slab> stack;
+    // The stack as the kernels build it: the layers above the block, `copies` copies of
+    // the block's layers, the layers below it and the backing.
     const int64_t blockLayers = (static_cast<int64_t>(c.size()) - header) / 4 - layers;
     const bool inserted = block.insertedInto(layers) && block.mullayers <= blockLayers;
-    for (int64_t k = 1; k <= layers; ++k) {
-        if (inserted && k - 1 == block.appendlayer) {
-            for (int r = 0; r < block.mulrep; ++r)
-                for (int64_t j = 1; j <= block.mullayers; ++j) stack.push_back(slab(layers + j));
-        }
-        stack.push_back(slab(k));
-    }
-    if (inserted && block.appendlayer == layers) {
-        for (int r = 0; r < block.mulrep; ++r)
-            for (int64_t j = 1; j <= block.mullayers; ++j) stack.push_back(slab(layers + j));
-    }
-    stack.push_back({backing, backingMsld, 0.0, roughnessBacking});
+    const int64_t splitAt = inserted ? block.appendlayer : layers;
+    const int64_t copies = inserted ? block.mulrep : 0;
+    std::vector<Slab> above, unit, below;
+    for (int64_t k = 1; k <= layers; ++k) (k <= splitAt ? above : below).push_back(slab(k));
+    if (copies > 0)
+        for (int64_t j = 1; j <= block.mullayers; ++j) unit.push_back(slab(layers + j));
+    below.push_back({backing, backingMsld, 0.0, roughnessBacking});
 
-    // The kernels give each interface the roughness of the medium below it.
-    std::vector<double> depth(stack.size());
-    double z = 0.0, widest = 1.0;
-    for (size_t i = 0; i < stack.size(); ++i) {
-        depth[i] = z;
-        z += stack[i].thickness;
-        widest = std::max(widest, std::fabs(stack[i].roughness));
-    }
-    SldProfile profile;
-    const double from = -4 * widest, to = depth.back() + 4 * widest;
-    for (int p = 0; p < points; ++p) {
-        const double at = from + (to - from) * p / (points - 1);
-        double value = fronting, above = fronting;
-        double magneticValue = frontingMsld, magneticAbove = frontingMsld;
-        for (size_t i = 0; i < stack.size(); ++i) {
-            const double sigma = std::fabs(stack[i].roughness);
-            const double step = sigma > 0 ? 0.5 * (1 + std::erf((at - depth[i]) / (std::sqrt(2.0) * sigma)))
-                                          : (at >= depth[i] ? 1.0 : 0.0);
-            value += (stack[i].sld - above) * step;
-            above = stack[i].sld;
-            magneticValue += (stack[i].msld - magneticAbove) * step;
-            magneticAbove = stack[i].msld;
+    // Depths of the interfaces at the top of each slab, and the block's period.
+    double widest = 1.0;
+    auto depthsOf = [&widest](const std::vector<Slab>& slabs, double top, std::vector<double>* depths) {
+        for (const Slab& s : slabs) {
+            depths->push_back(top);
+            top += s.thickness;
+            widest = std::max(widest, std::fabs(s.roughness));
         }
-        profile.z.push_back(at);
-        profile.sld.push_back(value);
-        if (magnetic) profile.msld.push_back(magneticValue);
+        return top;
+    };
+    std::vector<double> aboveDepth, unitOffset, belowDepth;
+    const double blockTop = depthsOf(above, 0.0, &aboveDepth);
+    const double period = depthsOf(unit, 0.0, &unitOffset);
+    depthsOf(below, blockTop + double(copies) * period, &belowDepth);
+    const double reach = kStepReach * widest;
+
+    SldProfile profile;
+    const double from = -4 * widest, to = belowDepth.back() + 4 * widest;
+    for (int p = 0; p < points; ++p) {
+        Accumulator sum{from + (to - from) * p / (points - 1), fronting, fronting, frontingMsld,
+                        frontingMsld};
+        for (size_t i = 0; i < above.size(); ++i) sum.add(above[i], aboveDepth[i]);
+        if (copies > 0) {
+            // The copies near z, from `first` to `last`. Those above them have passed:
+            // copy 0 changes the SLD to the block's last layer's, and every later copy
+            // returns to the SLD it started from. Those below add nothing.
+            int64_t first = 0, last = -1;
+            if (period > 0) {
+                first = copyIndex((sum.z - reach - blockTop) / period, 0, copies);
+                last = copyIndex((sum.z + reach - blockTop) / period, -1, copies - 1);
+            } else if (sum.z - reach > blockTop) {
+                first = copies;
+            } else if (sum.z + reach >= blockTop) {
+                last = copies - 1;
+            }
+            if (first > 0)
+                for (const Slab& s : unit) sum.pass(s);
+            int64_t r = first;
+            const auto addCopy = [&](int64_t copy, double weight) {
+                const double top = blockTop + double(copy) * period;
+                for (size_t j = 0; j < unit.size(); ++j) sum.add(unit[j], top + unitOffset[j], weight);
+            };
+            if (r == 0 && last >= 0) addCopy(r++, 1.0);  // its first change differs from the others'
+            const int64_t stride = std::max<int64_t>(1, (last - r + kCopiesNearADepth) / kCopiesNearADepth);
+            for (; r <= last; r += stride) addCopy(r, double(std::min(stride, last - r + 1)));
+            sum.above = unit.back().sld;
+            sum.magneticAbove = unit.back().msld;
+        }
+        for (size_t i = 0; i < below.size(); ++i) sum.add(below[i], belowDepth[i]);
+        profile.z.push_back(sum.z);
+        profile.sld.push_back(sum.value);
+        if (magnetic) profile.msld.push_back(sum.magnetic);
     }
     return profile;
 }
@@ -104,11 +170,17 @@ SldProfile profileAtDepths(const SldProfile& profile, const std::vector<double>&
 
 MultilayerBlock blockFromGlobals(const std::vector<GlobalSetting>& globals, int64_t blockLayers) {
     if (blockLayers == 0) return kNoBlock;
+    // Truncated toward zero as the plug-in reads them; a value beyond 32 bits (or NaN)
+    // reads as the most negative one, which requests no block.
+    const auto truncated = [](double value) {
+        if (!(value > -2147483649.0 && value < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(value);
+    };
     MultilayerBlock block{0, 0, 0};
     for (const GlobalSetting& g : globals) {
-        if (g.first == "Vmullayers") block.mullayers = static_cast<int32_t>(g.second);
-        if (g.first == "Vappendlayer") block.appendlayer = static_cast<int32_t>(g.second);
-        if (g.first == "Vmulrep") block.mulrep = static_cast<int32_t>(g.second);
+        if (g.first == "Vmullayers") block.mullayers = truncated(g.second);
+        if (g.first == "Vappendlayer") block.appendlayer = truncated(g.second);
+        if (g.first == "Vmulrep") block.mulrep = truncated(g.second);
     }
     return block;
 }

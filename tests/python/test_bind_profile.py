@@ -33,6 +33,12 @@ def test_media_layers_and_the_block():
     z, sld = tessan.sld_profile(absorbing_film(1), function="Tessan_imagAll")
     assert sld[-1] == pytest.approx(2.07, abs=1e-3)
     assert sld_at(z, sld, 17.5) == pytest.approx(4.5, abs=1e-3)
+    # The magnetic layout: nuclear and magnetic SLD (header: sld, msld of the fronting,
+    # then of the backing).
+    iron = [1, 1.0, 0.0, 0.0, 2.07, 0.0, 1e-7, 3.0, 150.0, 8.02, 4.8, 4.0]
+    z, sld, msld = tessan.sld_profile(iron, function="Tessan_bmagAll", magnetic=True)
+    assert sld_at(z, sld, 75.0) == pytest.approx(8.02) and sld_at(z, msld, 75.0) == pytest.approx(4.8)
+    assert msld[-1] == pytest.approx(0.0, abs=1e-5)
 
 
 @pytest.mark.parametrize("kwargs,message", [
@@ -41,6 +47,7 @@ def test_media_layers_and_the_block():
     (dict(coefs=FILM, points=1), "points must be a whole number from 2 to 1000000, not 1"),
     (dict(coefs=FILM, points=2**40), "points must be a whole number from 2 to 1000000, not 1099511627776"),
     (dict(coefs=FILM, function="Nope"), "no coefficient layout is known for 'Nope'"),
+    (dict(coefs=FILM, magnetic=True), "magnetic: TessanAll has no magnetic SLD"),
 ])
 def test_refused(kwargs, message):
     with pytest.raises(ValueError, match=message):

@@ -57,6 +57,50 @@ TEST(CliSldProfile, EachLayoutGivesItsNuclearAndMagneticSld) {
     }
 }
 
+// Nickel/titanium-like unit of 60 and 40 Å (roughness 3 and 25 Å, so that copies blur
+// into each other) after layer 1 of a 2-layer film on silicon: the block as the plug-in
+// inserts it against the same stack written out, and copies by the billion.
+TEST(CliSldProfile, ARepeatedBlockIsTheStackWrittenOutAndCostsLittleForManyCopies) {
+    const std::vector<double> film = {2, 1, 0, 2.07, 1e-7, 3, 100, 4.0, 0, 3, 50, 6.0, 0, 4};
+    const std::vector<double> unit = {60, 9.4, 0, 3, 40, -1.9, 0, 25};
+    std::vector<double> withBlock = film;
+    withBlock.insert(withBlock.end(), unit.begin(), unit.end());
+    for (int copies : {1, 7}) {
+        SCOPED_TRACE(copies);
+        std::vector<double> written = {double(2 + 2 * copies), 1, 0, 2.07, 1e-7, 3, 100, 4.0, 0, 3};
+        for (int r = 0; r < copies; ++r) written.insert(written.end(), unit.begin(), unit.end());
+        written.insert(written.end(), {50, 6.0, 0, 4});
+        const auto block = tessan::cli::blockFromGlobals(
+            {{"Vmullayers", 2}, {"Vappendlayer", 1.9}, {"Vmulrep", copies}}, 2);
+        const auto a = tessan::cli::sldProfile(withBlock, CoefficientLayout::Real, block, 1001);
+        const auto b = tessan::cli::sldProfile(written, CoefficientLayout::Real, tessan::kNoBlock, 1001);
+        ASSERT_EQ(a.z, b.z);
+        for (size_t i = 0; i < a.z.size(); ++i) EXPECT_NEAR(a.sld[i], b.sld[i], 1e-12) << a.z[i];
+    }
+    // 2e9 copies: 2e11 Å of multilayer, drawn at once; and a billion copies of no
+    // thickness and one roughness, which add nothing to the depth or the SLD.
+    const auto many = tessan::cli::sldProfile(
+        withBlock, CoefficientLayout::Real, tessan::cli::blockFromGlobals({{"Vmullayers", 2}, {"Vappendlayer", 1}, {"Vmulrep", 2e9}}, 2), 401);
+    EXPECT_NEAR(many.z.back(), 150 + 2e9 * 100 + 4 * 25, 1e-3 * 2e11);
+    EXPECT_NEAR(many.sld.front(), 0, 1e-12);
+    EXPECT_NEAR(many.sld.back(), 2.07, 1e-12);
+    std::vector<double> flat = withBlock;
+    flat[14] = flat[18] = 0;  // the unit's thicknesses
+    flat[17] = 25;
+    const auto thin = tessan::cli::sldProfile(
+        flat, CoefficientLayout::Real, tessan::cli::blockFromGlobals({{"Vmullayers", 2}, {"Vappendlayer", 1}, {"Vmulrep", 1e9}}, 2), 401);
+    const auto once = tessan::cli::sldProfile(
+        flat, CoefficientLayout::Real, tessan::cli::blockFromGlobals({{"Vmullayers", 2}, {"Vappendlayer", 1}, {"Vmulrep", 1}}, 2), 401);
+    ASSERT_EQ(thin.z, once.z);
+    for (size_t i = 0; i < thin.z.size(); ++i) EXPECT_NEAR(thin.sld[i], once.sld[i], 1e-9) << thin.z[i];
+    // Globals beyond 32 bits or not numbers request no block, as the plug-in reads them.
+    for (double bad : {1e300, double(NAN), -3e9}) {
+        EXPECT_FALSE(tessan::cli::blockFromGlobals({{"Vmullayers", 2}, {"Vappendlayer", 1}, {"Vmulrep", bad}}, 2)
+                         .requested())
+            << bad;
+    }
+}
+
 TEST(CliSldProfile, OtherDepthsInterpolateBothColumnsAndHoldTheEnds) {
     const tessan::cli::SldProfile profile{{0, 10}, {1, 3}, {0, -2}};
     const tessan::cli::SldProfile moved = tessan::cli::profileAtDepths(profile, {-5, 2.5, 10, 20});
