@@ -171,7 +171,8 @@ std::vector<FunctionRow> declaredFunctions() {
 
 std::vector<std::tuple<std::string, std::string>> layoutEntries(const std::string& function,
                                                                 py::handle layerCount,
-                                                                py::handle blockCount) {
+                                                                py::handle blockCount,
+                                                                bool angleScan) {
     const auto layers = static_cast<int64_t>(toCount(layerCount, "layers", fit::kLayoutLayerRange));
     const auto block = static_cast<int64_t>(toCount(blockCount, "block", fit::kLayoutLayerRange));
     std::vector<std::tuple<std::string, std::string>> entries;
@@ -180,6 +181,11 @@ std::vector<std::tuple<std::string, std::string>> layoutEntries(const std::strin
     }
     for (const fit::HostSideField& field : fit::kHostSideFields) {
         entries.emplace_back(std::string(field.name), std::string(field.unit));
+    }
+    if (angleScan) {
+        for (const fit::HostSideField& field : fit::kAngleSideFields) {
+            entries.emplace_back(std::string(field.name), std::string(field.unit));
+        }
     }
     return entries;
 }
@@ -244,17 +250,19 @@ void bindFunctions(py::module_& module) {
     module.def("_functions", &declaredFunctions,
                "The declared functions as (name, index, parameters, thread_safe, layout).");
     module.def("layout", &layoutEntries, py::arg("function"), py::arg("layers") = py::int_(1),
-               py::arg("block") = py::int_(0),
-               R"(layout(function: str, layers: int = 1, block: int = 0) -> list[tuple[str, str]]
+               py::arg("block") = py::int_(0), py::kw_only(), py::arg("angle_scan") = false,
+               R"(layout(function: str, layers: int = 1, block: int = 0, *, angle_scan: bool = False) -> list[tuple[str, str]]
 
 The coefficient wave `function` reads, as (name, unit) pairs in wave order, for
 `layers` layers and a multilayer block of `block` layers (each 0 to 10000):
 layerCount, scale, ...,
 thickness1, sld1, ..., blockThickness1, ...; then the host's own parameters, which
 are no entries of the wave: qOffset (Å⁻¹, added to every Q), dQ (a constant
-resolution, Å⁻¹) and dQPercent (a resolution proportional to Q, %). These are the
-names tessan.fit and tessan-host fit use. Units are '' for pure numbers, 'Å',
-'1e-6 Å⁻²' (SLDs), 'Å⁻²' (imaginary SLDs), 'Å⁻¹' and '%'.)");
+resolution, Å⁻¹) and dQPercent (a resolution proportional to Q, %); with
+angle_scan=True also those of data measured in angle: thetaOffset (°, added to every
+θ), dTheta (the beam's divergence, ° FWHM), beamWidth and sampleLength (mm, the
+footprint's). These are the names tessan.fit and tessan-host fit use. Units are '' for
+pure numbers, 'Å', '1e-6 Å⁻²' (SLDs), 'Å⁻²' (imaginary SLDs), 'Å⁻¹', '°', 'mm' and '%'.)");
     module.def("reflectivity", &reflectivity, py::arg("coefs"), py::arg("q"),
                py::arg("dq") = py::none(), py::kw_only(), py::arg("function") = "TessanAll",
                py::arg("resolution") = "fwhm", py::arg("q_offset") = 0.0,

@@ -73,6 +73,14 @@ int printLayout(const std::string& function, int64_t layers, int64_t blockLayers
     for (size_t i = 0; i < 3; ++i) {
         row("", std::string(fit::kHostSideFields[i].name), fit::kHostSideFields[i].unit, notes[i]);
     }
+    out << "host side of an angle scan (data in 2θ or θ, --columns):\n";
+    const char* angleNotes[] = {"added to every measured θ before Q is formed (--theta-offset)",
+                                "the beam's divergence in place of a dtheta column (--dtheta)",
+                                "the footprint's beam width (--beam-width)",
+                                "the footprint's sample length (--sample-length)"};
+    for (size_t i = 0; i < 4; ++i) {
+        row("", std::string(fit::kAngleSideFields[i].name), fit::kAngleSideFields[i].unit, angleNotes[i]);
+    }
     return kExitSuccess;
 }
 

@@ -113,8 +113,9 @@ def test_layout_is_the_one_tessan_host_functions_lists(host_program, function, l
                       "--block", str(block), "--plugin", PLUGIN).splitlines()
     rows = [line for line in listed if line[:1].isdigit()]  # "index  name  unit ..."
     host_start = next(i for i, line in enumerate(listed) if line.startswith("host side"))
-    host_rows = [line for line in listed[host_start + 1:] if line.strip()]
-    ours = tessan.layout(function, layers=layers, block=block)
+    host_rows = [line for line in listed[host_start + 1:]
+                 if line.strip() and not line.startswith("host side")]
+    ours = tessan.layout(function, layers=layers, block=block, angle_scan=True)
     names = [row.split()[1] for row in rows] + [row.split()[0] for row in host_rows]
     assert [name for name, _ in ours] == names
     for (name, unit), row in zip(ours, rows + host_rows):
