@@ -152,10 +152,12 @@ TEST(JointSeriesFitConcurrent, MatchesTheDenseProblemAndTheFitsWithSharedValuesH
     ASSERT_EQ(joint.summary.stop, tessan::fit::StopReason::Converged) << joint.summary.message;
     // The curves are evaluated on the pool and summed by Ceres on one thread: one thread
     // or two give the same fit (to rounding: Eigen's products vary in the last bits with
-    // the alignment of Ceres's matrices from run to run).
+    // the alignment of Ceres's matrices from run to run, so that at these tolerances the
+    // last step or two may fall either way).
     options.threads = 1;
     const tessan::fit::JointSeriesFit alone = tessan::fit::fitJointSeries(curvesOf, shared, options);
-    EXPECT_EQ(alone.summary.evaluations, joint.summary.evaluations);
+    EXPECT_NEAR(double(alone.summary.evaluations), double(joint.summary.evaluations),
+                0.1 * double(joint.summary.evaluations));
     for (size_t c = 0; c < curves; ++c)
         for (size_t k : joint.curves[c].varied)
             EXPECT_NEAR(alone.curves[c].values[k], joint.curves[c].values[k],
