@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cli/commands/call_command.h"
-#include "cli/commands/sample_command.h"
 #include "cli/commands/sld_command.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/functions_command.h"
@@ -33,7 +32,7 @@ const Command kCommands[] = {
     {"functions", "list the plug-in's functions and their parameters",
      tessan::cli::runFunctionsCommand},
     {"sample", "show what a sample file compiles to: media, parameters, the call",
-     tessan::cli::runSampleCommand},
+     tessan::cli::runSampleCommandInModule},
     {"sld", "scattering length density of a material from its formula", tessan::cli::runSldCommand},
     {"call", "call one plug-in function with waves read from files", tessan::cli::runCallCommand},
     {"serve", "the workbench: data, sample, curve and fit in the browser", tessan::cli::runServeCommandInModule},

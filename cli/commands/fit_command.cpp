@@ -123,8 +123,9 @@ std::vector<OutputFile> outputFiles(const FitOptions& options, const FitReport& 
     }
     if (fittedSample && isOrsoFile(options.outputFile)) {
         // The data and the fitted curve, the fitted sample in the header.
+        const bool xray = fittedSample->stack().probe == sample::Probe::Xray;
         files.push_back({options.outputFile,
-                         orsoWithSample(*fittedSample, options.sampleFile + " fitted to " + options.dataFile,
+                         orsoWithSample(xray, options.sampleFile + " fitted to " + options.dataFile,
                                         sampleText, window.q, window.r, window.dr, window.dq,
                                         outcome.model)});
     } else if (!options.outputFile.empty()) {
@@ -211,7 +212,7 @@ int runWatchedFit(const std::vector<std::string>& args, std::ostream& out, std::
             return inputError(err, options.sampleFile + " is magnetic: a magnetic sample is fitted "
                                    "to a spin pair; describe it in a --problem file with sample: "
                                    "and data: {up: FILE, down: FILE}");
-        if (!addSampleGlobals(*compiled, &options.globals, &why)) return reportMisuse(err, "fit", why);
+        if (!addSampleGlobals(compiled->globals(), &options.globals, &why)) return reportMisuse(err, "fit", why);
         options.function = compiled->function();
         function = fit::findFitFunction(options.function, &why);
     }

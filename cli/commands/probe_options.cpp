@@ -18,10 +18,4 @@ void declareProbeOptions(CommandLine* line, ProbeOptions* options) {
                "real SLDs is computed with TessanAll (about twice as fast)");
 }
 
-bool probeSettings(const ProbeOptions& options, sample::ProbeSettings* settings, std::string* error) {
-    return sample::probeSettingsFrom(options.probe, options.energy, options.wavelength,
-                                     !options.noAbsorption, {"--probe", "--energy", "--wavelength"},
-                                     settings, error);
-}
-
 }  // namespace tessan::cli

@@ -1,6 +1,7 @@
 // The options that say how a sample is seen, shared by `sample`, `reflect` and `fit`:
 // --probe neutron|xray, the photon energy (--energy KEV or --wavelength Å) and
-// --no-absorption.
+// --no-absorption. Turning them into the sample library's settings is the sample
+// side's (cli/commands/sample_input.h).
 #ifndef TESSAN_CLI_COMMANDS_PROBE_OPTIONS_H
 #define TESSAN_CLI_COMMANDS_PROBE_OPTIONS_H
 
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "cli/commands/command_line.h"
-#include "sample/compile/resolved_stack.h"
 
 namespace tessan::cli {
 
@@ -19,10 +19,6 @@ struct ProbeOptions {
 };
 
 void declareProbeOptions(CommandLine* line, ProbeOptions* options);
-
-// The settings the options give; false with the message (an unknown probe, an energy
-// outside the tables, an X-ray sample without an energy).
-bool probeSettings(const ProbeOptions& options, sample::ProbeSettings* settings, std::string* error);
 
 }  // namespace tessan::cli
 

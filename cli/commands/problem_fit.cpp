@@ -247,7 +247,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     err << f.sampleWarnings;
     if (!f.sampleGlobals.empty()) {
         std::vector<GlobalSetting> globals = description.globals;
-        if (!addSampleGlobals(*f.sample, &globals, &error)) return inputError(err, error);
+        if (!addSampleGlobals(f.sample->globals(), &globals, &error)) return inputError(err, error);
         description.globals = globals;
     }
     if (f.sample && description.function != f.sample->function()) {

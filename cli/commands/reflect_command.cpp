@@ -10,7 +10,7 @@
 #include "cli/commands/misuse.h"
 #include "cli/commands/reflect_options.h"
 #include "formats/curve_setup.h"
-#include "cli/commands/sample_input.h"
+#include "cli/commands/sample_options.h"
 #include "formats/instrument_setup.h"
 #include "formats/table_writer.h"
 #include "formats/model_file.h"
@@ -26,6 +26,7 @@
 #include "cli/plots/angle_axis.h"
 #include "cli/plots/figure_renderer.h"
 #include "cli/modules/plot_module.h"
+#include "cli/modules/sample_module.h"
 #include "cli/plots/reflect_plot.h"
 #include "fit/problem/fit_function.h"
 #include "fit/evaluation/instrument_call.h"
@@ -97,7 +98,7 @@ void keepWindow(double qMin, double qMax, MeasuredData* data) {
     *data = std::move(kept);
 }
 
-fit::HostSide hostSide(const ReflectOptions& options, const ModelHostSide& file) {
+ModelHostSide commandLineSide(const ReflectOptions& options) {
     ModelHostSide commandLine;
     commandLine.qOffset = options.qOffset;
     commandLine.dQ = options.dq;
@@ -107,7 +108,7 @@ fit::HostSide hostSide(const ReflectOptions& options, const ModelHostSide& file)
                                      ? fit::Resolution::Sigma
                                      : fit::Resolution::Fwhm;
     }
-    return mergedHostSide(file, commandLine);
+    return commandLine;
 }
 
 // The curves at the given Q (with `column` the data's resolutions there, or empty). The
@@ -190,11 +191,11 @@ int computeCurves(const standin::Plugin& plugin, const ReflectFunction& function
 
 // Reads the model and the data; returns an exit status, kExitSuccess to go on.
 int readInputs(const ReflectOptions& options, const ReflectFunction* function,
-               const sample::CompiledSample* compiled, Inputs* inputs, std::ostream& err) {
+               const SampleCall* sample, Inputs* inputs, std::ostream& err) {
     std::string error;
-    if (compiled != nullptr) {
-        inputs->coefficients = compiled->coefficients();
-        inputs->modelSide = sampleHostSide(*compiled);
+    if (sample != nullptr) {
+        inputs->coefficients = sample->coefficients;
+        inputs->modelSide = sample->hostSide;
         inputs->modelName = options.sampleFile;
     } else if (!options.modelFile.empty()) {
         if (!readModelFile(options.modelFile, &inputs->coefficients, &inputs->modelSide,
@@ -273,12 +274,20 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     files.output("-o", options.outputFile);
     files.output("--plot", options.plotFile);
     if (!checkRunFiles(files, &error)) return usageError(err, error);
-    sample::CompiledSample compiled;
+    SampleCall sample;
     if (!options.sampleFile.empty()) {
-        if (!loadSample(options.sampleFile, options.probe, &compiled, err, &error))
-            return inputError(err, error);
-        if (!addSampleGlobals(compiled, &options.globals, &error)) return usageError(err, error);
-        options.function = compiled.function();
+        const SampleRequest request{options.sampleFile, options.probe, isOrsoFile(options.outputFile),
+                                    commandLineSide(options)};
+        switch (readSampleInModule(request, &sample, &error)) {
+        case SampleReading::Read: break;
+        case SampleReading::Refused: return inputError(err, error);
+        case SampleReading::ModuleMissing:
+            err << "tessan-host: " << error << '\n';
+            return kExitFunctionFailed;
+        }
+        for (const std::string& warning : sample.warnings) err << "warning: " << warning << '\n';
+        if (!addSampleGlobals(sample.globals, &options.globals, &error)) return usageError(err, error);
+        options.function = sample.function;
     }
     if (!options.plotFile.empty() && !plotModuleReady(&error)) {
         err << "tessan-host: " << error << '\n';
@@ -286,7 +295,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     const ReflectFunction* function = findReflectFunction(options.function);
     Inputs inputs;
-    int status = readInputs(options, function, options.sampleFile.empty() ? nullptr : &compiled,
+    int status = readInputs(options, function, options.sampleFile.empty() ? nullptr : &sample,
                             &inputs, err);
     if (status != kExitSuccess) return status;
 
@@ -301,7 +310,7 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
                                                     options.globals, function->pointFunction))
         err << "warning: " << warning << '\n';
 
-    fit::HostSide side = hostSide(options, inputs.modelSide);
+    fit::HostSide side = mergedHostSide(inputs.modelSide, commandLineSide(options));
     if (inputs.instrument.angleSpace()) {
         // The checks a fit of this scan makes, for the one curve computed here.
         std::string why;
@@ -358,20 +367,12 @@ int runReflectCommand(const std::vector<std::string>& args, std::ostream& out, s
     const size_t rows = result.q.size();
     std::vector<OutputFile> outputs;
     if (!options.sampleFile.empty() && isOrsoFile(options.outputFile) && result.curves.size() == 1) {
-        // ORSO text with the sample in its header.
-        std::vector<sample::CompiledSample::Fitted> values;
-        for (const fit::ModelParameter& p : compiled.parameters())
-            values.push_back({p.value, p.varied, p.lower, p.upper, NAN});
-        // The host's side as the curve used it, resolutions as FWHM.
-        const double toFwhm = side.resolution == fit::Resolution::Sigma ? fit::kFwhmPerSigma : 1.0;
-        std::vector<std::pair<std::string, double>> host;
-        if (side.qOffset != 0.0) host.emplace_back("qOffset", side.qOffset);
-        if (!std::isnan(side.dQ)) host.emplace_back("dQ", side.dQ * toFwhm);
-        if (!std::isnan(side.dQPercent)) host.emplace_back("dQPercent", side.dQPercent * toFwhm);
+        // ORSO text with the sample in its header, written back with the host's side as
+        // the curve used it.
         const MeasuredData none;
         const MeasuredData& data = inputs.hasData ? inputs.data : none;
         outputs.push_back({options.outputFile,
-                           orsoWithSample(compiled, options.sampleFile, compiled.write(values, host), result.q,
+                           orsoWithSample(sample.xray, options.sampleFile, sample.text, result.q,
                                           data.r, data.dr, data.dq, result.curves[0].values)});
     } else if (!options.outputFile.empty()) {
         outputs.emplace_back(options.outputFile, [&](std::ostream& stream) {

@@ -5,7 +5,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/exit_codes.h"
-#include "cli/commands/probe_options.h"
+#include "cli/commands/sample_input.h"
 #include "formats/number_text.h"
 #include "sample/compile/compiled_sample.h"
 

@@ -1,9 +1,14 @@
 #include "cli/commands/sample_input.h"
 
-#include "fit/problem/host_side.h"
-#include "sample/language/orso_with_model.h"
+#include <cmath>
 
 namespace tessan::cli {
+
+bool probeSettings(const ProbeOptions& options, sample::ProbeSettings* settings, std::string* error) {
+    return sample::probeSettingsFrom(options.probe, options.energy, options.wavelength,
+                                     !options.noAbsorption, {"--probe", "--energy", "--wavelength"},
+                                     settings, error);
+}
 
 bool loadSample(const std::string& path, const ProbeOptions& probe, sample::CompiledSample* compiled,
                 std::ostream& err, std::string* error) {
@@ -14,49 +19,25 @@ bool loadSample(const std::string& path, const ProbeOptions& probe, sample::Comp
     return true;
 }
 
-std::string probeWithoutSample(const ProbeOptions& probe, const std::string& sampleFile,
-                               bool angleScan) {
-    // An angle scan takes the probe and its wavelength to form Q.
-    const bool any = (!angleScan && (!probe.probe.empty() || probe.energy || probe.wavelength)) ||
-                     probe.noAbsorption;
-    if (any && sampleFile.empty())
-        return "--probe, --energy, --wavelength and --no-absorption describe how a --sample FILE "
-               "is seen; give one";
-    return "";
-}
-
-bool addSampleGlobals(const sample::CompiledSample& compiled, std::vector<GlobalSetting>* globals,
-                      std::string* error) {
-    for (const GlobalSetting& g : *globals) {
-        if (g.first == "Vmullayers" || g.first == "Vappendlayer" || g.first == "Vmulrep") {
-            *error = "--set " + g.first + ": a sample sets the repeated block from its stack";
-            return false;
-        }
+bool readSampleCall(const SampleRequest& request, SampleCall* call, std::string* error) {
+    sample::ProbeSettings settings;
+    if (!probeSettings(request.probe, &settings, error)) return false;
+    sample::CompiledSample compiled;
+    if (!sample::compileSampleFile(request.path, settings, &compiled, error)) return false;
+    call->function = compiled.function();
+    call->coefficients = compiled.coefficients();
+    call->globals = compiled.globals();
+    call->hostSide = sampleHostSide(compiled);
+    call->xray = compiled.stack().probe == sample::Probe::Xray;
+    call->warnings = compiled.stack().warnings;
+    if (request.writeBack) {
+        std::vector<sample::CompiledSample::Fitted> values;
+        for (const fit::ModelParameter& p : compiled.parameters())
+            values.push_back({p.value, p.varied, p.lower, p.upper, NAN});
+        const fit::HostSide side = mergedHostSide(call->hostSide, request.commandLineSide);
+        call->text = compiled.write(values, writtenHostValues(side));
     }
-    for (const auto& [name, value] : compiled.globals()) globals->push_back({name, value});
     return true;
-}
-
-std::string orsoWithSample(const sample::CompiledSample& compiled, const std::string& title,
-                           const std::string& sampleText, const std::vector<double>& q,
-                           const std::vector<double>& r, const std::vector<double>& dr,
-                           const std::vector<double>& dqFwhm, const std::vector<double>& model) {
-    std::vector<sample::OrsoColumn> columns = {sample::orsoQ(q)};
-    if (r.empty()) {
-        columns.push_back(sample::orsoR(model));
-    } else {
-        columns.push_back(sample::orsoR(r));
-        if (!dr.empty() || !dqFwhm.empty())
-            columns.push_back(sample::orsoRError(dr.empty() ? std::vector<double>(q.size(), 1.0) : dr));
-        if (!dqFwhm.empty()) {
-            std::vector<double> sigma = dqFwhm;
-            for (double& v : sigma) v /= fit::kFwhmPerSigma;
-            columns.push_back(sample::orsoQResolution(sigma));
-        }
-        columns.push_back(sample::orsoModel(model));
-    }
-    const bool xray = compiled.stack().probe == sample::Probe::Xray;
-    return sample::orsoTextWithModel(title, xray ? "x-ray" : "neutron", sampleText, columns);
 }
 
 ModelHostSide sampleHostSide(const sample::CompiledSample& compiled) {
@@ -66,10 +47,6 @@ ModelHostSide sampleHostSide(const sample::CompiledSample& compiled) {
     side.dQPercent = compiled.hostValue("dQPercent");
     if (side.dQ || side.dQPercent) side.resolution = fit::Resolution::Fwhm;
     return side;
-}
-
-bool isOrsoFile(const std::string& path) {
-    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".ort") == 0;
 }
 
 }  // namespace tessan::cli

@@ -27,6 +27,12 @@ int runFitCommandInModule(const std::vector<std::string>& args, std::ostream& ou
                        err);
 }
 
+int runSampleCommandInModule(const std::vector<std::string>& args, std::ostream& out,
+                             std::ostream& err) {
+    return runInModule(TESSAN_SAMPLE_MODULE_FILE_NAME, "sample module", kSampleCommandEntry, args,
+                       out, err);
+}
+
 int runServeCommandInModule(const std::vector<std::string>& args, std::ostream& out,
                             std::ostream& err) {
     return runInModule(TESSAN_SERVE_MODULE_FILE_NAME, "workbench module", kServeCommandEntry, args,

@@ -1,5 +1,6 @@
-// The commands that live in modules of their own (fit with Ceres, serve with the HTTP
-// server and every library below it), so that the other commands load none of them.
+// The commands that live in modules of their own (fit with Ceres, sample with the sample
+// language, serve with the HTTP server and every library below it), so that the other
+// commands load none of them.
 #ifndef TESSAN_CLI_MODULES_COMMAND_MODULE_H
 #define TESSAN_CLI_MODULES_COMMAND_MODULE_H
 
@@ -13,6 +14,10 @@ namespace tessan::cli {
 // status 1 with the reason when the module cannot be loaded.
 int runFitCommandInModule(const std::vector<std::string>& args, std::ostream& out,
                           std::ostream& err);
+
+// runSampleCommand (cli/commands/sample_command.h) in the sample module, likewise.
+int runSampleCommandInModule(const std::vector<std::string>& args, std::ostream& out,
+                             std::ostream& err);
 
 // runServeCommand (server/command/serve_command.h) in the workbench module, likewise.
 int runServeCommandInModule(const std::vector<std::string>& args, std::ostream& out,

@@ -1,8 +1,9 @@
 // tessan-host's own loadable modules. The drawing code (cairo, with fontconfig, freetype
-// and X11's libraries behind it) and the fitting code (Ceres with SuiteSparse, LAPACK,
-// BLAS and glog, and yaml-cpp) are built as modules beside the program, so that a
-// command maps those libraries only when it draws or fits: linked into the program,
-// their 46 shared libraries were loaded by every command, --version included.
+// and X11's libraries behind it), the fitting code (Ceres with SuiteSparse, LAPACK, BLAS
+// and glog, and yaml-cpp) and the sample code (yaml-cpp, muparser and its OpenMP
+// runtime) are built as modules beside the program, so that a command maps those
+// libraries only when it draws, fits or reads a sample: linked into the program, their
+// shared libraries were loaded by every command, --version included.
 //
 // A module is found from the program's own file, as the plug-in is: where an install
 // puts it (bin/../lib/tessan/NAME), else beside the program (the build tree). It is

@@ -1,6 +1,7 @@
-// tessan-host's own modules: a command loads the libraries of drawing (cairo) and of
-// fitting (Ceres) only when it draws or fits, and a missing module or one of another
-// build is named, failing only the commands that need it.
+// tessan-host's own modules: a command loads the libraries of drawing (cairo), of
+// fitting (Ceres) and of samples (yaml-cpp, muparser) only when it draws, fits or reads
+// a sample, and a missing module or one of another build is named, failing only the
+// commands that need it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -22,6 +23,7 @@ const std::string kExamples = TESSAN_SOURCE_DIR "/docs/examples/";
 const std::vector<std::string> kFit = {"fit", "--model", kExamples + "pt-start.txt", "--data",
                                        kExamples + "pt-on-si.dat", "--vary",
                                        "thickness1=120:240"};
+const std::string kSample = kExamples + "fe-si-multilayer.yaml";
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -38,6 +40,7 @@ struct Loading {
     const char* name;
     std::vector<std::string> args;  // "SCRATCH/" starts a path in a scratch folder
     bool cairo, ceres;
+    bool samples;  // the sample language's libraries, which the fitting module has too
 };
 
 void PrintTo(const Loading& loading, std::ostream* out) { *out << loading.name; }
@@ -65,17 +68,23 @@ TEST_P(CliModuleLoading, ACommandLoadsOnlyTheLibrariesItUses) {
     // Ceres itself is linked in statically; SuiteSparse and LAPACK come with it.
     EXPECT_EQ(loaded(run.err, "libcholmod.so"), c.ceres);
     EXPECT_EQ(loaded(run.err, "liblapack.so"), c.ceres);
-    // yaml-cpp and muparser stay with the program: reflect reads sample files too.
+    EXPECT_EQ(loaded(run.err, "libyaml-cpp.so"), c.samples);
+    EXPECT_EQ(loaded(run.err, "libmuparser.so"), c.samples);
 }
 
 const Loading kLoadings[] = {
-    {"Version", {"--version"}, false, false},
-    {"ReflectWithoutAPlot", {"reflect", "-o", "SCRATCH/r.txt"}, false, false},
-    {"Functions", {"functions"}, false, false},
-    {"Call", {"call", "TessanAll", "--coef", "FILM", "--x", "Q"}, false, false},
-    {"ReflectWithAPlot", {"reflect", "--plot", "SCRATCH/r.png"}, true, false},
-    {"FitWithoutAPlot", kFit, false, true},
-    {"FitWithAPlot", with(kFit, {"--plot", "SCRATCH/f.svg"}), true, true},
+    {"Version", {"--version"}, false, false, false},
+    {"ReflectWithoutAPlot", {"reflect", "-o", "SCRATCH/r.txt"}, false, false, false},
+    {"Functions", {"functions"}, false, false, false},
+    {"Call", {"call", "TessanAll", "--coef", "FILM", "--x", "Q"}, false, false, false},
+    {"Sld", {"sld", "SiO2", "--density", "2.2"}, false, false, false},
+    {"ReflectWithAPlot", {"reflect", "--plot", "SCRATCH/r.png"}, true, false, false},
+    {"ReflectASample", {"reflect", "--sample", kSample, "-o", "SCRATCH/r.txt"}, false, false, true},
+    {"ReflectASampleToOrso", {"reflect", "--sample", kSample, "-o", "SCRATCH/r.ort"}, false, false,
+     true},
+    {"Sample", {"sample", kSample}, false, false, true},
+    {"FitWithoutAPlot", kFit, false, true, true},
+    {"FitWithAPlot", with(kFit, {"--plot", "SCRATCH/f.svg"}), true, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliModuleLoading, ::testing::ValuesIn(kLoadings),
@@ -96,7 +105,7 @@ enum class Module { Built, Foreign, Missing };
 
 struct Installation {
     const char* name;
-    Module plot, fit;
+    Module plot, fit, sample;
     const char* refusal;  // the words that say why a module is refused
 };
 
@@ -120,6 +129,7 @@ TEST_P(CliModuleInstallation, OnlyTheCommandsOfAModuleRefusedFail) {
     placeFile(fs::path(TESSAN_MODULE_PATH).replace_extension(".xopres"), lib / "tessan.xopres");
     install(c.plot, TESSAN_PLOT_MODULE_PATH, lib);
     install(c.fit, TESSAN_FIT_MODULE_PATH, lib);
+    install(c.sample, TESSAN_SAMPLE_MODULE_PATH, lib);
     const std::string program = (bin / "tessan-host").string();
     const std::string out = scratch.path() + "/";
 
@@ -127,18 +137,22 @@ TEST_P(CliModuleInstallation, OnlyTheCommandsOfAModuleRefusedFail) {
     EXPECT_EQ(reflect.exitCode, 0) << reflect.err;
     const struct {
         std::vector<std::string> args;  // the last names an output
-        bool plots, fits;
+        bool plots, fits, samples;
     } uses[] = {
-        {{"reflect", "--plot", out + "r.svg"}, true, false},
-        {with(kFit, {"-o", out + "f.txt"}), false, true},
-        {with(kFit, {"-o", out + "f.txt", "--plot", out + "f.svg"}), true, true},
+        {{"reflect", "--plot", out + "r.svg"}, true, false, false},
+        {with(kFit, {"-o", out + "f.txt"}), false, true, false},
+        {with(kFit, {"-o", out + "f.txt", "--plot", out + "f.svg"}), true, true, false},
+        {{"reflect", "--sample", kSample, "-o", out + "s.txt"}, false, false, true},
+        {{"reflect", "--sample", kSample, "--plot", out + "s.svg"}, true, false, true},
+        {{"sample", kSample}, false, false, true},
     };
     for (const auto& use : uses) {
-        // The fitting module is loaded first; a fit asked to draw then loads the
-        // plotting module before it starts.
-        const char* refused = use.fits && c.fit != Module::Built     ? "fitting module"
-                              : use.plots && c.plot != Module::Built ? "plotting module"
-                                                                     : nullptr;
+        // The fitting or sample module is loaded first; a command asked to draw then
+        // loads the plotting module before it starts.
+        const char* refused = use.fits && c.fit != Module::Built         ? "fitting module"
+                              : use.samples && c.sample != Module::Built ? "sample module"
+                              : use.plots && c.plot != Module::Built     ? "plotting module"
+                                                                         : nullptr;
         ProgramRun run = runProgram(program, use.args);
         if (refused == nullptr) {
             EXPECT_EQ(run.exitCode, 0) << use.args[0] << ": " << run.err;
@@ -151,15 +165,18 @@ TEST_P(CliModuleInstallation, OnlyTheCommandsOfAModuleRefusedFail) {
         EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("reinstall tessan-host"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_FALSE(fs::exists(use.args.back())) << "an output of a command that failed";
+        if (use.args[0] != "sample") {
+            EXPECT_FALSE(fs::exists(use.args.back())) << "an output of a command that failed";
+        }
     }
 }
 
 const Installation kInstallations[] = {
-    {"Complete", Module::Built, Module::Built, ""},
-    {"WithoutModules", Module::Missing, Module::Missing, "it is not there"},
-    {"WithoutThePlottingModule", Module::Missing, Module::Built, "it is not there"},
-    {"ModulesOfAnotherBuild", Module::Foreign, Module::Foreign,
+    {"Complete", Module::Built, Module::Built, Module::Built, ""},
+    {"WithoutModules", Module::Missing, Module::Missing, Module::Missing, "it is not there"},
+    {"WithoutThePlottingModule", Module::Missing, Module::Built, Module::Built, "it is not there"},
+    {"WithoutTheSampleModule", Module::Built, Module::Built, Module::Missing, "it is not there"},
+    {"ModulesOfAnotherBuild", Module::Foreign, Module::Foreign, Module::Foreign,
      "it belongs to tessan-host 0.0-elsewhere, not to tessan-host "},
 };
 
