@@ -461,8 +461,9 @@ bool parseFitDescription(const std::string& text, const std::string& source,
                 refuse(root["series"], "a series fits single curves; Tessan_bmagAll fits spin pairs");
             d.series = series(root["series"], directory);
             if (root["parameters"]) d.parameters = parameters(root["parameters"]);
+            // A sample's names hold a '.' of their own (Fe.thickness).
             for (const DescribedParameter& p : d.parameters)
-                if (p.name.find('.') != std::string::npos)
+                if (d.sampleFile.empty() && p.name.find('.') != std::string::npos)
                     throw Refusal{p.line, "a series has no labels; name the parameter without one: '" +
                                               p.name.substr(p.name.find('.') + 1) + "'"};
             *description = std::move(d);
