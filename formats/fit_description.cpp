@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formats/series_values.h"
+#include "fit/methods/joint_series_refusals.h"
 #include "formats/text_file.h"
 #include "fit/problem/count_limits.h"
 #include "fit/problem/host_side_check.h"
@@ -392,8 +393,7 @@ DescribedSeries series(const YAML::Node& node, const std::string& directory) {
         if (!node["shared"].IsSequence()) refuse(node["shared"], "shared is a list of parameter names");
         for (const YAML::Node& name : node["shared"]) s.shared.push_back(text(name, "a shared parameter's name"));
         if (!s.shared.empty() && !s.start.empty())
-            refuse(node["start"], "shared fits the series as one problem from the model's values; "
-                                  "start belongs to separate fits");
+            refuse(node["start"], fit::jointWithSeparateFits("shared", "start"));
     }
     if (node["strict"]) s.strict = flag(node["strict"], "strict");
     if (node["q-min"]) s.qMin = number(node["q-min"], "q-min");

@@ -18,7 +18,7 @@ const char kAbout[] =
     "       tessan-host fit --sample FILE [--data FILE] [--vary NAME=LO:HI]... [--probe neutron|xray]\n"
     "                       [--energy KEV | --wavelength A] [--no-absorption] [--save-sample FILE]\n"
     "       tessan-host fit --problem FILE.yaml\n"
-    "       tessan-host fit --model FILE | --sample FILE --series FILE... [--vary NAME=LO:HI]...\n"
+    "       tessan-host fit (--model FILE | --sample FILE) --series FILE... [--vary NAME=LO:HI]...\n"
     "                       [--series-values V... | --series-key KEY | --series-regex RE]\n"
     "                       [--warm-start | --independent | --shared NAME...] [--strict]\n"
     "                       [--method lm|de|global|mcmc] [--seed N] [--population N]\n"

@@ -5,6 +5,7 @@
 #include "cli/commands/command_line.h"
 #include "cli/commands/fit_options.h"
 #include "formats/number_text.h"
+#include "fit/methods/joint_series_refusals.h"
 #include "fit/problem/count_limits.h"
 
 namespace tessan::cli {
@@ -101,10 +102,9 @@ std::string seriesCombinationProblem(const FitOptions& options) {
     if (s.warmStart && s.independent)
         return "--warm-start and --independent are two ways to start the fits; use one of them";
     if (!s.shared.empty() && (s.warmStart || s.independent))
-        return "--shared fits the series as one problem from the model's values; --warm-start "
-               "and --independent belong to separate fits";
+        return fit::jointWithSeparateFits("--shared", "--warm-start and --independent");
     if (!s.shared.empty() && options.method != "lm")
-        return "--shared fits the series as one problem by lm; give no --method " + options.method;
+        return fit::jointByOtherMethod("--shared", "--method " + options.method);
     if (options.method == "mcmc") return "--method mcmc samples one fit; a series is fitted by lm or de";
     if (!options.saveModel.empty() || !options.saveSample.empty())
         return std::string(options.saveModel.empty() ? "--save-sample writes one sample"
