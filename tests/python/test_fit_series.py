@@ -117,16 +117,22 @@ def test_the_joint_fit_is_the_command_lines_and_pickles(curves, host_program, tm
     assert all(same_values(a, b) for a, b in zip(again.fits, series.fits))
 
 
-def test_a_process_pool_gets_only_what_pickles(curves):
+def test_a_process_pool_gets_only_what_pickles(curves, tmp_path):
     local = tessan.fit_series(START, curves, VARY, start="independent")
-    sample = tessan.Sample.from_string(SAMPLE)
-    local_sample = tessan.fit_series(sample, curves, start="independent")
+    local_sample = tessan.fit_series(tessan.Sample.from_string(SAMPLE), curves, start="independent")
+    (tmp_path / "film.yaml").write_text(SAMPLE)
+    sample = tessan.Sample.from_file(tmp_path / "film.yaml")
     context = multiprocessing.get_context("spawn")  # fresh interpreters import tessan
     with concurrent.futures.ProcessPoolExecutor(2, mp_context=context) as pool:
         remote = tessan.fit_series(START, curves, VARY, map=pool.map, chunk=3)
         remote_sample = tessan.fit_series(sample, curves, map=pool.map, chunk=2)
     assert all(same_values(a, b) for a, b in zip(local.fits, remote.fits))
     assert all(same_values(a, b) for a, b in zip(local_sample.fits, remote_sample.fits))
+    # A sample read from a file travels as its text: a worker needs no file.
+    travelled = pickle.dumps(sample)
+    (tmp_path / "film.yaml").unlink()
+    arrived = pickle.loads(travelled)
+    assert repr(arrived) == repr(sample) and arrived.parameters == sample.parameters
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
