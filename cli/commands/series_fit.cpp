@@ -11,9 +11,9 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_progress.h"
+#include "cli/commands/instrument_options.h"
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
-#include "cli/commands/instrument_options.h"
 #include "cli/commands/sample_input.h"
 #include "cli/commands/series_curves.h"
 #include "formats/curve_setup.h"
@@ -225,10 +225,6 @@ SeriesTable tabulate(const FitOptions& options, const fit::FitFunction& function
     }
     return table;
 }
-
-}  // namespace
-
-namespace {
 
 // The model every curve is fitted with, from --model or --sample. A sample chooses the
 // function and adds its block's globals to `options`. False after the message (exit 2).

@@ -247,6 +247,8 @@ def fit_series(model, datasets: _Sequence,
     if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= max(1, len(datasets)):
         raise ValueError(f"chunk must be a whole number from 1 to {max(1, len(datasets))}, "
                          f"not {chunk!r}")
+    if vary is None and not isinstance(model, _tessan.Sample):
+        raise ValueError("vary is needed for a coefficient wave: {name: (lower, upper)}")
     settings = dict(options, resolution=resolution)
     vary = None if vary is None else dict(vary)
     series_values = range(len(datasets)) if values is None else values

@@ -163,6 +163,7 @@ def test_curves_that_cannot_be_fitted_are_named_and_the_series_goes_on(curves, t
 
 
 @pytest.mark.parametrize("arguments, words", [
+    ({"vary": None}, "vary is needed for a coefficient wave"),
     ({"values": [1, 2]}, "values gives 2 values for 4 files; give one per file"),
     ({"start": "cold"}, "start must be 'warm' or 'independent'"),
     ({"start": "warm", "map": map}, "a warm start fits the curves in order"),
@@ -175,8 +176,8 @@ def test_curves_that_cannot_be_fitted_are_named_and_the_series_goes_on(curves, t
     ({"shared": ["thickness9"]}, "shared parameter thickness9: unknown parameter 'thickness9'"),
     ({"shared": ["sld1"]}, "shared parameter sld1 is held"),
     ({"shared": ["scale"], "prior": {"scale": (1, 0.1)}}, "a shared parameter's prior would count once per curve"),
-], ids=["values", "start", "warm with map", "chunk", "shared with map", "shared with a start",
+], ids=["no vary", "values", "start", "warm with map", "chunk", "shared with map", "shared with a start",
         "shared by de", "shared with hessian", "shared unknown", "shared held", "shared prior"])
 def test_refuses_settings_that_cannot_be_used(curves, arguments, words):
     with pytest.raises(ValueError, match=re.escape(words)):
-        tessan.fit_series(START, curves, VARY, **arguments)
+        tessan.fit_series(START, curves, **{"vary": VARY, **arguments})
