@@ -228,7 +228,8 @@ def fit_series(model, datasets: _Sequence,
     fails records its reason. Raises ValueError for values not one per dataset, no
     datasets or more than 100 000, an unknown start, start="warm" with a map, a chunk
     out of range, and with shared: a name that is not a varied parameter, a start or a
-    map, or a method other than lm, in the words of tessan-host fit.
+    map, or a method other than lm, in the words of tessan-host fit, and no curve that
+    can be read and started from.
     """
     datasets = list(datasets)
     _tessan._tessan._check_series_curves(len(datasets))
