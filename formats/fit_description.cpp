@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formats/series_values.h"
+#include "fit/methods/joint_series_refusals.h"
 #include "formats/text_file.h"
 #include "fit/problem/count_limits.h"
 #include "fit/problem/host_side_check.h"
@@ -392,8 +393,7 @@ DescribedSeries series(const YAML::Node& node, const std::string& directory) {
         if (!node["shared"].IsSequence()) refuse(node["shared"], "shared is a list of parameter names");
         for (const YAML::Node& name : node["shared"]) s.shared.push_back(text(name, "a shared parameter's name"));
         if (!s.shared.empty() && !s.start.empty())
-            refuse(node["start"], "shared fits the series as one problem from the model's values; "
-                                  "start belongs to separate fits");
+            refuse(node["start"], fit::jointWithSeparateFits("shared", "start"));
     }
     if (node["strict"]) s.strict = flag(node["strict"], "strict");
     if (node["q-min"]) s.qMin = number(node["q-min"], "q-min");
@@ -461,8 +461,9 @@ bool parseFitDescription(const std::string& text, const std::string& source,
                 refuse(root["series"], "a series fits single curves; Tessan_bmagAll fits spin pairs");
             d.series = series(root["series"], directory);
             if (root["parameters"]) d.parameters = parameters(root["parameters"]);
+            // A sample's names hold a '.' of their own (Fe.thickness).
             for (const DescribedParameter& p : d.parameters)
-                if (p.name.find('.') != std::string::npos)
+                if (d.sampleFile.empty() && p.name.find('.') != std::string::npos)
                     throw Refusal{p.line, "a series has no labels; name the parameter without one: '" +
                                               p.name.substr(p.name.find('.') + 1) + "'"};
             *description = std::move(d);

@@ -19,6 +19,7 @@
 #include "fit/problem/problem.h"
 #include "python/bindings.h"
 #include "python/double_array.h"
+#include "python/fit_arguments.h"
 #include "python/fit_result.h"
 #include "python/fit_run.h"
 #include "python/fit_settings.h"
@@ -31,76 +32,6 @@ namespace tessan::python {
 
 namespace {
 
-std::vector<double> toVector(py::handle value, const char* argument) {
-    py::array_t<double> array = toDoubleArray(value, argument);
-    return std::vector<double>(array.data(), array.data() + array.size());
-}
-
-// None, or a real number (int or float, not bool).
-double optionalNumber(py::handle value, const char* argument, double absent) {
-    if (value.is_none()) return absent;
-    if (py::isinstance<py::bool_>(value) || !PyNumber_Check(value.ptr()) ||
-        PyComplex_Check(value.ptr())) {
-        throw py::value_error(std::string(argument) + " must be a number or None");
-    }
-    return py::cast<double>(value);
-}
-
-void throwIfProblem(const std::string& why) {
-    if (!why.empty()) throw py::value_error(why);
-}
-
-// {name: (mean, sd)}: a Gaussian prior on each named parameter.
-void addPriors(fit::Problem* problem, const py::dict& prior) {
-    for (auto item : prior) {
-        std::string name = py::str(item.first);
-        if (!py::isinstance<py::sequence>(item.second) || py::isinstance<py::str>(item.second) ||
-            py::len(item.second) != 2) {
-            throw py::value_error("prior['" + name + "'] must be a pair (mean, sd)");
-        }
-        auto pair = py::reinterpret_borrow<py::sequence>(item.second);
-        const double mean = optionalNumber(pair[0], ("prior['" + name + "'] mean").c_str(), NAN);
-        const double sd = optionalNumber(pair[1], ("prior['" + name + "'] sd").c_str(), NAN);
-        std::string error;
-        if (!problem->setPrior(name, mean, sd, &error)) throw py::value_error(error);
-    }
-}
-
-void addVaried(fit::Problem* problem, const py::dict& vary) {
-    for (auto item : vary) {
-        std::string name = py::str(item.first);
-        if (!py::isinstance<py::sequence>(item.second) || py::isinstance<py::str>(item.second) ||
-            py::len(item.second) != 2) {
-            throw py::value_error("vary['" + name + "'] must be a pair (lower, upper)");
-        }
-        auto bounds = py::reinterpret_borrow<py::sequence>(item.second);
-        const double lower = optionalNumber(bounds[0], ("vary['" + name + "'] lower").c_str(), NAN);
-        const double upper = optionalNumber(bounds[1], ("vary['" + name + "'] upper").c_str(), NAN);
-        std::string error;
-        if (!problem->vary(name, lower, upper, &error)) throw py::value_error(error);
-    }
-}
-
-// The columns of one measured curve: (q, r, dr or None, dq or None, source).
-struct Columns {
-    std::vector<double> q, r, dr, dq;
-    std::string source;
-};
-
-Columns toColumns(py::handle q, py::handle r, py::handle dr, py::handle dq, std::string source,
-                  const std::string& name) {
-    Columns c;
-    c.q = toVector(q, (name + "q").c_str());
-    c.r = toVector(r, (name + "r").c_str());
-    if (!dr.is_none()) c.dr = toVector(dr, (name + "dr").c_str());
-    if (!dq.is_none()) {
-        c.dq = toVector(dq, (name + "dq").c_str());
-        checkResolutionColumn(c.dq.data(), static_cast<int64_t>(c.dq.size()), (name + "dq").c_str());
-    }
-    c.source = std::move(source);
-    return c;
-}
-
 py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, py::handle dqColumn,
                   const std::string& source, py::handle spinDown, const py::dict& vary,
                   const std::string& function, const std::string& method, double qOffset,
@@ -112,45 +43,19 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
                   py::handle theta, py::handle dthetaColumn, py::handle wavelengths,
                   const std::string& footprint, py::handle beamWidth, py::handle sampleLength,
                   py::handle thetaOffset, py::handle dTheta, py::handle dLambdaOverLambda,
-                  const std::string& objective) {
+                  const std::string& objective, const py::dict& initial) {
     FitSettings settings = toFitSettings(method, uncertainty, seed, population, maxEvaluations,
                                          threads, walkers, steps, burn, thin, globals);
     std::string error;
-    fit::Measurement m;
-    m.function = fit::findFitFunction(function, &error);
-    if (m.function == nullptr) throw py::value_error("function: " + error);
-    // A compiled sample (tessan.Sample) recomputes the wave from its own parameters.
-    m.coefficientModel = compiledSampleOf(coefs);
-    if (m.coefficientModel) {
-        m.coefficients.assign(py::len(coefs.attr("coefficients")), 0.0);
-        std::vector<double> start;
-        for (const fit::ModelParameter& p : m.coefficientModel->parameters()) start.push_back(p.value);
-        m.coefficientModel->compute(start.data(), m.coefficients.data());
-    } else {
-        m.coefficients = toVector(coefs, "model");
-    }
-    throwIfProblem(fit::qOffsetProblem("q_offset", qOffset));
-    m.hostSide.qOffset = qOffset;
-    m.hostSide.dQ = optionalNumber(dq, "dq", NAN);
-    m.hostSide.dQPercent = optionalNumber(dqPercent, "dq_percent", NAN);
-    if (!dq.is_none()) throwIfProblem(fit::resolutionProblem("dq", m.hostSide.dQ));
-    if (!dqPercent.is_none()) throwIfProblem(fit::resolutionProblem("dq_percent", m.hostSide.dQPercent));
-    m.hostSide.resolution = toResolution(resolution);
-    const std::string spin = spinDown.is_none() ? "" : "up.";
-    Columns up = toColumns(q, r, dr, dqColumn, source, spin);
-    m.q = std::move(up.q);
-    m.r = std::move(up.r);
-    m.dr = std::move(up.dr);
-    m.dq = std::move(up.dq);
-    m.source = up.source;
+    fit::Measurement m = curveMeasurement(
+        coefs, {function, qOffset, dq, dqPercent, resolution, qMin, qMax, unweighted});
+    setColumns(q, r, dr, dqColumn, source, spinDown.is_none() ? "" : "up.", &m);
     if (!spinDown.is_none()) {
         auto down = py::reinterpret_borrow<py::tuple>(spinDown);
-        Columns c = toColumns(down[0], down[1], down[2], down[3], py::cast<std::string>(down[4]), "down.");
+        fit::Measurement c;
+        setColumns(down[0], down[1], down[2], down[3], py::cast<std::string>(down[4]), "down.", &c);
         m.spinDown = {std::move(c.q), std::move(c.r), std::move(c.dr), std::move(c.dq), {}, c.source};
     }
-    m.qMin = optionalNumber(qMin, "q_min", -INFINITY);
-    m.qMax = optionalNumber(qMax, "q_max", INFINITY);
-    m.unweighted = unweighted;
     if (!cli::parseObjective(objective, &m.objective, &error)) throw py::value_error(error);
     if (!theta.is_none()) {
         // An angle scan read by tessan.read_data: its angles and the source's lines.
@@ -174,6 +79,7 @@ py::dict fitModel(py::handle coefs, py::handle q, py::handle r, py::handle dr, p
     }
     fit::Problem problem;
     if (!problem.addMeasurement(std::move(m), &error)) throw py::value_error(error);
+    setStarts(&problem, initial);
     addVaried(&problem, vary);
     addPriors(&problem, prior);
     if (!problem.validate(&error)) throw py::value_error(error);
@@ -224,7 +130,7 @@ void bindFit(py::module_& module) {
                py::arg("prior"), py::arg("uncertainty"),
                py::arg("theta"), py::arg("dtheta_column"), py::arg("wavelengths"), py::arg("footprint"),
                py::arg("beam_width"), py::arg("sample_length"), py::arg("theta_offset"), py::arg("dtheta"),
-               py::arg("dlambda_over_lambda"), py::arg("objective"),
+               py::arg("dlambda_over_lambda"), py::arg("objective"), py::arg("initial"),
                "One measurement (or spin pair) fitted by the fitting library; see tessan.fit.");
     module.def("_fit_problem", &fitProblem, py::arg("path"), py::arg("method"), py::arg("seed"),
                py::arg("population"), py::arg("max_evaluations"), py::arg("threads"),

@@ -67,8 +67,8 @@ void sample(const fit::Evaluator& evaluator, const FitSettings& s, FitRun* run) 
     }
 }
 
-// Each curve's χ² at the optimum from the residuals the fit minimised, and the model at
-// every measured point. Returns the plug-in's code.
+}  // namespace
+
 int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin, FitRun* run) {
     const fit::Problem& problem = evaluator.problem();
     const std::vector<double>& values = run->summary.values;
@@ -118,8 +118,6 @@ int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin,
     }
     return 0;
 }
-
-}  // namespace
 
 FitRun runFit(const fit::Problem& problem, FitSettings settings) {
     // Ctrl-C: the main thread's signal handlers run when the fit reports progress; a

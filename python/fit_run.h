@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/evaluation/evaluator.h"
 #include "fit/methods/posterior_sampling.h"
 #include "fit/problem/problem.h"
 #include "fit/results/summary.h"
@@ -33,6 +34,11 @@ struct FitRun {
     std::vector<std::vector<double>> coefficients;  // per measurement, fitted
     std::vector<FittedCurve> curves;
 };
+
+// [without the GIL] Each curve's chi^2 at the summary's values, from the residuals the
+// fit minimised, and the fitted model at every measured point, into `run`. Returns the
+// plug-in's code.
+int fittedCurves(const fit::Evaluator& evaluator, const standin::Plugin& plugin, FitRun* run);
 
 // Runs the method on the problem. KeyboardInterrupt when Ctrl-C stopped it, ValueError
 // for options or a start that cannot be used (the library's own words),

@@ -20,6 +20,12 @@ std::optional<int> runDescribedSeries(const FitOptions& options, std::ostream& o
     FitOptions series = options;
     series.problemFile.clear();
     series.modelFile = description.modelFile;
+    series.sampleFile = description.sampleFile;
+    // Seen as the description says, as a description's fit of measurements sees it.
+    series.probe = ProbeOptions{};
+    series.probe.probe = description.probe;
+    series.probe.energy = description.energy;
+    series.probe.wavelength = description.wavelength;
     series.function = description.function;
     series.functionGiven = description.functionLine > 0;
     series.globals = description.globals;

@@ -1,6 +1,6 @@
-// A fit description with `series:` run as `tessan-host fit --series` runs: its model,
-// function, globals, parameters and series become the command's options, and the
-// command line adds the method, its counts and the outputs.
+// A fit description with `series:` run as `tessan-host fit --series` runs: its model or
+// sample (with its probe), function, globals, parameters and series become the command's
+// options, and the command line adds the method, its counts and the outputs.
 #ifndef TESSAN_CLI_COMMANDS_DESCRIBED_SERIES_H
 #define TESSAN_CLI_COMMANDS_DESCRIBED_SERIES_H
 

@@ -18,7 +18,7 @@ const char kAbout[] =
     "       tessan-host fit --sample FILE [--data FILE] [--vary NAME=LO:HI]... [--probe neutron|xray]\n"
     "                       [--energy KEV | --wavelength A] [--no-absorption] [--save-sample FILE]\n"
     "       tessan-host fit --problem FILE.yaml\n"
-    "       tessan-host fit --model FILE --series FILE... --vary NAME=LO:HI ...\n"
+    "       tessan-host fit (--model FILE | --sample FILE) --series FILE... [--vary NAME=LO:HI]...\n"
     "                       [--series-values V... | --series-key KEY | --series-regex RE]\n"
     "                       [--warm-start | --independent | --shared NAME...] [--strict]\n"
     "                       [--method lm|de|global|mcmc] [--seed N] [--population N]\n"
@@ -149,8 +149,8 @@ std::string combinationProblem(const FitOptions& options) {
             !options.objective.empty())
             return "--problem describes the function, the model, the data, their Q windows, "
                    "resolutions and the varied parameters; give them in the file, not as options";
-    } else if (!options.series.given()) {
-        if (options.function == "Tessan_bmagAll")
+    } else {
+        if (!options.series.given() && options.function == "Tessan_bmagAll")
             return "Tessan_bmagAll gives two spin states and is fitted to a spin pair of "
                    "measurements: describe it in a --problem file, data: {up: FILE, down: FILE}";
         if (!options.sampleFile.empty() && !options.modelFile.empty())
@@ -159,7 +159,8 @@ std::string combinationProblem(const FitOptions& options) {
             return "--model FILE or --sample FILE is needed: the film to start from";
         if (!options.saveSample.empty() && options.sampleFile.empty())
             return "--save-sample writes a fitted --sample FILE; --save-model writes a fitted model";
-        if (options.dataFile.empty()) return "--data FILE is needed: the measurement to fit";
+        if (!options.series.given() && options.dataFile.empty())
+            return "--data FILE is needed: the measurement to fit";
     }
     if (!mcmc && (options.walkers || options.steps || options.burn || options.thin ||
                   !options.chainFile.empty() || !options.profileBandFile.empty() ||
@@ -325,7 +326,9 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     declareSeriesOptions(line, &parsed.series);
     if (std::optional<int> status = line.parse(args, out, err)) return status;
     shareProbeOptions(&parsed.probe, &parsed.instrument, !parsed.sampleFile.empty());
-    if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty()) parsed.dataFile = parsed.sampleFile;
+    // An .ort sample is its own data, unless a series names the data.
+    if (isOrsoFile(parsed.sampleFile) && parsed.dataFile.empty() && !parsed.series.given())
+        parsed.dataFile = parsed.sampleFile;
     std::string problem = combinationProblem(parsed);
     if (!problem.empty()) return line.misuse(err, problem);
     *options = std::move(parsed);

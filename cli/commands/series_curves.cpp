@@ -2,14 +2,21 @@
 
 #include <cmath>
 
+#include "cli/commands/sample_input.h"
 #include "formats/text_file.h"
 #include "fit/methods/joint_series.h"
 
 namespace tessan::cli {
 
-CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* function,
-                           std::vector<double> coefficients, ModelHostSide modelSide) {
-    return [&options, function, coefficients = std::move(coefficients), modelSide](
+namespace {
+
+// Either model: `coefficientModel` null for a plain coefficient wave.
+CurveModel curvesOf(const FitOptions& options, const fit::FitFunction* function,
+                    std::vector<double> coefficients, ModelHostSide modelSide,
+                    std::shared_ptr<const fit::CoefficientModel> coefficientModel,
+                    std::string modelSource) {
+    return [&options, function, coefficients = std::move(coefficients), modelSide,
+            coefficientModel = std::move(coefficientModel), modelSource = std::move(modelSource)](
                const MeasuredData& data, const std::string& source, fit::Problem* problem,
                std::string* error) {
         ModelHostSide commandLine;
@@ -22,6 +29,7 @@ CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* fu
         fit::Measurement m;
         m.function = function;
         m.coefficients = coefficients;
+        m.coefficientModel = coefficientModel;
         m.hostSide = mergedHostSide(modelSide, commandLine);
         m.q = data.q;
         m.r = data.r;
@@ -29,7 +37,7 @@ CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* fu
         m.dq = data.dq;
         m.lines = data.lines;
         m.source = source;
-        m.modelSource = options.modelFile;
+        m.modelSource = modelSource;
         if (std::optional<double> qMin = options.qMin ? options.qMin : modelSide.qMin) m.qMin = *qMin;
         if (std::optional<double> qMax = options.qMax ? options.qMax : modelSide.qMax) m.qMax = *qMax;
         m.unweighted = options.unweighted;
@@ -55,6 +63,20 @@ CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* fu
         }
         return problem->validate(error);
     };
+}
+
+}  // namespace
+
+CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* function,
+                           std::vector<double> coefficients, ModelHostSide modelSide) {
+    return curvesOf(options, function, std::move(coefficients), modelSide, nullptr, options.modelFile);
+}
+
+CurveModel sampleCurves(const FitOptions& options, const fit::FitFunction* function,
+                        std::shared_ptr<const sample::CompiledSample> sample) {
+    std::vector<double> coefficients = sample->coefficients();
+    const ModelHostSide side = sampleHostSide(*sample);
+    return curvesOf(options, function, std::move(coefficients), side, std::move(sample), options.sampleFile);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // The curves of a series as read: each file's data and series value, and the problem
 // one model builds for it; a file that cannot be used keeps its reason instead.
 //
-// A curve's problem comes from a CurveModel: today the coefficient wave of --model with
-// the command line's host side, Q window and --vary; a sample description is another
-// CurveModel, and nothing else of the series changes.
+// A curve's problem comes from a CurveModel: the coefficient wave of --model, or the
+// compiled --sample whose named parameters set the wave, each with the command line's
+// host side, Q window and --vary; nothing else of the series tells them apart.
 #ifndef TESSAN_CLI_COMMANDS_SERIES_CURVES_H
 #define TESSAN_CLI_COMMANDS_SERIES_CURVES_H
 
@@ -19,6 +19,7 @@
 #include "formats/series_values.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/problem.h"
+#include "sample/compile/compiled_sample.h"
 
 namespace tessan::cli {
 
@@ -32,6 +33,12 @@ using CurveModel = std::function<bool(const MeasuredData& data, const std::strin
 // must outlive the model.
 CurveModel modelFileCurves(const FitOptions& options, const fit::FitFunction* function,
                            std::vector<double> coefficients, ModelHostSide modelSide);
+
+// The model of --sample: the compiled sample's wave and parameters (their vary ranges
+// the sample's, --vary adding or overriding), its host values under the command line's.
+// The sample is shared by every curve's problem (its compute() is safe on any thread).
+CurveModel sampleCurves(const FitOptions& options, const fit::FitFunction* function,
+                        std::shared_ptr<const sample::CompiledSample> sample);
 
 // What fails for every file, found before any is read: the model's own checks and
 // --vary on a made-up curve of 1 000 points, then the --shared names.

@@ -11,8 +11,10 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/fit_progress.h"
+#include "cli/commands/instrument_options.h"
 #include "cli/commands/least_squares.h"
 #include "cli/commands/misuse.h"
+#include "cli/commands/sample_input.h"
 #include "cli/commands/series_curves.h"
 #include "formats/curve_setup.h"
 #include "formats/fit_report.h"
@@ -224,16 +226,60 @@ SeriesTable tabulate(const FitOptions& options, const fit::FitFunction& function
     return table;
 }
 
+// The model every curve is fitted with, from --model or --sample. A sample chooses the
+// function and adds its block's globals to `options`. False after the message (exit 2).
+bool seriesModel(FitOptions* options, const fit::FitFunction** function, CurveModel* model,
+                 std::ostream& err) {
+    std::string why;
+    if (options->sampleFile.empty()) {
+        std::vector<double> coefficients;
+        ModelHostSide modelSide;
+        if (!readModelFile(options->modelFile, &coefficients, &modelSide, &why)) {
+            err << "tessan-host fit: " << why << '\n';
+            return false;
+        }
+        *model = modelFileCurves(*options, *function, std::move(coefficients), modelSide);
+        return true;
+    }
+    auto compiled = std::make_shared<sample::CompiledSample>();
+    if (!loadSample(options->sampleFile, options->probe, compiled.get(), err, &why)) {
+        err << "tessan-host fit: " << why << '\n';
+        return false;
+    }
+    if (compiled->function() == "Tessan_bmagAll") {
+        err << "tessan-host fit: " << options->sampleFile
+            << " is magnetic: a series fits single curves; Tessan_bmagAll fits spin pairs\n";
+        return false;
+    }
+    if (options->functionGiven && options->function != compiled->function()) {
+        err << "tessan-host fit: " << options->sampleFile << ": the sample's media choose "
+            << compiled->function() << ", not " << options->function << "; leave the function out\n";
+        return false;
+    }
+    if (!addSampleGlobals(*compiled, &options->globals, &why)) {
+        reportMisuse(err, "fit", why);
+        return false;
+    }
+    options->function = compiled->function();
+    *function = fit::findFitFunction(options->function, &why);
+    *model = sampleCurves(*options, *function, std::move(compiled));
+    return true;
+}
+
 }  // namespace
 
-int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err) {
+int runSeriesFit(const FitOptions& given, std::ostream& out, std::ostream& err) {
+    FitOptions options = given;  // a sample sets the function and its globals
     const SeriesOptions& s = options.series;
     std::string why = globalsProblem(options.globals);
+    if (why.empty())
+        why = probeWithoutSample(options.probe, options.sampleFile, instrumentGiven(options.instrument));
     if (!why.empty()) return reportMisuse(err, "fit", why);
     if (s.valuesGiven && !checkSeriesValueCount("--series-values", s.values.size(), s.files.size(), &why))
         return reportMisuse(err, "fit", why);
     RunFiles files;
     files.input("--model", options.modelFile);
+    files.input("--sample", options.sampleFile);
     for (const std::string& file : s.files) files.input("--series", file);
     files.input("--plugin", options.pluginPath);
     files.output("-o", options.outputFile);
@@ -243,14 +289,10 @@ int runSeriesFit(const FitOptions& options, std::ostream& out, std::ostream& err
     const fit::FitFunction* function = fit::findFitFunction(options.function, &why);
     if (function == nullptr) return reportMisuse(err, "fit", why);
 
-    std::vector<double> coefficients;
-    ModelHostSide modelSide;
-    if (!readModelFile(options.modelFile, &coefficients, &modelSide, &why)) {
-        err << "tessan-host fit: " << why << '\n';
-        return kExitUsage;
-    }
-    const CurveModel model = modelFileCurves(options, function, coefficients, modelSide);
-    if (!checkSeriesModel(model, options.modelFile, s.shared, &why)) {
+    CurveModel model;
+    if (!seriesModel(&options, &function, &model, err)) return kExitUsage;
+    const std::string& modelSource = options.sampleFile.empty() ? options.modelFile : options.sampleFile;
+    if (!checkSeriesModel(model, modelSource, s.shared, &why)) {
         err << "tessan-host fit: " << why << '\n';
         return kExitUsage;
     }

@@ -5,30 +5,31 @@
 #include "cli/commands/command_line.h"
 #include "cli/commands/fit_options.h"
 #include "formats/number_text.h"
+#include "fit/methods/joint_series_refusals.h"
 #include "fit/problem/count_limits.h"
 
 namespace tessan::cli {
 
 const char kSeriesHelp[] =
-    "A series (--series FILE...): one fit per file, of the same model with the same\n"
-    "--vary, such as the curves of a kinetic or temperature run. --warm-start (default)\n"
-    "starts each fit from the previous fit's values, in the order given; --independent\n"
-    "starts every fit from the model's values and runs the fits at once, one per thread\n"
-    "(--threads). Each curve's series value comes from --series-values (one per file),\n"
-    "from --series-key, a dotted path into each ORSO header (a number, a quantity's\n"
-    "magnitude, or a timestamp, given in seconds after the earliest), or from\n"
-    "--series-regex, matched against each file's name (its group, or the whole match).\n"
-    "-o writes the CSV table (file, series_value, every varied parameter and its sigma,\n"
-    "chi2_per_point, status, message; standard output without -o), --report the JSON\n"
-    "report with one entry per curve, --plot each varied parameter against the series\n"
-    "value. A file that cannot be read and a fit that fails or stops at its limit are\n"
-    "marked in the table and the series goes on; --strict stops at the first (exit 2\n"
-    "for a file, 3 for a fit). --shared NAME... fits those varied parameters once for\n"
-    "all curves and the others per curve, as one problem; unlike a --problem file, a\n"
-    "series shares only the names given. --max-evaluations counts per curve (a joint fit\n"
-    "may use that many times the curves). A fit description takes the same series in\n"
-    "place of its measurements (series: files, values | key | regex, start, shared,\n"
-    "strict, and the curve settings q-min ... unweighted); see the README.\n";
+    "A series (--series FILE...): one fit per file, of the same --model or --sample with\n"
+    "the same varied parameters, such as the curves of a kinetic or temperature run.\n"
+    "--warm-start (default) starts each fit from the previous fit's values, in the order\n"
+    "given; --independent starts every fit from the model's values and runs the fits at\n"
+    "once, one per thread (--threads). Each curve's series value comes from\n"
+    "--series-values (one per file), from --series-key, a dotted path into each ORSO\n"
+    "header (a number, a quantity's magnitude, or a timestamp, given in seconds after the\n"
+    "earliest), or from --series-regex, matched against each file's name (its group, or\n"
+    "the whole match). -o writes the CSV table (file, series_value, every varied\n"
+    "parameter and its sigma, chi2_per_point, status, message; standard output without\n"
+    "-o), --report the JSON report with one entry per curve, --plot each varied parameter\n"
+    "against the series value. A file that cannot be read and a fit that fails or stops\n"
+    "at its limit are marked in the table and the series goes on; --strict stops at the\n"
+    "first (exit 2 for a file, 3 for a fit). --shared NAME... fits those varied\n"
+    "parameters once for all curves and the others per curve, as one problem; unlike a\n"
+    "--problem file, a series shares only the names given. --max-evaluations counts per\n"
+    "curve (a joint fit may use that many times the curves). A fit description takes the\n"
+    "same series in place of its measurements (series: files, values | key | regex,\n"
+    "start, shared, strict, and the curve settings q-min ... unweighted); see the README.\n";
 
 void declareSeriesOptions(CommandLine& line, SeriesOptions* options) {
     line.values("--series", -1, "FILE...",
@@ -101,14 +102,14 @@ std::string seriesCombinationProblem(const FitOptions& options) {
     if (s.warmStart && s.independent)
         return "--warm-start and --independent are two ways to start the fits; use one of them";
     if (!s.shared.empty() && (s.warmStart || s.independent))
-        return "--shared fits the series as one problem from the model's values; --warm-start "
-               "and --independent belong to separate fits";
+        return fit::jointWithSeparateFits("--shared", "--warm-start and --independent");
     if (!s.shared.empty() && options.method != "lm")
-        return "--shared fits the series as one problem by lm; give no --method " + options.method;
+        return fit::jointByOtherMethod("--shared", "--method " + options.method);
     if (options.method == "mcmc") return "--method mcmc samples one fit; a series is fitted by lm or de";
-    if (!options.saveModel.empty())
-        return "--save-model writes one model; a series' fitted values are in its table (-o) "
-               "and report (--report)";
+    if (!options.saveModel.empty() || !options.saveSample.empty())
+        return std::string(options.saveModel.empty() ? "--save-sample writes one sample"
+                                                     : "--save-model writes one model") +
+               "; a series' fitted values are in its table (-o) and report (--report)";
     if (options.threads && uint64_t(*options.threads) > fit::threadRange().highest)
         return fit::countOutOfRange("--threads", fit::threadRange(), std::to_string(*options.threads));
     return "";

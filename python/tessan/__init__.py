@@ -16,8 +16,9 @@ read_data(path)  measured data: plain columns, ORSO (.ort) or Igor Text (.itx)
 fit()            a model fitted to measured data: Levenberg-Marquardt, differential
                  evolution, or posterior sampling around the optimum
 fit_problem()    the fit a description file (YAML) describes, as tessan-host fit --problem
-fit_series()     every curve of a series fitted with one model, in order or at once, on
-                 the local processors or through a map such as a Dask client's
+fit_series()     every curve of a series fitted with one model or sample, in order or at
+                 once, on the local processors or through a map such as a Dask
+                 client's, or jointly with shared parameters
 PluginError      a nonzero result code of the plug-in
 
 Units: Q in Å⁻¹; thicknesses and roughnesses in Å; SLDs in 1e-6 Å⁻².
@@ -34,9 +35,9 @@ from . import _tessan
 from ._tessan import PluginError, Sld, layout, reflectivity, sld, sld_profile
 
 __all__ = ["Data", "Dataset", "fit", "fit_problem", "fit_series", "FitResult", "Function",
-           "functions", "layout", "PluginError", "Posterior", "read_data", "reflectivity",
-           "Sample", "SampleCall", "SampleParameter", "SeriesResult", "sld", "Sld",
-           "sld_profile"]
+           "functions", "JointSummary", "layout", "PluginError", "Posterior", "read_data",
+           "reflectivity", "Sample", "SampleCall", "SampleParameter", "SeriesResult", "sld",
+           "Sld", "sld_profile"]
 
 _tessan._load(_os.path.join(_os.path.dirname(__file__), "_plugin", "tessan.so"))
 _atexit.register(_tessan._unload)
@@ -270,6 +271,53 @@ def _priors(prior):
     return dict(prior)
 
 
+def _resolved_model(model, vary, function, globals, host, footprint=None, probe=None,
+                    energy=None, wavelength=None, absorption=True):
+    """(model, function, globals) as the compiled part takes them: a tessan.Sample
+    compiled for the probe (it chooses the function and adds its block's globals), a
+    model file read, or the coefficient wave given. `host` holds the host's starts by
+    keyword (q_offset, dq, dq_percent, resolution, and for an angle scan theta_offset,
+    dtheta, beam_width, sample_length); those that are None are filled from the
+    sample's or the model file's values."""
+    if isinstance(model, Sample):
+        # Its parameters are fitted; the file's vary ranges, then `vary`, say which.
+        model = model._compile(probe, energy, wavelength, absorption)
+        function = model.function
+        if model.globals:
+            globals = {**model.globals, **(globals or {})}
+        if host["q_offset"] is None:
+            host["q_offset"] = model.host_value("qOffset")
+        if host["dq"] is None and host["dq_percent"] is None:
+            host["dq"], host["dq_percent"] = model.host_value("dQ"), model.host_value("dQPercent")
+    elif vary is None:
+        raise ValueError("vary is needed for a coefficient wave: {name: (lower, upper)}")
+    if isinstance(model, (str, bytes, _os.PathLike)):
+        model, values = _tessan._read_model(_os.fspath(model))
+        if host["q_offset"] is None:
+            host["q_offset"] = values.get("qOffset")
+        if host["dq"] is None and host["dq_percent"] is None:
+            host["dq"], host["dq_percent"] = values.get("dQ"), values.get("dQPercent")
+        if host["resolution"] is None:
+            host["resolution"] = values.get("resolution")
+        for key, name in (("theta_offset", "thetaOffset"), ("dtheta", "dTheta")):
+            if host[key] is None:
+                host[key] = values.get(name)
+        if footprint not in (None, "none"):
+            for key, name in (("beam_width", "beamWidth"), ("sample_length", "sampleLength")):
+                if host[key] is None:
+                    host[key] = values.get(name)
+    return model, function, globals
+
+
+def _starts(initial):
+    """The initial argument as a dict, {} for None."""
+    if initial is None:
+        return {}
+    if not isinstance(initial, _Mapping):
+        raise ValueError("initial must be a dict of names and starting values")
+    return dict(initial)
+
+
 def _as_data(data, resolution):
     """A tessan.Data and its source name, from a Data or a file."""
     if isinstance(data, (str, bytes, _os.PathLike)):
@@ -341,7 +389,8 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
         uncertainty: str = "gauss-newton", footprint: _Optional[str] = None,
         beam_width: _Optional[float] = None, sample_length: _Optional[float] = None,
         theta_offset: _Optional[float] = None, dtheta: _Optional[float] = None,
-        dlambda_over_lambda: _Optional[float] = None, objective: str = "chi2") -> FitResult:
+        dlambda_over_lambda: _Optional[float] = None, objective: str = "chi2",
+        initial: _Optional[_Mapping[str, float]] = None) -> FitResult:
     """Fits a model to measured data with the fitting library of ``tessan-host fit``.
 
     model: a tessan.Sample (its parameters are fitted, those with a vary range in the
@@ -371,6 +420,8 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
       dq_percent and a data file's dQ column are a FWHM ("fwhm", the default for dq
       and dq_percent) or a standard deviation ("sigma"). A resolution must be finite
       and 0 or more, an offset finite.
+    initial: {name: value}, starts in place of the model's (a warm start from an
+      earlier fit's values, say); a varied start must lie inside its bounds.
     q_min, q_max: only points with q_min <= Q <= q_max (measured Q) enter χ².
     unweighted: every dR taken as 1 (for data without uncertainties).
     objective: "chi2" (default) or "log": Σ(log10 R − log10 model)² unweighted, the
@@ -389,33 +440,15 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
     model is not finite, ...), tessan.PluginError for a result code of the plug-in.
     """
     data_resolution = resolution  # a data file's column follows only what is given here
-    if isinstance(model, Sample):
-        # Its parameters are fitted; the file's vary ranges, then `vary`, say which.
-        model = model._compile(probe, energy, wavelength, absorption)
-        function = model.function
-        if model.globals:
-            globals = {**model.globals, **(globals or {})}
-        if q_offset is None:
-            q_offset = model.host_value("qOffset")
-        if dq is None and dq_percent is None:
-            dq, dq_percent = model.host_value("dQ"), model.host_value("dQPercent")
-    elif vary is None:
-        raise ValueError("vary is needed for a coefficient wave: {name: (lower, upper)}")
-    if isinstance(model, (str, bytes, _os.PathLike)):
-        model, host = _tessan._read_model(_os.fspath(model))
-        if q_offset is None:
-            q_offset = host.get("qOffset")
-        if dq is None and dq_percent is None:
-            dq, dq_percent = host.get("dQ"), host.get("dQPercent")
-        if resolution is None:
-            resolution = host.get("resolution")
-        if theta_offset is None:
-            theta_offset = host.get("thetaOffset")
-        if dtheta is None:
-            dtheta = host.get("dTheta")
-        if footprint not in (None, "none"):
-            beam_width = host.get("beamWidth") if beam_width is None else beam_width
-            sample_length = host.get("sampleLength") if sample_length is None else sample_length
+    host = {"q_offset": q_offset, "dq": dq, "dq_percent": dq_percent, "resolution": resolution,
+            "theta_offset": theta_offset, "dtheta": dtheta, "beam_width": beam_width,
+            "sample_length": sample_length}
+    model, function, globals = _resolved_model(model, vary, function, globals, host, footprint,
+                                               probe, energy, wavelength, absorption)
+    q_offset, dq, dq_percent, resolution = (host[k] for k in ("q_offset", "dq", "dq_percent",
+                                                                "resolution"))
+    theta_offset, dtheta, beam_width, sample_length = (
+        host[k] for k in ("theta_offset", "dtheta", "beam_width", "sample_length"))
     pair = _spin_pair(data)
     spin_down = None
     if pair is not None:
@@ -433,7 +466,8 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
                           population, max_evaluations, threads, walkers, steps, burn, thin,
                           globals, _priors(prior), uncertainty, data.theta, data.dtheta,
                           data.wavelengths, footprint or "", beam_width, sample_length,
-                          theta_offset, dtheta, dlambda_over_lambda, objective)
+                          theta_offset, dtheta, dlambda_over_lambda, objective,
+                          _starts(initial))
     return FitResult(report)
 
 
@@ -515,16 +549,31 @@ class Sample:
     def from_string(cls, text: str) -> "Sample":
         return cls(text=text)
 
+    def __getstate__(self):
+        # The text itself, so that a worker elsewhere needs no file; messages still
+        # name the file.
+        text = self._text
+        if text is None:
+            with open(self._path, encoding="utf-8-sig") as file:
+                text = file.read()
+        return {"path": self._path, "text": text}
+
+    def __setstate__(self, state):
+        self._path = state["path"]
+        self._text = state["text"]
+        self._compiled_for = {}
+
     def _compile(self, probe: _Optional[str] = None, energy: _Optional[float] = None,
                  wavelength: _Optional[float] = None, absorption: bool = True):
         key = (probe, energy, wavelength, absorption)
         if key not in self._compiled_for:
-            if self._path is not None:
+            if self._text is None:
                 compiled = _tessan._compile_sample_file(self._path, probe or "", energy,
                                                         wavelength, absorption)
             else:
-                compiled = _tessan._compile_sample_text(self._text, "<string>", probe or "",
-                                                        energy, wavelength, absorption)
+                compiled = _tessan._compile_sample_text(self._text, self._path or "<string>",
+                                                        probe or "", energy, wavelength,
+                                                        absorption)
             self._compiled_for[key] = compiled
         return self._compiled_for[key]
 
@@ -557,4 +606,4 @@ class Sample:
         return f"<tessan.Sample {self._path or 'from a string'}: {self.coefficients().function}>"
 
 
-from .series import SeriesResult, fit_series  # noqa: E402  (it uses fit and read_data)
+from .series import JointSummary, SeriesResult, fit_series  # noqa: E402  (it uses fit and read_data)

@@ -1,13 +1,15 @@
 // tessan-host fit --series against the built module: a temperature series of ORSO
 // files whose film thickens, fitted with warm starts and every output, with a file that
 // cannot be read marked and skipped (and stopping the run under --strict); the same
-// series with a shared parameter; and the table of refused combinations.
+// series with a shared parameter; the series of a sample; and the tables of refused
+// combinations.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -164,6 +166,96 @@ TEST_F(CliSeries, ADescriptionsSeriesFitsAsTheCommandLineDoes) {
     EXPECT_NE(bad.err.find(path("bad.yaml") + ":4: unknown parameter 'thickness7'"), std::string::npos) << bad.err;
 }
 
+// The film of kStart in the sample language, varied as run() varies the wave.
+const char kStartSample[] =
+    "stack: vacuum | film | substrate\n"
+    "layers:\n"
+    "  film: {material: {sld: 4.2e-6}, thickness: {magnitude: 110, unit: angstrom, vary: [80, 160]},\n"
+    "         roughness: {magnitude: 5, unit: angstrom, vary: [1, 10]}}\n"
+    "  substrate: {material: {sld: 2.07e-6}, roughness: {magnitude: 3, unit: angstrom, vary: [1, 10]}}\n"
+    "background: 2e-7\n";
+
+// Each column of a series table by its header's name, the rows below it.
+std::map<std::string, std::vector<std::string>> columnsByName(
+    const std::vector<std::vector<std::string>>& rows) {
+    std::map<std::string, std::vector<std::string>> columns;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (size_t k = 0; k < rows[0].size() && k < rows[r].size(); ++k)
+            columns[rows[0][k]].push_back(rows[r][k]);
+    return columns;
+}
+
+// A sample's series is its coefficient wave's: the same fits under the sample's names,
+// from the command line (warm starts, and jointly with a shared name) and from a
+// description's sample:, whose dotted names are the sample's own.
+TEST_F(CliSeries, ASampleFitsAsItsCoefficientWaveDoes) {
+    const std::string sample = files.write("start.yaml", kStartSample);
+    const std::pair<const char*, const char*> names[] = {
+        {"thickness1", "film.thickness"}, {"roughness1", "film.roughness"},
+        {"roughnessBacking", "substrate.roughness"}};
+    const auto sampleRun = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"fit", "--sample", sample, "--series"};
+        args.insert(args.end(), curves.begin(), curves.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runProgram(TESSAN_HOST_PROGRAM, args);
+    };
+    files.write("series.yaml",
+                "sample: start.yaml\nseries:\n  files: [\"T3*K.ort\"]\n  shared: [substrate.roughness]\n"
+                "parameters:\n  film.thickness: [90, 150]\n");
+    for (const bool joint : {false, true}) {
+        const std::vector<std::string> shared =
+            joint ? std::vector<std::string>{"--shared", "roughnessBacking"} : std::vector<std::string>{};
+        ProgramRun wave = run(shared);
+        ASSERT_EQ(wave.exitCode, 0) << wave.err;
+        ProgramRun fitted = sampleRun(joint ? std::vector<std::string>{"--shared", "substrate.roughness", "--vary",
+                                                                     "film.thickness=90:150"}
+                                            : std::vector<std::string>{});
+        ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+        auto byWave = columnsByName(csvRows(wave.out));
+        auto bySample = columnsByName(csvRows(fitted.out));
+        for (const auto& [waveName, sampleName] : names) {
+            ASSERT_EQ(bySample[sampleName].size(), 3u) << sampleName << "\n" << fitted.out;
+            for (size_t c = 0; c < 3; ++c) {
+                const double expected = std::stod(byWave[waveName][c]);
+                EXPECT_NEAR(std::stod(bySample[sampleName][c]), expected, 1e-6 * expected)
+                    << sampleName << " of curve " << c << (joint ? ", joint" : "");
+            }
+        }
+        if (!joint) continue;
+        ProgramRun described = runProgram(TESSAN_HOST_PROGRAM, {"fit", "--problem", path("series.yaml")});
+        ASSERT_EQ(described.exitCode, 0) << described.err;
+        EXPECT_EQ(described.out, fitted.out) << "the description's series is the command line's";
+    }
+
+    files.write("magnetic.yaml",
+                "stack: vacuum | Fe 10 | Si\nmaterials: {Fe: {formula: Fe, mass_density: 7.87, "
+                "magnetic_moment: 2.2}}\n");
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {"magnetic", {"--sample", path("magnetic.yaml")}, "is magnetic: a series fits single curves"},
+        {"a function the media do not choose", {"--sample", sample, "--function", "Tessan_imagAll"},
+         "the sample's media choose TessanAll, not Tessan_imagAll"},
+        {"a shared name the sample lacks", {"--sample", sample, "--shared", "roughnessBacking"},
+         "unknown parameter 'roughnessBacking'"},
+        {"save-sample", {"--sample", sample, "--save-sample", path("fitted.yaml")},
+         "--save-sample writes one sample"},
+        {"neither model nor sample", {}, "--model FILE or --sample FILE is needed"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = {"fit"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("--series");
+        args.insert(args.end(), curves.begin(), curves.end());
+        ProgramRun program = runProgram(TESSAN_HOST_PROGRAM, args);
+        EXPECT_EQ(program.exitCode, 2) << c.label << "\n" << program.err;
+        EXPECT_NE(program.err.find(c.message), std::string::npos) << c.label << "\n" << program.err;
+        EXPECT_EQ(program.out, "") << c.label;
+    }
+}
+
 TEST_F(CliSeries, RefusesBadCombinationsWithExit2BeforeAnyWork) {
     const struct {
         const char* label;
@@ -186,6 +278,8 @@ TEST_F(CliSeries, RefusesBadCombinationsWithExit2BeforeAnyWork) {
         {"mcmc", {"--method", "mcmc"}, "a series is fitted by lm or de"},
         {"spin pairs", {"--function", "Tessan_bmagAll"}, "a series fits single curves; Tessan_bmagAll fits spin pairs"},
         {"save-model", {"--save-model", "m.txt"}, "--save-model writes one model"},
+        {"model and sample", {"--sample", "s.yaml"}, "--sample and --model are two ways"},
+        {"probe without a sample", {"--probe", "xray"}, "describe how a --sample FILE is seen"},
         {"bad pattern", {"--series-regex", "T(\\d+"}, "--series-regex 'T(\\d+': missing )"},
         {"unknown varied name", {"--vary", "thickness7=1:2"}, "unknown parameter 'thickness7'"},
         {"output over a file of the series", {"-o", "SERIES0"}, "is the same file as --series"},

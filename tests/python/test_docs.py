@@ -100,8 +100,20 @@ def check_series(ns):
     assert np.all(np.abs(thickness - truth) < 3 * sigma)
 
 
+def check_annealing(ns):
+    annealing = ns["annealing"]
+    assert annealing.start == "joint" and annealing.joint.stopped == "converged"
+    assert annealing.joint.points == sum(f.points for f in annealing.fits)
+    for name in annealing.shared:
+        assert len({f.values[name] for f in annealing.fits}) == 1, name
+    # The synthetic film thins by 0.04 Å per K from 180 Å.
+    thickness, sigma = annealing.parameter("film.thickness")
+    truth = 180 - 0.04 * (annealing.values - 300)
+    assert np.all(np.abs(thickness - truth) < 4 * sigma)
+
+
 CHECKS = [check_least_squares, check_tessan_fit, check_emcee, check_mcmc, check_figure,
-          check_platinum, check_several, check_sample, check_series]
+          check_platinum, check_several, check_sample, check_series, check_annealing]
 
 
 def test_examples_run_and_do_what_they_say(tmp_path, monkeypatch):

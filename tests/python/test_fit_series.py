@@ -1,19 +1,35 @@
 """tessan.fit_series: a series of synthetic curves whose film thickens, fitted with warm
-starts and independently, each fit against tessan.fit of the same curve; through a
-process pool and a two-worker Dask cluster (whatever a worker gets must pickle), and
-the curves that cannot be fitted."""
+starts and independently, each fit against tessan.fit of the same curve; the same film
+as a tessan.Sample; the joint fit with a shared parameter against tessan-host's on the
+same files; through a process pool and a two-worker Dask cluster (whatever a worker gets
+must pickle), and the curves that cannot be fitted."""
 
 import concurrent.futures
+import csv
+import json
 import multiprocessing
+import pickle
+import re
 
 import numpy as np
 import pytest
 
 import tessan
+from conftest import run_host, write_numbers
 
 Q = np.linspace(0.01, 0.22, 70)
 VARY = {"thickness1": (80, 180), "roughness1": (1, 10), "scale": (0.8, 1.2)}
 START = [1, 1.0, 0.0, 2.07, 2e-7, 3.0, 110.0, 4.2, 0.0, 5.0]
+# START in the sample language, varied as VARY varies the wave.
+SAMPLE = """stack: vacuum | film | substrate
+layers:
+  film: {material: {sld: 4.2e-6}, thickness: {magnitude: 110, unit: angstrom, vary: [80, 180]},
+         roughness: {magnitude: 5, unit: angstrom, vary: [1, 10]}}
+  substrate: {material: {sld: 2.07e-6}, roughness: {magnitude: 3, unit: angstrom}}
+scale: {magnitude: 1, vary: [0.8, 1.2]}
+background: 2e-7
+"""
+SAMPLE_NAMES = {"thickness1": "film.thickness", "roughness1": "film.roughness", "scale": "scale"}
 
 
 def curve(k):
@@ -50,12 +66,73 @@ def test_each_fit_is_tessan_fit_from_its_start(curves):
     assert np.all(np.abs(thickness - (118 + 4 * np.arange(4))) < 3 * sigma)
 
 
-def test_a_process_pool_gets_only_what_pickles(curves):
+def close_to_the_waves(sample_series, wave_series):
+    # The same chi^2 under other names: the same optimum, up to the steps' rounding.
+    for name, sample_name in SAMPLE_NAMES.items():
+        waves, _ = wave_series.parameter(name)
+        np.testing.assert_allclose(sample_series.parameter(sample_name)[0], waves, rtol=1e-6)
+
+
+def test_a_sample_fits_as_its_coefficient_wave(curves):
+    sample = tessan.Sample.from_string(SAMPLE)
+    warm = tessan.fit_series(sample, curves)
+    close_to_the_waves(warm, tessan.fit_series(START, curves, VARY))
+    # Each warm start is the previous fit's sample values.
+    for previous, this, data in zip(warm.fits, warm.fits[1:], curves[1:]):
+        initial = {name: previous.values[name] for name in previous.varied_names}
+        assert same_values(this, tessan.fit(sample, data, initial=initial,
+                                            q_offset=previous.values["qOffset"]))
+    shared = tessan.fit_series(sample, curves, shared=["scale"])
+    close_to_the_waves(shared, tessan.fit_series(START, curves, VARY, shared=["scale"]))
+
+
+def test_the_joint_fit_is_the_command_lines_and_pickles(curves, host_program, tmp_path):
+    model = write_numbers(tmp_path / "start.txt", START)
+    files = []
+    for k, data in enumerate(curves):
+        files.append(str(tmp_path / f"T{300 + 10 * k}K.dat"))
+        np.savetxt(files[-1], np.column_stack([data.q, data.r, data.dr]), fmt="%r")
+    run_host(host_program, "fit", "--model", model, "--series", *files, "--shared", "scale",
+             "--vary", "thickness1=80:180", "--vary", "roughness1=1:10", "--vary", "scale=0.8:1.2",
+             "-o", str(tmp_path / "series.csv"), "--report", str(tmp_path / "series.json"))
+    series = tessan.fit_series(model, files, VARY, shared=["scale"], values=[300, 310, 320, 330])
+    assert series.start == "joint" and series.shared == ["scale"]
+    with open(tmp_path / "series.csv") as table:
+        rows = list(csv.DictReader(table))
+    # The same problem from the same start: the same optimum. The joint fit's last
+    # digits vary from run to run (its stop within the tolerance moves by about 1e-7 σ),
+    # far below what a different problem or start would change.
+    for row, fit in zip(rows, series.fits):
+        for name in VARY:
+            sigma = float(row[name + "_sigma"])
+            assert abs(fit.values[name] - float(row[name])) < 1e-4 * sigma, name
+            assert fit.sigma[name] == pytest.approx(sigma, rel=1e-4)
+    with open(tmp_path / "series.json") as report:
+        joint = json.load(report)["series"]["joint"]
+    assert series.joint.stopped == joint["stopped"] == "converged"
+    assert series.joint.points == joint["points"] == 4 * len(Q)
+    assert series.joint.chi2_per_point == pytest.approx(joint["chi2_per_point"], rel=1e-9)
+    again = pickle.loads(pickle.dumps(series))
+    assert again.joint == series.joint and again.shared == ["scale"]
+    assert all(same_values(a, b) for a, b in zip(again.fits, series.fits))
+
+
+def test_a_process_pool_gets_only_what_pickles(curves, tmp_path):
     local = tessan.fit_series(START, curves, VARY, start="independent")
+    local_sample = tessan.fit_series(tessan.Sample.from_string(SAMPLE), curves, start="independent")
+    (tmp_path / "film.yaml").write_text(SAMPLE)
+    sample = tessan.Sample.from_file(tmp_path / "film.yaml")
     context = multiprocessing.get_context("spawn")  # fresh interpreters import tessan
     with concurrent.futures.ProcessPoolExecutor(2, mp_context=context) as pool:
         remote = tessan.fit_series(START, curves, VARY, map=pool.map, chunk=3)
+        remote_sample = tessan.fit_series(sample, curves, map=pool.map, chunk=2)
     assert all(same_values(a, b) for a, b in zip(local.fits, remote.fits))
+    assert all(same_values(a, b) for a, b in zip(local_sample.fits, remote_sample.fits))
+    # A sample read from a file travels as its text: a worker needs no file.
+    travelled = pickle.dumps(sample)
+    (tmp_path / "film.yaml").unlink()
+    arrived = pickle.loads(travelled)
+    assert repr(arrived) == repr(sample) and arrived.parameters == sample.parameters
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
@@ -86,11 +163,21 @@ def test_curves_that_cannot_be_fitted_are_named_and_the_series_goes_on(curves, t
 
 
 @pytest.mark.parametrize("arguments, words", [
+    ({"vary": None}, "vary is needed for a coefficient wave"),
     ({"values": [1, 2]}, "values gives 2 values for 4 files; give one per file"),
     ({"start": "cold"}, "start must be 'warm' or 'independent'"),
     ({"start": "warm", "map": map}, "a warm start fits the curves in order"),
     ({"start": "independent", "chunk": 0}, "chunk must be a whole number from 1 to 4"),
-])
+    ({"shared": ["scale"], "map": map},
+     "shared fits the series as one problem from the model's values; separate fits take start and map"),
+    ({"shared": ["scale"], "start": "independent"}, "separate fits take start and map"),
+    ({"shared": ["scale"], "method": "de"}, "shared fits the series as one problem by lm; give no method='de'"),
+    ({"shared": ["scale"], "uncertainty": "hessian"}, "by lm; give no uncertainty"),
+    ({"shared": ["thickness9"]}, "shared parameter thickness9: unknown parameter 'thickness9'"),
+    ({"shared": ["sld1"]}, "shared parameter sld1 is held"),
+    ({"shared": ["scale"], "prior": {"scale": (1, 0.1)}}, "a shared parameter's prior would count once per curve"),
+], ids=["no vary", "values", "start", "warm with map", "chunk", "shared with map", "shared with a start",
+        "shared by de", "shared with hessian", "shared unknown", "shared held", "shared prior"])
 def test_refuses_settings_that_cannot_be_used(curves, arguments, words):
-    with pytest.raises(ValueError, match=words):
-        tessan.fit_series(START, curves, VARY, **arguments)
+    with pytest.raises(ValueError, match=re.escape(words)):
+        tessan.fit_series(START, curves, **{"vary": VARY, **arguments})
