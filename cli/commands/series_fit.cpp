@@ -256,7 +256,7 @@ bool seriesModel(FitOptions* options, const fit::FitFunction** function, CurveMo
             << compiled->function() << ", not " << options->function << "; leave the function out\n";
         return false;
     }
-    if (!addSampleGlobals(*compiled, &options->globals, &why)) {
+    if (!addSampleGlobals(compiled->globals(), &options->globals, &why)) {
         reportMisuse(err, "fit", why);
         return false;
     }
