@@ -77,8 +77,7 @@ py::tuple fitJointSeries(py::handle model, const py::list& curves, const py::dic
     }
     for (const std::string& name : shared)
         if (prior.contains(name))
-            throw py::value_error("prior['" + name + "']: a shared parameter's prior would count once per "
-                                  "curve; give it none, or fit it per curve");
+            throw py::value_error(fit::jointSharedPrior("prior['" + name + "']"));
     const JointSeriesRun run = runJointSeries(problems, shared, settings);
     py::list results;
     for (size_t c = 0; c < problems.size(); ++c) {

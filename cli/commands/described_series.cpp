@@ -30,6 +30,11 @@ std::optional<int> runDescribedSeries(const FitOptions& options, std::ostream& o
     series.functionGiven = description.functionLine > 0;
     series.globals = description.globals;
     series.globals.insert(series.globals.end(), options.globals.begin(), options.globals.end());
+    // The description's priors first: a --prior of the same name replaces one.
+    series.priors.clear();
+    for (const DescribedParameter& p : description.parameters)
+        if (p.hasPrior) series.priors.push_back({p.name, p.priorMean, p.priorSd});
+    series.priors.insert(series.priors.end(), options.priors.begin(), options.priors.end());
     for (const DescribedParameter& p : description.parameters) {
         const std::string origin = description.at(p.line);
         if (p.value) series.series.setValues.push_back({p.name, *p.value, origin});

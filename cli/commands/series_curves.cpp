@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "cli/commands/fit_priors.h"
 #include "cli/commands/sample_input.h"
 #include "formats/text_file.h"
 #include "fit/methods/joint_series.h"
+#include "fit/methods/joint_series_refusals.h"
 
 namespace tessan::cli {
 
@@ -61,7 +63,7 @@ CurveModel curvesOf(const FitOptions& options, const fit::FitFunction* function,
                 return false;
             }
         }
-        return problem->validate(error);
+        return applyPriorOptions(options.priors, problem, error) && problem->validate(error);
     };
 }
 
@@ -97,7 +99,15 @@ MeasuredData probeData() {
 bool checkSeriesModel(const CurveModel& model, const std::string& modelSource,
                       const std::vector<std::string>& shared, std::string* error) {
     fit::Problem probe;
-    return model(probeData(), modelSource, &probe, error) && fit::checkSharedNames(probe, shared, error);
+    if (!model(probeData(), modelSource, &probe, error) || !fit::checkSharedNames(probe, shared, error))
+        return false;
+    for (const std::string& name : shared) {
+        if (probe.parameters()[static_cast<size_t>(probe.indexOf(name))].prior.given()) {
+            *error = fit::jointSharedPrior("the prior on " + name);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool readSeries(const FitOptions& options, const CurveModel& model, std::vector<SeriesCurve>* curves,

@@ -10,4 +10,9 @@ std::string jointByOtherMethod(const std::string& shared, const std::string& met
     return shared + " fits the series as one problem by lm; give no " + method;
 }
 
+std::string jointSharedPrior(const std::string& prior) {
+    return prior + ": a shared parameter's prior would count once per curve; give it none, or fit it "
+                   "per curve";
+}
+
 }  // namespace tessan::fit

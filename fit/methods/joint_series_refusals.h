@@ -16,6 +16,10 @@ std::string jointWithSeparateFits(const std::string& shared, const std::string& 
 // "SHARED fits the series as one problem by lm; give no METHOD".
 std::string jointByOtherMethod(const std::string& shared, const std::string& method);
 
+// "PRIOR: a shared parameter's prior would count once per curve; give it none, or fit
+// it per curve", PRIOR naming the prior as the front end spells it.
+std::string jointSharedPrior(const std::string& prior);
+
 }  // namespace tessan::fit
 
 #endif

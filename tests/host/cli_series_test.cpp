@@ -147,6 +147,16 @@ TEST_F(CliSeries, SharedParameterIsOneValueForEveryCurve) {
     EXPECT_EQ(report["series"]["joint"]["points"], 180);
 }
 
+// Each column of a series table by its header's name, the rows below it.
+std::map<std::string, std::vector<std::string>> columnsByName(
+    const std::vector<std::vector<std::string>>& rows) {
+    std::map<std::string, std::vector<std::string>> columns;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (size_t k = 0; k < rows[0].size() && k < rows[r].size(); ++k)
+            columns[rows[0][k]].push_back(rows[r][k]);
+    return columns;
+}
+
 // The description's series is the command line's: the same table to the last digit.
 TEST_F(CliSeries, ADescriptionsSeriesFitsAsTheCommandLineDoes) {
     files.write("series.yaml",
@@ -159,6 +169,21 @@ TEST_F(CliSeries, ADescriptionsSeriesFitsAsTheCommandLineDoes) {
     ASSERT_EQ(typed.exitCode, 0) << typed.err;
     EXPECT_EQ(described.out, typed.out);
     EXPECT_EQ(csvRows(described.out).size(), 4u);
+
+    // A prior holds every curve's roughness1 near its mean, from the description and
+    // from the command line alike.
+    files.write("prior.yaml",
+                "model: start.txt\nseries:\n  files: [\"T3*K.ort\"]\n  regex: 'T(\\d+)K'\nparameters:\n"
+                "  thickness1: [80, 160]\n  roughness1: {vary: [1, 10], prior: {normal: [2, 0.001]}}\n"
+                "  roughnessBacking: [1, 10]\n");
+    ProgramRun priorDescribed = runProgram(TESSAN_HOST_PROGRAM, {"fit", "--problem", path("prior.yaml")});
+    ASSERT_EQ(priorDescribed.exitCode, 0) << priorDescribed.err;
+    ProgramRun priorTyped = run({"--series-regex", "T(\\d+)K", "--prior", "roughness1=2:0.001"});
+    ASSERT_EQ(priorTyped.exitCode, 0) << priorTyped.err;
+    EXPECT_EQ(priorDescribed.out, priorTyped.out);
+    const auto held = columnsByName(csvRows(priorTyped.out));
+    ASSERT_EQ(held.at("roughness1").size(), 3u);
+    for (const std::string& value : held.at("roughness1")) EXPECT_NEAR(std::stod(value), 2.0, 0.01);
 
     files.write("bad.yaml", "model: start.txt\nseries: {files: [T300K.ort]}\nparameters:\n  thickness7: [1, 2]\n");
     ProgramRun bad = runProgram(TESSAN_HOST_PROGRAM, {"fit", "--problem", path("bad.yaml")});
@@ -174,16 +199,6 @@ const char kStartSample[] =
     "         roughness: {magnitude: 5, unit: angstrom, vary: [1, 10]}}\n"
     "  substrate: {material: {sld: 2.07e-6}, roughness: {magnitude: 3, unit: angstrom, vary: [1, 10]}}\n"
     "background: 2e-7\n";
-
-// Each column of a series table by its header's name, the rows below it.
-std::map<std::string, std::vector<std::string>> columnsByName(
-    const std::vector<std::vector<std::string>>& rows) {
-    std::map<std::string, std::vector<std::string>> columns;
-    for (size_t r = 1; r < rows.size(); ++r)
-        for (size_t k = 0; k < rows[0].size() && k < rows[r].size(); ++k)
-            columns[rows[0][k]].push_back(rows[r][k]);
-    return columns;
-}
 
 // A sample's series is its coefficient wave's: the same fits under the sample's names,
 // from the command line (warm starts, and jointly with a shared name) and from a
@@ -272,6 +287,8 @@ TEST_F(CliSeries, RefusesBadCombinationsWithExit2BeforeAnyWork) {
         {"shared with independent", {"--shared", "roughness1", "--independent"},
          "--shared fits the series as one problem"},
         {"shared by de", {"--shared", "roughness1", "--method", "de"}, "by lm; give no --method de"},
+        {"prior on a shared name", {"--shared", "roughness1", "--prior", "roughness1=5:0.5"},
+         "the prior on roughness1: a shared parameter's prior would count once per curve"},
         {"two starts", {"--warm-start", "--independent"}, "two ways to start the fits"},
         {"with --data", {"--data", "x.dat"}, "--series names the data files; give no --data"},
         {"with --problem", {"--problem", "x.yaml"}, "--series and --problem"},
