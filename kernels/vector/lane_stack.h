@@ -402,16 +402,24 @@ TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below,
     return {W::re(below) - W::re(above), W::im(below) - W::im(above)};
 }
 
+// v after a block, and the wave vector of the block's first layer.
+template <class L>
+struct AfterBlock {
+    LaneComplex<L> v0, v1, entry;
+};
+
 // R copies of the block between medium a (above) and medium a + 1, applied to v:
 // the last copy layer by layer, its last interface leading to medium a + 1 (wave
 // vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
-// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0. Kept out
-// of line: inlined, its values would compete for registers with those of the ordinary
-// layers' steps, which the loop over the media runs far more often.
+// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Kept out of line: inlined,
+// its values would compete for registers with those of the ordinary layers' steps,
+// which the loop over the media runs far more often. v goes in and out by value: a
+// reference would give the loop's vector an address, and with it a place on the stack
+// that every layer's step stores to and loads from.
 template <class L, class W>
-__attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
-                          LaneComplex<L> kBelow, const typename W::Potential& below,
-                          double exitExponent, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+__attribute__((noinline)) AfterBlock<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
+                                                   LaneComplex<L> kBelow, const typename W::Potential& below,
+                                                   double exitExponent, LaneComplex<L> v0, LaneComplex<L> v1) {
     const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
     const StackMedium<typename W::Potential>* b = s.block;
     const bool repeated = s.blockCopies > 1;
@@ -440,7 +448,7 @@ __attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::
         }
     }
     if (repeated) applyCopies(u, s.blockCopies - 1, v0, v1);
-    return waves.at(firstWave);
+    return {v0, v1, waves.at(firstWave)};
 }
 
 // |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large or
@@ -502,11 +510,13 @@ TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, t
     // Both read from the table: cheaper than carrying k from one layer to the next.
     const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
     if (m == s.blockAt) {
-        const LaneComplex<L> entry =
+        const AfterBlock<L> after =
             applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+        v0 = after.v0;
+        v1 = after.v1;
         const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
         applyLayer<fronting, L>(medium[m], ka, v0, v1,
-                                complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
+                                complexFactor(ka, after.entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
         return;
     }
     const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
