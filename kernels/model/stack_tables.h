@@ -58,14 +58,32 @@ bool allocateStackTables(int64_t layerCount, MultilayerBlock block, StackTables<
 constexpr int64_t kRepeatWindow = 8;
 
 // Sets sameWaveAs of each of the `count` media to the nearest deeper medium within
-// kRepeatWindow whose potential has the same bits, -1 where there is none.
+// kRepeatWindow whose potential has the same bits, -1 where there is none; and
+// sameTurnAs of each layer (neither the first medium nor the last) to the layer that
+// computes the turn of the nearest deeper layer within kRepeatWindow of the same
+// potential and thickness (that layer, or the one it takes its own from), marking that
+// one's keepsTurn. The same bits in give the same wave vector, phase and turn out.
 template <class Potential>
 void markRepeatedPotentials(StackMedium<Potential>* medium, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
+        medium[i].keepsTurn = false;
+        medium[i].sameTurnAs = -1;
+    }
+    // From the deepest up, so that a deeper layer's own source is known.
+    for (int64_t i = count - 1; i >= 0; --i) {
         medium[i].sameWaveAs = -1;
         for (int64_t j = i + 1; j < count && j <= i + kRepeatWindow; ++j) {
             if (std::memcmp(&medium[i].potential, &medium[j].potential, sizeof(Potential)) == 0) {
                 medium[i].sameWaveAs = j;
+                break;
+            }
+        }
+        for (int64_t j = i + 1; i > 0 && j + 1 < count && j <= i + kRepeatWindow; ++j) {
+            if (std::memcmp(&medium[i].potential, &medium[j].potential, sizeof(Potential)) == 0 &&
+                std::memcmp(&medium[i].thickness, &medium[j].thickness, sizeof(double)) == 0) {
+                const int64_t source = medium[j].sameTurnAs >= 0 ? medium[j].sameTurnAs : j;
+                medium[i].sameTurnAs = source;
+                medium[source].keepsTurn = true;
                 break;
             }
         }
@@ -99,6 +117,8 @@ void fillStackTables(const double* coefs, MultilayerBlock block,
     StackMedium<Potential>* layer = tables.block.data();
     for (int64_t j = 0; j < m; ++j) {
         layer[j].sameWaveAs = -1;
+        layer[j].sameTurnAs = -1;
+        layer[j].keepsTurn = false;
         layer[j].potential = Model::layerPotential(coefs, n + 1 + j);
         layer[j].thickness = std::fabs(Model::thickness(coefs, n + 1 + j));
         const int64_t below = j + 1 < m ? j + 1 : 0;

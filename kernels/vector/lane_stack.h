@@ -203,19 +203,25 @@ struct LanePhase {
     LaneComplex<L> beta, conjugateInverse;
 };
 
-// The phase of a layer of thickness d with a real wave vector: |beta| = 1.
+// The turn of a layer of thickness d: cos and sin of Re(k) d.
 template <class L>
-TESSAN_LANE_INLINE LanePhase<L> realPhase(typename L::V k, double d) {
-    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k));
+TESSAN_LANE_INLINE LaneSinCos<L> turnOf(LaneComplex<L> k, double d) {
+    return laneSinCos<L>(L::mul(L::broadcast(d), k.re));
+}
+
+// The phase of a layer with a real wave vector, from its turn: |beta| = 1.
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> realPhase(LaneSinCos<L> turn) {
     return {{turn.cos, turn.sin}, {turn.cos, turn.sin}};
 }
 
-// beta and 1/beta of a layer of thickness d, bounded as boundedPhaseFactor forms them.
+// beta and 1/beta of a layer of thickness d with turn `turn`, bounded as
+// boundedPhaseFactor forms them.
 template <class L>
-TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
+TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d, LaneSinCos<L> turn) {
     using V = typename L::V;
     const V one = L::broadcast(1.0);
-    LanePhase<L> phase = realPhase<L>(k.re, d);
+    LanePhase<L> phase = realPhase<L>(turn);
     const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
@@ -227,6 +233,11 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     phase.conjugateInverse = {L::mul(ofInverse, phase.conjugateInverse.re),
                               L::mul(ofInverse, phase.conjugateInverse.im)};
     return phase;
+}
+
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
+    return boundedPhase(k, d, turnOf(k, d));
 }
 
 // ---- the product, from the backing medium up --------------------------------------------
@@ -377,17 +388,25 @@ TESSAN_LANE_INLINE void applyCopies(LaneMatrix<L> u, int64_t count, LaneComplex<
 }
 
 // The wave vectors of one group of Q values in the call's working storage, each as
-// its real lanes then its imaginary lanes: the media 0..N+1, then the block layers.
+// its real lanes then its imaginary lanes, followed by the cosines and sines of the
+// layer's turn where a layer above takes them: the media 0..N+1, then the block layers.
 template <class L>
 struct WaveTable {
     double* data;
 
     TESSAN_LANE_INLINE void put(int64_t i, LaneComplex<L> k) const {
-        L::store(data + 2 * i * L::kWidth, k.re);
-        L::store(data + (2 * i + 1) * L::kWidth, k.im);
+        L::store(data + 4 * i * L::kWidth, k.re);
+        L::store(data + (4 * i + 1) * L::kWidth, k.im);
     }
     TESSAN_LANE_INLINE LaneComplex<L> at(int64_t i) const {
-        return {L::load(data + 2 * i * L::kWidth), L::load(data + (2 * i + 1) * L::kWidth)};
+        return {L::load(data + 4 * i * L::kWidth), L::load(data + (4 * i + 1) * L::kWidth)};
+    }
+    TESSAN_LANE_INLINE void putTurn(int64_t i, LaneSinCos<L> turn) const {
+        L::store(data + (4 * i + 2) * L::kWidth, turn.cos);
+        L::store(data + (4 * i + 3) * L::kWidth, turn.sin);
+    }
+    TESSAN_LANE_INLINE LaneSinCos<L> turnAt(int64_t i) const {
+        return {L::load(data + (4 * i + 3) * L::kWidth), L::load(data + (4 * i + 2) * L::kWidth)};
     }
 };
 
@@ -479,17 +498,28 @@ TESSAN_LANE_INLINE typename L::V zeroQReflectivity(LaneComplex<L> v0, LaneComple
     return L::select(L::less(parts, L::broadcast(INFINITY)), L::broadcast(1.0), L::broadcast(NAN));
 }
 
+// The turn of layer m: a deeper layer's of the same potential and thickness, else its
+// own, kept where a layer above takes it.
+template <class L, class Potential>
+TESSAN_LANE_INLINE LaneSinCos<L> layerTurn(const StackMedium<Potential>* medium, WaveTable<L> waves, int64_t m,
+                                           LaneComplex<L> k) {
+    if (medium[m].sameTurnAs >= 0) return waves.turnAt(medium[m].sameTurnAs);
+    const LaneSinCos<L> turn = turnOf(k, medium[m].thickness);
+    if (medium[m].keepsTurn) waves.putTurn(m, turn);
+    return turn;
+}
+
 // v <- C_m v for medium m with wave vector k and interface factor r below it; the
 // fronting medium has no phase.
 template <bool fronting, class L, class Potential, class Factor>
-TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneComplex<L> k, LaneComplex<L>& v0,
-                                   LaneComplex<L>& v1, Factor r) {
+TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>* medium, WaveTable<L> waves, int64_t m,
+                                   LaneComplex<L> k, LaneComplex<L>& v0, LaneComplex<L>& v1, Factor r) {
     if constexpr (fronting) {
         applyInterface(v0, v1, r);
     } else if constexpr (!std::is_same_v<Factor, LaneComplex<L>>) {
-        applyMedium(v0, v1, realPhase<L>(k.re, medium.thickness), r);  // a real factor: k is real
+        applyMedium(v0, v1, realPhase<L>(layerTurn(medium, waves, m, k)), r);  // a real factor: k is real
     } else {
-        applyMedium(v0, v1, boundedPhase(k, medium.thickness), r);
+        applyMedium(v0, v1, boundedPhase(k, medium[m].thickness, layerTurn(medium, waves, m, k)), r);
     }
 }
 
@@ -515,16 +545,16 @@ TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, t
         v0 = after.v0;
         v1 = after.v1;
         const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
-        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1,
                                 complexFactor(ka, after.entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
         return;
     }
     const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
     const typename L::Mask real = bothReal(ka, kb);
     if (L::all(real)) {
-        applyLayer<fronting, L>(medium[m], ka, v0, v1, realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent));
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1, realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent));
     } else {
-        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1,
                                 factorWithShortcut(real, ka, kb, c.re, c.im, medium[m].exponent));
     }
 }
@@ -553,7 +583,7 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
 }
 
 // results[i] = R(qValues[i]) * scale + background for every i < points. `scratch`
-// holds 2 L::kWidth doubles per medium and block layer.
+// holds 4 L::kWidth doubles per medium and block layer.
 template <class L, class W>
 void laneReflectivities(const StackView<typename W::Potential>& s, const double* qValues,
                         int64_t points, double* results, double* scratch) {
