@@ -387,26 +387,38 @@ TESSAN_LANE_INLINE void applyCopies(LaneMatrix<L> u, int64_t count, LaneComplex<
     }
 }
 
-// The wave vectors of one group of Q values in the call's working storage, each as
-// its real lanes then its imaginary lanes, followed by the cosines and sines of the
-// layer's turn where a layer above takes them: the media 0..N+1, then the block layers.
+// One group's values in the call's working storage, in three regions of two vectors per
+// medium (0..N+1, then the block layers): the wave vectors, real lanes then imaginary
+// lanes; the cosines and sines of the layers' turns; and the factors of the interfaces
+// below them, the last two only where a layer above takes them.
 template <class L>
 struct WaveTable {
     double* data;
+    int64_t entries;  // media and block layers
 
+    TESSAN_LANE_INLINE double* slot(int64_t region, int64_t i) const {
+        return data + (region * entries + i) * 2 * L::kWidth;
+    }
     TESSAN_LANE_INLINE void put(int64_t i, LaneComplex<L> k) const {
-        L::store(data + 4 * i * L::kWidth, k.re);
-        L::store(data + (4 * i + 1) * L::kWidth, k.im);
+        L::store(slot(0, i), k.re);
+        L::store(slot(0, i) + L::kWidth, k.im);
     }
     TESSAN_LANE_INLINE LaneComplex<L> at(int64_t i) const {
-        return {L::load(data + 4 * i * L::kWidth), L::load(data + (4 * i + 1) * L::kWidth)};
+        return {L::load(slot(0, i)), L::load(slot(0, i) + L::kWidth)};
     }
     TESSAN_LANE_INLINE void putTurn(int64_t i, LaneSinCos<L> turn) const {
-        L::store(data + (4 * i + 2) * L::kWidth, turn.cos);
-        L::store(data + (4 * i + 3) * L::kWidth, turn.sin);
+        L::store(slot(1, i), turn.cos);
+        L::store(slot(1, i) + L::kWidth, turn.sin);
     }
     TESSAN_LANE_INLINE LaneSinCos<L> turnAt(int64_t i) const {
-        return {L::load(data + (4 * i + 3) * L::kWidth), L::load(data + (4 * i + 2) * L::kWidth)};
+        return {L::load(slot(1, i) + L::kWidth), L::load(slot(1, i))};
+    }
+    TESSAN_LANE_INLINE void putFactor(int64_t i, LaneComplex<L> r) const {
+        L::store(slot(2, i), r.re);
+        L::store(slot(2, i) + L::kWidth, r.im);
+    }
+    TESSAN_LANE_INLINE LaneComplex<L> factorAt(int64_t i) const {
+        return {L::load(slot(2, i)), L::load(slot(2, i) + L::kWidth)};
     }
 };
 
@@ -549,10 +561,19 @@ TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, t
                                 complexFactor(ka, after.entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
         return;
     }
+    // The same wave vectors below a shared factor's interface as below its source's
+    // give the same choice of form here as there.
     const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
     const typename L::Mask real = bothReal(ka, kb);
+    const int64_t sameFactor = medium[m].sameFactorAs;
     if (L::all(real)) {
-        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1, realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent));
+        if (sameFactor >= 0) {
+            applyLayer<fronting, L>(medium, waves, m, ka, v0, v1, waves.factorAt(sameFactor).re);
+            return;
+        }
+        const typename L::V r = realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent);
+        if (medium[m].keepsFactor) waves.putFactor(m, {r, L::broadcast(0.0)});
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1, r);
     } else {
         applyLayer<fronting, L>(medium, waves, m, ka, v0, v1,
                                 factorWithShortcut(real, ka, kb, c.re, c.im, medium[m].exponent));
@@ -583,11 +604,12 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
 }
 
 // results[i] = R(qValues[i]) * scale + background for every i < points. `scratch`
-// holds 4 L::kWidth doubles per medium and block layer.
+// holds 6 L::kWidth doubles per medium and block layer.
 template <class L, class W>
 void laneReflectivities(const StackView<typename W::Potential>& s, const double* qValues,
                         int64_t points, double* results, double* scratch) {
     constexpr int kWidth = L::kWidth;
+    const int64_t entries = s.layers + 2 + (s.blockAt >= 0 ? s.blockLayers : 0);
     const typename L::V scale = L::broadcast(s.scale), background = L::broadcast(s.background);
     for (int64_t first = 0; first < points; first += kWidth) {
         const int64_t count = points - first < kWidth ? points - first : kWidth;
@@ -595,7 +617,7 @@ void laneReflectivities(const StackView<typename W::Potential>& s, const double*
         for (int j = 0; j < kWidth; ++j) lanes[j] = qValues[first + (j < count ? j : count - 1)];
         const typename L::V q = L::load(lanes);
         const typename L::V h = L::mul(L::mul(q, q), L::broadcast(0.25));
-        const typename L::V reflectivity = groupReflectivity<L, W>(s, h, WaveTable<L>{scratch});
+        const typename L::V reflectivity = groupReflectivity<L, W>(s, h, WaveTable<L>{scratch, entries});
         L::store(lanes, L::add(L::mul(reflectivity, scale), background));
         for (int64_t j = 0; j < count; ++j) results[first + j] = lanes[j];
     }

@@ -108,6 +108,11 @@ std::vector<Film> vectorModels() {
     varying.name = "periodic multilayer, varying thicknesses";
     for (size_t k = 0; k < varying.layers.size(); ++k) varying.layers[k].thickness += k % 4 < 2 ? 0.0 : 15.0;
     films.push_back(varying);
+    // One roughness throughout: repeated interfaces share their factors as well.
+    Film uniform = varying;
+    uniform.name = "periodic multilayer, varying thicknesses, one roughness";
+    for (Layer& layer : uniform.layers) layer.roughness = 3.0;
+    films.push_back(uniform);
     return films;
 }
 
