@@ -15,6 +15,22 @@ inline std::vector<double> realFilm(int layers) {
     return c;
 }
 
+// The same film with every layer's SLD its own (nickel's and titanium's shifted by
+// 0.001 per layer), so that no medium repeats another's potential.
+inline std::vector<double> realFilmDistinct(int layers) {
+    std::vector<double> c = realFilm(layers);
+    for (int k = 1; k <= layers; ++k) c[6 + 4 * (k - 1) + 1] += 0.001 * k;
+    return c;
+}
+
+// The same film with one roughness, 3 A, at every interface: a multilayer of repeated
+// interfaces.
+inline std::vector<double> realFilmOneRoughness(int layers) {
+    std::vector<double> c = realFilm(layers);
+    for (int k = 1; k <= layers; ++k) c[6 + 4 * (k - 1) + 3] = 3.0;
+    return c;
+}
+
 inline std::vector<double> absorbingFilmLayout(int layers) {
     std::vector<double> c = {double(layers), 1.0, 0.0, 0.0, 2.07, 4.7e-9, 1e-7, 3.0};
     for (int k = 1; k <= layers; ++k) {

@@ -1,8 +1,12 @@
 #!/bin/sh
 # The batch kernels of two builds of tessan_bench (an earlier commit's and today's),
 # 100 layers x 10 000 Q on one pinned processor, run by turns so that both see the same
-# hours of a shared machine. Prints the fastest nanoseconds per layer x Q of each
-# kernel path in each build and the earlier build's time over today's.
+# hours of a shared machine: the benchmark films, whose materials repeat, and the same
+# films with every layer's SLD its own (the Distinct rows) and with one roughness (the
+# OneRoughness rows; an earlier build has these rows with today's
+# bench/kernels_bench.cpp and bench/bench_films.h copied into its tree).
+# Prints the fastest nanoseconds per layer x Q of each kernel path in each build and
+# the earlier build's time over today's.
 #
 #   bench/compare_kernels.sh EARLIER_BENCH TODAY_BENCH [PROCESSOR [ROUNDS]]
 set -eu
@@ -11,7 +15,7 @@ if [ $# -lt 2 ]; then
     exit 2
 fi
 earlier=$1 today=$2 processor=${3:-0} rounds=${4:-5}
-filter='TessanCalc(All|_ImagAll)/avx(512|2)/layers:100/points:10000$'
+filter='TessanCalc(All|_ImagAll)(Distinct|OneRoughness)?/avx(512|2)/layers:100/points:10000$'
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 round=1

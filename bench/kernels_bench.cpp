@@ -22,6 +22,18 @@ std::vector<double> absorbingFilm(int layers) {
     return c;
 }
 
+std::vector<double> absorbingFilmDistinct(int layers) {
+    std::vector<double> c = absorbingFilm(layers);
+    for (int k = 1; k <= layers; ++k) c[8 + 4 * (k - 1) + 1] += 0.001 * k;
+    return c;
+}
+
+std::vector<double> absorbingFilmOneRoughness(int layers) {
+    std::vector<double> c = absorbingFilm(layers);
+    for (int k = 1; k <= layers; ++k) c[8 + 4 * (k - 1) + 3] = 3.0;
+    return c;
+}
+
 std::vector<double> qRange(int64_t points) {
     std::vector<double> q(points);
     for (int64_t i = 0; i < points; ++i) q[i] = 0.005 + 0.295 * double(i) / double(points - 1);
@@ -75,5 +87,33 @@ BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/avx2, TessanCalc_ImagAllAvx2, abs
     ->Apply(sizes);
 BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAll/scalar, TessanCalc_ImagAllScalar, absorbingFilm, everywhere)
     ->Apply(sizes);
+
+// Films whose media all differ, which share no wave vectors, turns or interface
+// factors, and films of one roughness, whose repeated interfaces share their factors
+// too: N = 100, P = 10 000 only, for bench/compare_kernels.sh.
+void distinctSize(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"layers", "points"})->Args({100, 10000})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK_CAPTURE(runBatch, TessanCalcAllDistinct/avx512, TessanCalcAllAvx512, realFilmDistinct, avx512Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalcAllDistinct/avx2, TessanCalcAllAvx2, realFilmDistinct, avx2Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAllDistinct/avx512, TessanCalc_ImagAllAvx512, absorbingFilmDistinct,
+                  avx512Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAllDistinct/avx2, TessanCalc_ImagAllAvx2, absorbingFilmDistinct,
+                  avx2Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalcAllOneRoughness/avx512, TessanCalcAllAvx512, realFilmOneRoughness,
+                  avx512Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalcAllOneRoughness/avx2, TessanCalcAllAvx2, realFilmOneRoughness, avx2Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAllOneRoughness/avx512, TessanCalc_ImagAllAvx512,
+                  absorbingFilmOneRoughness, avx512Available)
+    ->Apply(distinctSize);
+BENCHMARK_CAPTURE(runBatch, TessanCalc_ImagAllOneRoughness/avx2, TessanCalc_ImagAllAvx2, absorbingFilmOneRoughness,
+                  avx2Available)
+    ->Apply(distinctSize);
 
 }  // namespace

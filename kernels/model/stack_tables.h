@@ -58,14 +58,48 @@ bool allocateStackTables(int64_t layerCount, MultilayerBlock block, StackTables<
 constexpr int64_t kRepeatWindow = 8;
 
 // Sets sameWaveAs of each of the `count` media to the nearest deeper medium within
-// kRepeatWindow whose potential has the same bits, -1 where there is none.
+// kRepeatWindow whose potential has the same bits, -1 where there is none; and
+// sameTurnAs of each layer (neither the first medium nor the last) to the layer that
+// computes the turn of the nearest deeper layer within kRepeatWindow of the same
+// potential and thickness (that layer, or the one it takes its own from), marking that
+// one's keepsTurn; and sameFactorAs of each layer's interface below, but the one where
+// the block lies (blockAt, or -1), as sameTurnAs, for the interfaces that join the same
+// two potentials with the same exponent. The same bits in give the same wave vector,
+// phase, turn and factor out.
 template <class Potential>
-void markRepeatedPotentials(StackMedium<Potential>* medium, int64_t count) {
+void markRepeatedPotentials(StackMedium<Potential>* medium, int64_t count, int64_t blockAt) {
     for (int64_t i = 0; i < count; ++i) {
+        medium[i].keepsTurn = false;
+        medium[i].sameTurnAs = -1;
+        medium[i].keepsFactor = false;
+        medium[i].sameFactorAs = -1;
+    }
+    // From the deepest up, so that a deeper layer's own source is known.
+    for (int64_t i = count - 1; i >= 0; --i) {
         medium[i].sameWaveAs = -1;
         for (int64_t j = i + 1; j < count && j <= i + kRepeatWindow; ++j) {
             if (std::memcmp(&medium[i].potential, &medium[j].potential, sizeof(Potential)) == 0) {
                 medium[i].sameWaveAs = j;
+                break;
+            }
+        }
+        for (int64_t j = i + 1; i > 0 && j + 1 < count && j <= i + kRepeatWindow; ++j) {
+            if (std::memcmp(&medium[i].potential, &medium[j].potential, sizeof(Potential)) == 0 &&
+                std::memcmp(&medium[i].thickness, &medium[j].thickness, sizeof(double)) == 0) {
+                const int64_t source = medium[j].sameTurnAs >= 0 ? medium[j].sameTurnAs : j;
+                medium[i].sameTurnAs = source;
+                medium[source].keepsTurn = true;
+                break;
+            }
+        }
+        for (int64_t j = i + 1; i > 0 && i != blockAt && j + 1 < count && j <= i + kRepeatWindow; ++j) {
+            if (j != blockAt &&
+                std::memcmp(&medium[i].potential, &medium[j].potential, sizeof(Potential)) == 0 &&
+                std::memcmp(&medium[i + 1].potential, &medium[j + 1].potential, sizeof(Potential)) == 0 &&
+                std::memcmp(&medium[i].exponent, &medium[j].exponent, sizeof(double)) == 0) {
+                const int64_t source = medium[j].sameFactorAs >= 0 ? medium[j].sameFactorAs : j;
+                medium[i].sameFactorAs = source;
+                medium[source].keepsFactor = true;
                 break;
             }
         }
@@ -92,13 +126,18 @@ void fillStackTables(const double* coefs, MultilayerBlock block,
     for (int64_t i = 0; i < n; ++i) medium[i].exponent = roughnessExponent(Model::roughness(coefs, i + 1));
     if (n >= 0) medium[n].exponent = roughnessExponent(Model::roughnessBacking(coefs));
 
-    markRepeatedPotentials(medium, n + 2);
+    const bool blockInside = block.requested() && block.insertedInto(n);
+    markRepeatedPotentials(medium, n + 2, blockInside ? int64_t{block.appendlayer} : -1);
 
     if (!block.requested()) return;
     const int64_t m = block.mullayers;
     StackMedium<Potential>* layer = tables.block.data();
     for (int64_t j = 0; j < m; ++j) {
         layer[j].sameWaveAs = -1;
+        layer[j].sameTurnAs = -1;
+        layer[j].keepsTurn = false;
+        layer[j].sameFactorAs = -1;
+        layer[j].keepsFactor = false;
         layer[j].potential = Model::layerPotential(coefs, n + 1 + j);
         layer[j].thickness = std::fabs(Model::thickness(coefs, n + 1 + j));
         const int64_t below = j + 1 < m ? j + 1 : 0;
@@ -106,7 +145,7 @@ void fillStackTables(const double* coefs, MultilayerBlock block,
     }
     tables.blockLayers = m;
     tables.blockCopies = block.mulrep;
-    tables.blockAt = block.insertedInto(n) ? block.appendlayer : -1;
+    tables.blockAt = blockInside ? block.appendlayer : -1;
 }
 
 // Obtains the tables and `scratchPerMedium` doubles of working storage per medium

@@ -20,6 +20,17 @@ struct StackMedium {
     // A deeper medium of the same potential, bit for bit, among the next few (the
     // materials of a periodic stack), whose wave vectors serve this one too; -1 if none.
     int64_t sameWaveAs;
+    // A deeper layer of the same potential and thickness, bit for bit, among the next
+    // few, whose turn (the cosine and sine of its phase) serves this layer too; -1 if
+    // none. keepsTurn: a layer above takes this one's turn, so it is kept.
+    int64_t sameTurnAs;
+    bool keepsTurn;
+    // A deeper medium among the next few whose interface below joins the same two
+    // potentials with the same roughness exponent, bit for bit, whose interface factor
+    // serves this interface too; -1 if none. keepsFactor: an interface above takes
+    // this one's factor, so it is kept.
+    int64_t sameFactorAs;
+    bool keepsFactor;
 };
 
 // Media 0..N+1 and, when blockAt >= 0, the M block layers inserted after medium
@@ -39,8 +50,9 @@ struct StackView {
 namespace avx2 {
 // Q values computed together: two registers of four.
 constexpr int64_t kLanes = 8;
-// Doubles of working storage per medium and per block layer: one group's wave vectors.
-constexpr int64_t kScratchPerMedium = 2 * kLanes;
+// Doubles of working storage per medium and per block layer: one group's wave vectors,
+// the turn of its phase and the factor of the interface below it.
+constexpr int64_t kScratchPerMedium = 6 * kLanes;
 
 // results[i] = R(qValues[i]) * scale + background for i < points, with `scratch` of
 // kScratchPerMedium (N + 2 + M) doubles, M the block's layers (0 without a block).
@@ -55,7 +67,7 @@ void absorbingReflectivities(const StackView<MyComplexNumber::MyComplex>& stack,
 namespace avx512 {
 // Q values computed together: two registers of eight.
 constexpr int64_t kLanes = 16;
-constexpr int64_t kScratchPerMedium = 2 * kLanes;
+constexpr int64_t kScratchPerMedium = 6 * kLanes;
 
 // As avx2::realReflectivities and avx2::absorbingReflectivities, with the same bits
 // in every result. Only on processors with AVX-512F, VL and DQ.

@@ -110,16 +110,14 @@ struct LaneSinCos {
     typename L::V sin, cos;
 };
 
-// The library's sin and cos in the lanes of the mask, `values` in the others.
+// The library's sin and cos in every lane. Cold and out of line, and given only x: the
+// values of the caller's loop then stay in registers on its usual way, and are saved
+// around the call only on this one.
 template <class L>
-LaneSinCos<L> withLibrarySinCos(typename L::Mask mask, typename L::V x, LaneSinCos<L> values) {
-    double arguments[L::kWidth], sines[L::kWidth], cosines[L::kWidth], selected[L::kWidth];
+__attribute__((cold, noinline)) LaneSinCos<L> librarySinCos(typename L::V x) {
+    double arguments[L::kWidth], sines[L::kWidth], cosines[L::kWidth];
     L::store(arguments, x);
-    L::store(sines, values.sin);
-    L::store(cosines, values.cos);
-    L::store(selected, L::select(mask, L::broadcast(1.0), L::broadcast(0.0)));
     for (int j = 0; j < L::kWidth; ++j) {
-        if (selected[j] == 0.0) continue;
         sines[j] = std::sin(arguments[j]);
         cosines[j] = std::cos(arguments[j]);
     }
@@ -170,7 +168,10 @@ TESSAN_LANE_INLINE LaneSinCos<L> laneSinCos(typename L::V x) {
     const V sinValue = L::negateWhere(upperHalf, L::select(odd, c, s));
     const V cosValue = L::negateWhere(L::exclusive(odd, upperHalf), L::select(odd, s, c));
     const typename L::Mask beyond = L::greaterEqual(size, L::broadcast(0x1p50));
-    if (L::any(beyond)) return withLibrarySinCos<L>(beyond, x, {sinValue, cosValue});
+    if (__builtin_expect(L::any(beyond), 0)) {
+        const LaneSinCos<L> library = librarySinCos<L>(x);
+        return {L::select(beyond, library.sin, sinValue), L::select(beyond, library.cos, cosValue)};
+    }
     return {sinValue, cosValue};
 }
 

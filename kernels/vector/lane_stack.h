@@ -203,19 +203,25 @@ struct LanePhase {
     LaneComplex<L> beta, conjugateInverse;
 };
 
-// The phase of a layer of thickness d with a real wave vector: |beta| = 1.
+// The turn of a layer of thickness d: cos and sin of Re(k) d.
 template <class L>
-TESSAN_LANE_INLINE LanePhase<L> realPhase(typename L::V k, double d) {
-    const LaneSinCos<L> turn = laneSinCos<L>(L::mul(L::broadcast(d), k));
+TESSAN_LANE_INLINE LaneSinCos<L> turnOf(LaneComplex<L> k, double d) {
+    return laneSinCos<L>(L::mul(L::broadcast(d), k.re));
+}
+
+// The phase of a layer with a real wave vector, from its turn: |beta| = 1.
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> realPhase(LaneSinCos<L> turn) {
     return {{turn.cos, turn.sin}, {turn.cos, turn.sin}};
 }
 
-// beta and 1/beta of a layer of thickness d, bounded as boundedPhaseFactor forms them.
+// beta and 1/beta of a layer of thickness d with turn `turn`, bounded as
+// boundedPhaseFactor forms them.
 template <class L>
-TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
+TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d, LaneSinCos<L> turn) {
     using V = typename L::V;
     const V one = L::broadcast(1.0);
-    LanePhase<L> phase = realPhase<L>(k.re, d);
+    LanePhase<L> phase = realPhase<L>(turn);
     const typename L::Mask complexK = L::notEqual(k.im, L::broadcast(0.0));  // NaN included
     if (!L::any(complexK)) return phase;
     const V exponent = L::mul(L::broadcast(-2.0 * d), L::abs(k.im));
@@ -227,6 +233,11 @@ TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
     phase.conjugateInverse = {L::mul(ofInverse, phase.conjugateInverse.re),
                               L::mul(ofInverse, phase.conjugateInverse.im)};
     return phase;
+}
+
+template <class L>
+TESSAN_LANE_INLINE LanePhase<L> boundedPhase(LaneComplex<L> k, double d) {
+    return boundedPhase(k, d, turnOf(k, d));
 }
 
 // ---- the product, from the backing medium up --------------------------------------------
@@ -376,18 +387,38 @@ TESSAN_LANE_INLINE void applyCopies(LaneMatrix<L> u, int64_t count, LaneComplex<
     }
 }
 
-// The wave vectors of one group of Q values in the call's working storage, each as
-// its real lanes then its imaginary lanes: the media 0..N+1, then the block layers.
+// One group's values in the call's working storage, in three regions of two vectors per
+// medium (0..N+1, then the block layers): the wave vectors, real lanes then imaginary
+// lanes; the cosines and sines of the layers' turns; and the factors of the interfaces
+// below them, the last two only where a layer above takes them.
 template <class L>
 struct WaveTable {
     double* data;
+    int64_t entries;  // media and block layers
 
+    TESSAN_LANE_INLINE double* slot(int64_t region, int64_t i) const {
+        return data + (region * entries + i) * 2 * L::kWidth;
+    }
     TESSAN_LANE_INLINE void put(int64_t i, LaneComplex<L> k) const {
-        L::store(data + 2 * i * L::kWidth, k.re);
-        L::store(data + (2 * i + 1) * L::kWidth, k.im);
+        L::store(slot(0, i), k.re);
+        L::store(slot(0, i) + L::kWidth, k.im);
     }
     TESSAN_LANE_INLINE LaneComplex<L> at(int64_t i) const {
-        return {L::load(data + 2 * i * L::kWidth), L::load(data + (2 * i + 1) * L::kWidth)};
+        return {L::load(slot(0, i)), L::load(slot(0, i) + L::kWidth)};
+    }
+    TESSAN_LANE_INLINE void putTurn(int64_t i, LaneSinCos<L> turn) const {
+        L::store(slot(1, i), turn.cos);
+        L::store(slot(1, i) + L::kWidth, turn.sin);
+    }
+    TESSAN_LANE_INLINE LaneSinCos<L> turnAt(int64_t i) const {
+        return {L::load(slot(1, i) + L::kWidth), L::load(slot(1, i))};
+    }
+    TESSAN_LANE_INLINE void putFactor(int64_t i, LaneComplex<L> r) const {
+        L::store(slot(2, i), r.re);
+        L::store(slot(2, i) + L::kWidth, r.im);
+    }
+    TESSAN_LANE_INLINE LaneComplex<L> factorAt(int64_t i) const {
+        return {L::load(slot(2, i)), L::load(slot(2, i) + L::kWidth)};
     }
 };
 
@@ -402,16 +433,24 @@ TESSAN_LANE_INLINE Contrast contrast(const typename W::Potential& below,
     return {W::re(below) - W::re(above), W::im(below) - W::im(above)};
 }
 
+// v after a block, and the wave vector of the block's first layer.
+template <class L>
+struct AfterBlock {
+    LaneComplex<L> v0, v1, entry;
+};
+
 // R copies of the block between medium a (above) and medium a + 1, applied to v:
 // the last copy layer by layer, its last interface leading to medium a + 1 (wave
 // vector kBelow, potential below, exponent exitExponent), then the R - 1 others as
-// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Returns k of B_0. Kept out
-// of line: inlined, its values would compete for registers with those of the ordinary
-// layers' steps, which the loop over the media runs far more often.
+// products with the repeat unit U = C(B_0) ... C(B_(M-1)). Kept out of line: inlined,
+// its values would compete for registers with those of the ordinary layers' steps,
+// which the loop over the media runs far more often. v goes in and out by value: a
+// reference would give the loop's vector an address, and with it a place on the stack
+// that every layer's step stores to and loads from.
 template <class L, class W>
-__attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
-                          LaneComplex<L> kBelow, const typename W::Potential& below,
-                          double exitExponent, LaneComplex<L>& v0, LaneComplex<L>& v1) {
+__attribute__((noinline)) AfterBlock<L> applyBlock(const StackView<typename W::Potential>& s, WaveTable<L> waves,
+                                                   LaneComplex<L> kBelow, const typename W::Potential& below,
+                                                   double exitExponent, LaneComplex<L> v0, LaneComplex<L> v1) {
     const int64_t layers = s.blockLayers, firstWave = s.layers + 2;
     const StackMedium<typename W::Potential>* b = s.block;
     const bool repeated = s.blockCopies > 1;
@@ -440,7 +479,7 @@ __attribute__((noinline)) LaneComplex<L> applyBlock(const StackView<typename W::
         }
     }
     if (repeated) applyCopies(u, s.blockCopies - 1, v0, v1);
-    return waves.at(firstWave);
+    return {v0, v1, waves.at(firstWave)};
 }
 
 // |v1|^2 / |v0|^2, scaled by a power of two first where the elements are large or
@@ -471,17 +510,28 @@ TESSAN_LANE_INLINE typename L::V zeroQReflectivity(LaneComplex<L> v0, LaneComple
     return L::select(L::less(parts, L::broadcast(INFINITY)), L::broadcast(1.0), L::broadcast(NAN));
 }
 
+// The turn of layer m: a deeper layer's of the same potential and thickness, else its
+// own, kept where a layer above takes it.
+template <class L, class Potential>
+TESSAN_LANE_INLINE LaneSinCos<L> layerTurn(const StackMedium<Potential>* medium, WaveTable<L> waves, int64_t m,
+                                           LaneComplex<L> k) {
+    if (medium[m].sameTurnAs >= 0) return waves.turnAt(medium[m].sameTurnAs);
+    const LaneSinCos<L> turn = turnOf(k, medium[m].thickness);
+    if (medium[m].keepsTurn) waves.putTurn(m, turn);
+    return turn;
+}
+
 // v <- C_m v for medium m with wave vector k and interface factor r below it; the
 // fronting medium has no phase.
 template <bool fronting, class L, class Potential, class Factor>
-TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>& medium, LaneComplex<L> k, LaneComplex<L>& v0,
-                                   LaneComplex<L>& v1, Factor r) {
+TESSAN_LANE_INLINE void applyLayer(const StackMedium<Potential>* medium, WaveTable<L> waves, int64_t m,
+                                   LaneComplex<L> k, LaneComplex<L>& v0, LaneComplex<L>& v1, Factor r) {
     if constexpr (fronting) {
         applyInterface(v0, v1, r);
     } else if constexpr (!std::is_same_v<Factor, LaneComplex<L>>) {
-        applyMedium(v0, v1, realPhase<L>(k.re, medium.thickness), r);  // a real factor: k is real
+        applyMedium(v0, v1, realPhase<L>(layerTurn(medium, waves, m, k)), r);  // a real factor: k is real
     } else {
-        applyMedium(v0, v1, boundedPhase(k, medium.thickness), r);
+        applyMedium(v0, v1, boundedPhase(k, medium[m].thickness, layerTurn(medium, waves, m, k)), r);
     }
 }
 
@@ -502,19 +552,30 @@ TESSAN_LANE_INLINE void stepThrough(const StackView<typename W::Potential>& s, t
     // Both read from the table: cheaper than carrying k from one layer to the next.
     const LaneComplex<L> ka = waves.at(m), kb = waves.at(m + 1);
     if (m == s.blockAt) {
-        const LaneComplex<L> entry =
+        const AfterBlock<L> after =
             applyBlock<L, W>(s, waves, kb, medium[m + 1].potential, medium[m].exponent, v0, v1);
+        v0 = after.v0;
+        v1 = after.v1;
         const Contrast into = contrast<W>(s.block[0].potential, medium[m].potential);
-        applyLayer<fronting, L>(medium[m], ka, v0, v1,
-                                complexFactor(ka, entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1,
+                                complexFactor(ka, after.entry, into.re, into.im, s.block[s.blockLayers - 1].exponent));
         return;
     }
+    // The same wave vectors below a shared factor's interface as below its source's
+    // give the same choice of form here as there.
     const Contrast c = contrast<W>(medium[m + 1].potential, medium[m].potential);
     const typename L::Mask real = bothReal(ka, kb);
+    const int64_t sameFactor = medium[m].sameFactorAs;
     if (L::all(real)) {
-        applyLayer<fronting, L>(medium[m], ka, v0, v1, realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent));
+        if (sameFactor >= 0) {
+            applyLayer<fronting, L>(medium, waves, m, ka, v0, v1, waves.factorAt(sameFactor).re);
+            return;
+        }
+        const typename L::V r = realFactor<L>(ka.re, kb.re, c.re, medium[m].exponent);
+        if (medium[m].keepsFactor) waves.putFactor(m, {r, L::broadcast(0.0)});
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1, r);
     } else {
-        applyLayer<fronting, L>(medium[m], ka, v0, v1,
+        applyLayer<fronting, L>(medium, waves, m, ka, v0, v1,
                                 factorWithShortcut(real, ka, kb, c.re, c.im, medium[m].exponent));
     }
 }
@@ -543,11 +604,12 @@ typename L::V groupReflectivity(const StackView<typename W::Potential>& s, typen
 }
 
 // results[i] = R(qValues[i]) * scale + background for every i < points. `scratch`
-// holds 2 L::kWidth doubles per medium and block layer.
+// holds 6 L::kWidth doubles per medium and block layer.
 template <class L, class W>
 void laneReflectivities(const StackView<typename W::Potential>& s, const double* qValues,
                         int64_t points, double* results, double* scratch) {
     constexpr int kWidth = L::kWidth;
+    const int64_t entries = s.layers + 2 + (s.blockAt >= 0 ? s.blockLayers : 0);
     const typename L::V scale = L::broadcast(s.scale), background = L::broadcast(s.background);
     for (int64_t first = 0; first < points; first += kWidth) {
         const int64_t count = points - first < kWidth ? points - first : kWidth;
@@ -555,7 +617,7 @@ void laneReflectivities(const StackView<typename W::Potential>& s, const double*
         for (int j = 0; j < kWidth; ++j) lanes[j] = qValues[first + (j < count ? j : count - 1)];
         const typename L::V q = L::load(lanes);
         const typename L::V h = L::mul(L::mul(q, q), L::broadcast(0.25));
-        const typename L::V reflectivity = groupReflectivity<L, W>(s, h, WaveTable<L>{scratch});
+        const typename L::V reflectivity = groupReflectivity<L, W>(s, h, WaveTable<L>{scratch, entries});
         L::store(lanes, L::add(L::mul(reflectivity, scale), background));
         for (int64_t j = 0; j < count; ++j) results[first + j] = lanes[j];
     }

@@ -102,6 +102,17 @@ std::vector<Film> vectorModels() {
                                    k % 3 == 0 ? 10.0 : 0.0, 3.0 + 0.1 * (k % 7)});
     }
     films.push_back(periodic);
+    // The same materials with thicknesses that differ between repeats: layers of one
+    // potential share wave vectors but only those of one thickness share their turns.
+    Film varying = periodic;
+    varying.name = "periodic multilayer, varying thicknesses";
+    for (size_t k = 0; k < varying.layers.size(); ++k) varying.layers[k].thickness += k % 4 < 2 ? 0.0 : 15.0;
+    films.push_back(varying);
+    // One roughness throughout: repeated interfaces share their factors as well.
+    Film uniform = varying;
+    uniform.name = "periodic multilayer, varying thicknesses, one roughness";
+    for (Layer& layer : uniform.layers) layer.roughness = 3.0;
+    films.push_back(uniform);
     return films;
 }
 
