@@ -183,25 +183,14 @@ public:
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& step) override {
         if (!state_.failure.ok()) return ceres::SOLVER_ABORT;
-        const int64_t used = evaluationsOf(curves_) - before_;
-        if (options_.progress) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-            const Progress progress{"joint", step.iteration, used,
-                                    2.0 * step.cost / double(points_), seconds};
-            if (!options_.progress(progress)) return finish(StopReason::Interrupted);
-        }
-        if (used >= options_.maxEvaluations) return finish(StopReason::EvaluationLimit);
-        return ceres::SOLVER_CONTINUE;
+        return continueAfterStep("joint", step.iteration, evaluationsOf(curves_) - before_,
+                                 2.0 * step.cost / double(points_), started_, options_.progress,
+                                 options_.maxEvaluations, &state_)
+                   ? ceres::SOLVER_CONTINUE
+                   : ceres::SOLVER_TERMINATE_SUCCESSFULLY;
     }
 
 private:
-    ceres::CallbackReturnType finish(StopReason reason) {
-        state_.stopped = true;
-        state_.stop = reason;
-        return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
-    }
-
     const std::vector<const Evaluator*>& curves_;
     const JointSeriesOptions& options_;
     SolveState& state_;

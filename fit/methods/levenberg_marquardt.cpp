@@ -94,28 +94,18 @@ public:
           before_(evaluationsBefore),
           started_(started) {}
 
+    // Ending successfully keeps the current point, which the minimiser then hands back.
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& step) override {
         if (!state_.failure.ok()) return ceres::SOLVER_ABORT;
-        const int64_t used = evaluator_.evaluations() - before_;
-        if (options_.progress) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-            const Progress progress{"lm", step.iteration, used,
-                                    2.0 * step.cost / double(evaluator_.residualCount()), seconds};
-            if (!options_.progress(progress)) return finish(StopReason::Interrupted);
-        }
-        if (used >= options_.maxEvaluations) return finish(StopReason::EvaluationLimit);
-        return ceres::SOLVER_CONTINUE;
+        const double chi2PerPoint = 2.0 * step.cost / double(evaluator_.residualCount());
+        return continueAfterStep("lm", step.iteration, evaluator_.evaluations() - before_,
+                                 chi2PerPoint, started_, options_.progress, options_.maxEvaluations,
+                                 &state_)
+                   ? ceres::SOLVER_CONTINUE
+                   : ceres::SOLVER_TERMINATE_SUCCESSFULLY;
     }
 
 private:
-    ceres::CallbackReturnType finish(StopReason reason) {
-        state_.stopped = true;
-        state_.stop = reason;
-        // Ends with the current point, which the minimiser then hands back.
-        return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
-    }
-
     const Evaluator& evaluator_;
     const LevenbergMarquardtOptions& options_;
     SolveState& state_;

@@ -4,10 +4,12 @@
 #ifndef TESSAN_FIT_METHODS_SOLVE_STATE_H
 #define TESSAN_FIT_METHODS_SOLVE_STATE_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "fit/evaluation/evaluator.h"
+#include "fit/methods/progress.h"
 #include "fit/results/summary.h"
 
 namespace tessan::fit {
@@ -17,6 +19,13 @@ struct SolveState {
     bool stopped = false;   // the callback ended it, at a limit or on request
     StopReason stop = StopReason::Converged;
 };
+
+// After a step of the solve, in its iteration callback: reports progress and false
+// when the solve is to end at the current point, `state` saying why (a request through
+// `progress`, or `used` evaluations reaching `maxEvaluations`).
+bool continueAfterStep(const char* stage, int iteration, int64_t used, double chi2PerPoint,
+                       std::chrono::steady_clock::time_point started, const ProgressCallback& progress,
+                       int64_t maxEvaluations, SolveState* state);
 
 // The summary's stop and message: a plug-in failure first, then the callback's stop,
 // then the solver's own ending in its words (`converged` or not).
