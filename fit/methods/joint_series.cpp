@@ -1,4 +1,5 @@
-// Beside levenberg_marquardt.cpp, the other file that includes Ceres.
+// Beside levenberg_marquardt.cpp, the other file that includes Ceres (with the options
+// both share, trust_region_options.h).
 #include "fit/methods/joint_series.h"
 
 #include <ceres/ceres.h>
@@ -12,6 +13,7 @@
 
 #include "fit/evaluation/jacobian.h"
 #include "fit/methods/solve_state.h"
+#include "fit/methods/trust_region_options.h"
 #include "fit/evaluation/task_pool.h"
 #include "fit/problem/count_limits.h"
 #include "fit/results/covariance.h"
@@ -413,24 +415,12 @@ JointSeriesFit fitJointSeries(const std::vector<const Evaluator*>& curves,
     ordering->AddElementToGroup(sharedValues.data(), 1);
 
     Watch watch(curves, options, state, points);
-    ceres::Solver::Options solver;
-    solver.minimizer_type = ceres::TRUST_REGION;
-    solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    ceres::Solver::Options solver = trustRegionOptions(
+        options.functionTolerance, options.parameterTolerance, options.gradientTolerance, &watch);
     const bool schur = !first.ownOf.empty();
     solver.linear_solver_type = schur ? ceres::DENSE_SCHUR : ceres::DENSE_QR;
     if (schur) solver.linear_solver_ordering = ordering;
-    // Only costs at the line search's trial points (see levenberg_marquardt.cpp).
-    solver.line_search_interpolation_type = ceres::QUADRATIC;
-    solver.logging_type = ceres::SILENT;
-    solver.minimizer_progress_to_stdout = false;
-    solver.max_num_iterations = std::numeric_limits<int>::max();
-    solver.max_solver_time_in_seconds = std::numeric_limits<double>::max();
-    solver.max_num_consecutive_invalid_steps = 20;
-    solver.function_tolerance = options.functionTolerance;
-    solver.parameter_tolerance = options.parameterTolerance;
-    solver.gradient_tolerance = options.gradientTolerance;
     solver.num_threads = 1;  // the curves are evaluated on the pool, before Ceres asks
-    solver.callbacks.push_back(&watch);
     ceres::Solver::Summary result;
     ceres::Solve(solver, &problem, &result);
 

@@ -1,4 +1,5 @@
-// One of the two files that include Ceres; joint_series.cpp is the other.
+// One of the two files that include Ceres; joint_series.cpp is the other, and
+// trust_region_options.h holds the settings both share.
 #include "fit/methods/levenberg_marquardt.h"
 
 #include <ceres/ceres.h>
@@ -12,6 +13,7 @@
 
 #include "fit/evaluation/jacobian.h"
 #include "fit/methods/solve_state.h"
+#include "fit/methods/trust_region_options.h"
 #include "fit/evaluation/parameter_scale.h"
 #include "fit/results/covariance.h"
 
@@ -137,26 +139,10 @@ void solveWithBounds(const Evaluator& evaluator, const LevenbergMarquardtOptions
     }
     if (!held.empty())
         problem.SetManifold(x.data(), new ceres::SubsetManifold(static_cast<int>(x.size()), held));
-    ceres::Solver::Options solver;
-    solver.minimizer_type = ceres::TRUST_REGION;
-    solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    ceres::Solver::Options solver = trustRegionOptions(
+        options.functionTolerance, options.parameterTolerance, options.gradientTolerance, &watch);
     solver.linear_solver_type = ceres::DENSE_QR;
-    // Within bounds the minimiser searches along the projected step. Quadratic
-    // interpolation needs only the cost at its trial points, where cubic interpolation
-    // asks for a full Jacobian at each of them, also at those it then rejects; bisection
-    // is as cheap, but with parameters at their bounds it stalled at a chi^2 1 % above
-    // the one the interpolating searches reach.
-    solver.line_search_interpolation_type = ceres::QUADRATIC;
-    solver.logging_type = ceres::SILENT;
-    solver.minimizer_progress_to_stdout = false;
-    solver.max_num_iterations = std::numeric_limits<int>::max();
-    solver.max_solver_time_in_seconds = std::numeric_limits<double>::max();
-    solver.max_num_consecutive_invalid_steps = 20;
-    solver.function_tolerance = options.functionTolerance;
-    solver.parameter_tolerance = options.parameterTolerance;
-    solver.gradient_tolerance = options.gradientTolerance;
     solver.num_threads = 1;  // one residual block; the Jacobian spreads over the evaluator
-    solver.callbacks.push_back(&watch);
     ceres::Solve(solver, &problem, result);
 }
 
