@@ -1,20 +1,31 @@
 #include "sample/language/description_writer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <map>
+#include <vector>
 
 #include <yaml-cpp/yaml.h>
 
+#include "fit/problem/number_text.h"
 #include "sample/language/units.h"
 
 namespace tessan::sample {
 
 namespace {
 
-std::string exact(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+// The shortest text that reads back to the same double: 7.6 stays 7.6.
+std::string exact(double v) { return fit::numberText(v); }
+
+// The entries of one kind in the order the file wrote them (by line); those no file
+// wrote (line 0) go first, by name.
+template <class Entry>
+std::vector<const std::pair<const std::string, Entry>*> inFileOrder(const std::map<std::string, Entry>& entries) {
+    std::vector<const std::pair<const std::string, Entry>*> order;
+    for (const auto& entry : entries) order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* a, const auto* b) { return a->second.line < b->second.line; });
+    return order;
 }
 
 class Writer {
@@ -134,7 +145,8 @@ std::string writeDescription(const Description& d, const DescriptionEdits& edits
     out << YAML::Key << "stack" << YAML::Value << w.stack(d.stack);
     if (!d.layers.empty()) {
         out << YAML::Key << "layers" << YAML::Value << YAML::BeginMap;
-        for (const auto& [name, l] : d.layers) {
+        for (const auto* entry : inFileOrder(d.layers)) {
+            const auto& [name, l] = *entry;
             out << YAML::Key << name << YAML::Value;
             w.layer(out, l);
         }
@@ -142,7 +154,8 @@ std::string writeDescription(const Description& d, const DescriptionEdits& edits
     }
     if (!d.materials.empty()) {
         out << YAML::Key << "materials" << YAML::Value << YAML::BeginMap;
-        for (const auto& [name, m] : d.materials) {
+        for (const auto* entry : inFileOrder(d.materials)) {
+            const auto& [name, m] = *entry;
             out << YAML::Key << name << YAML::Value;
             w.material(out, m);
         }
@@ -150,7 +163,8 @@ std::string writeDescription(const Description& d, const DescriptionEdits& edits
     }
     if (!d.composits.empty()) {
         out << YAML::Key << "composits" << YAML::Value << YAML::BeginMap;
-        for (const auto& [name, c] : d.composits) {
+        for (const auto* entry : inFileOrder(d.composits)) {
+            const auto& [name, c] = *entry;
             out << YAML::Key << name << YAML::Value << YAML::BeginMap;
             w.composition(out, c.composition);
             out << YAML::EndMap;
@@ -159,7 +173,8 @@ std::string writeDescription(const Description& d, const DescriptionEdits& edits
     }
     if (!d.subStacks.empty()) {
         out << YAML::Key << "sub_stacks" << YAML::Value << YAML::BeginMap;
-        for (const auto& [name, s] : d.subStacks) {
+        for (const auto* entry : inFileOrder(d.subStacks)) {
+            const auto& [name, s] = *entry;
             out << YAML::Key << name << YAML::Value;
             w.subStack(out, s);
         }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "fit/problem/count_limits.h"
+#include "fit/problem/number_text.h"
 
 namespace tessan::sample {
 
@@ -140,11 +141,7 @@ std::string stackText(const std::vector<StackItem>& items,
         }
         text += item.name;
         const double value = number ? number(item) : item.hasThickness ? item.thickness : NAN;
-        if (!std::isnan(value)) {
-            char digits[32];
-            std::snprintf(digits, sizeof digits, " %.17g", value);
-            text += digits;
-        }
+        if (!std::isnan(value)) text += " " + fit::numberText(value);
     }
     return text;
 }

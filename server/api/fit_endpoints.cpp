@@ -52,6 +52,8 @@ bool fitArguments(EndpointContext& context, const json& body, std::vector<std::s
         *error = "a fit needs data: {\"path\": FILE} or {\"name\": NAME, \"text\": CONTENTS}";
         return false;
     }
+    // The private folder's data folder first: a dropped file is shown by its own name.
+    files->shownRelative = {folder + "/data/", folder + "/", context.root.path() + "/"};
     const std::string method = body.value("method", std::string("lm"));
     *args = {"--sample", samplePath, "--data", dataPath, "--method", method};
     if (!context.pluginPath.empty()) args->insert(args->end(), {"--plugin", context.pluginPath});

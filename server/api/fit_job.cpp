@@ -19,6 +19,16 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// `text` with every file named relative to the first of `folders` it lies in.
+std::string relativeNames(std::string text, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+            text.erase(at, folder.size());
+    }
+    return text;
+}
+
 }  // namespace
 
 FitJob::~FitJob() {
@@ -75,10 +85,12 @@ void FitJob::run(std::vector<std::string> args, FitFiles files) {
         messages << "tessan-host fit: " << failure.what() << '\n';
     }
     curves_.fitEnded();
-    json result = {{"exit", exit}, {"output", out.str()}, {"messages", messages.str()},
-                   {"report", nullptr}, {"fittedSample", fileText(files.fittedSample)},
+    const std::vector<std::string>& shown = files.shownRelative;
+    json result = {{"exit", exit}, {"output", relativeNames(out.str(), shown)},
+                   {"messages", relativeNames(messages.str(), shown)}, {"report", nullptr},
+                   {"fittedSample", relativeNames(fileText(files.fittedSample), shown)},
                    {"corner", fileText(files.corner)}, {"profileBand", fileText(files.profileBand)}};
-    const std::string report = fileText(files.report);
+    const std::string report = relativeNames(fileText(files.report), shown);
     if (!report.empty()) {
         json parsed = json::parse(report, nullptr, false);
         if (!parsed.is_discarded()) result["report"] = std::move(parsed);

@@ -23,6 +23,9 @@ namespace tessan::server {
 // The files one fit leaves in the private folder, read into its result.
 struct FitFiles {
     std::string report, fittedSample, corner, profileBand;
+    // Folders (each ending in '/') the page knows files by names relative to: the
+    // result's texts name files that way, not by the server's own paths.
+    std::vector<std::string> shownRelative;
 };
 
 class FitJob {

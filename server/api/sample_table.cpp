@@ -215,6 +215,8 @@ private:
             return false;
         if (row.contains("roughness") && !readNumber(row["roughness"], at + " roughness", &l.roughness, error))
             return false;
+        // The rows stand for a file's lines: the text lists the layers in their order.
+        l.line = static_cast<int>(d_->layers.size()) + 1;
         d_->layers[item->name] = l;
         return true;
     }

@@ -78,6 +78,23 @@ TEST_P(SampleTable, WrittenBackIsTheSameFilm) {
 INSTANTIATE_TEST_SUITE_P(Films, SampleTable, ::testing::ValuesIn(kFilms),
                          [](const ::testing::TestParamInfo<Film>& info) { return std::string(info.param.name); });
 
+// The text a user reads back lists the layers as the table shows them, beam side first.
+TEST(SampleTableText, ListsTheLayersInTheTablesOrder) {
+    std::string error, why, text;
+    tessan::sample::Description description;
+    ASSERT_TRUE(tessan::sample::readDescription(kFilms[0].text, "film", &description, &error)) << error;
+    nlohmann::json table;
+    ASSERT_TRUE(tessan::server::tableOfDescription(description, &table, &why)) << why;
+    ASSERT_TRUE(tessan::server::textOfTable(table, &text, &error)) << error;
+    size_t previous = 0;
+    for (const char* layer : {"\n  air:", "\n  oxide:", "\n  iron:", "\n  spacer:", "\n  Si:"}) {
+        const size_t at = text.find(layer);
+        ASSERT_NE(at, std::string::npos) << layer << "\n" << text;
+        EXPECT_GT(at, previous) << layer << "\n" << text;
+        previous = at;
+    }
+}
+
 TEST(SampleTableLimits, SaysWhatItCannotShowAndRefusesMalformedTables) {
     std::string error, why, text;
     tessan::sample::Description mixture;

@@ -287,7 +287,14 @@ TEST_F(Workbench, FitsOnceAtATimeStreamsAndStops) {
     EXPECT_EQ(result["exit"], 0) << result["messages"];
     EXPECT_EQ(result["report"]["method"], "lm");
     EXPECT_EQ(result["report"]["varied_names"].size(), 4u);
-    EXPECT_NE(result["fittedSample"].get<std::string>().find("error_value"), std::string::npos);
+    const std::string fitted = result["fittedSample"].get<std::string>();
+    EXPECT_NE(fitted.find("error_value"), std::string::npos);
+    // Files are named as the page names them, not by the server's paths.
+    EXPECT_NE(fitted.find(" fitted to multilayer.dat by lm"), std::string::npos) << fitted;
+    const std::string folder = std::filesystem::canonical(root_->path()).string();
+    for (const char* text : {"output", "fittedSample"})
+        EXPECT_EQ(result[text].get<std::string>().find(folder), std::string::npos) << result[text];
+    EXPECT_EQ(result["report"].dump().find(folder), std::string::npos);
     EXPECT_FALSE(state["progress"].empty());
     // The state as it stays once the stream has ended.
     auto now = server_->client()->Get("/api/fit");
@@ -297,7 +304,10 @@ TEST_F(Workbench, FitsOnceAtATimeStreamsAndStops) {
     json dropped = fit;
     dropped["data"] = {{"name", "multilayer.dat"}, {"text", example("fe-si-multilayer.dat")}};
     post("/api/fit", dropped, 202);
-    const json fromDropped = followFit()["result"]["report"];
+    const json droppedResult = followFit()["result"];
+    EXPECT_NE(droppedResult["fittedSample"].get<std::string>().find(" fitted to multilayer.dat by lm"),
+              std::string::npos) << droppedResult["fittedSample"];
+    const json fromDropped = droppedResult["report"];
     for (const std::string name : result["report"]["varied_names"])
         EXPECT_EQ(fromDropped["parameters"][name]["value"], result["report"]["parameters"][name]["value"]) << name;
     // The curve follows the sample again once the fit gave the plug-in back.

@@ -166,8 +166,8 @@ TEST(SampleCompile, WrittenSampleReadsBackToTheSameWave) {
         "layers:\n"
         "  cap: {material: {formula: Al2O3, mass_density: 3.9}, thickness: {magnitude: 15, unit: angstrom}}\n"
         "materials:\n"
-        "  Fe: {formula: Fe, mass_density: {magnitude: 7.87, vary: [7, 8.5]}}\n"
         "  soft: {sld: {real: 1.5e-6, imag: -1e-9}}\n"
+        "  Fe: {formula: Fe, mass_density: {magnitude: 7.87, vary: [7, 8.1]}}\n"
         "composits:\n"
         "  mix: {composition: {Fe: 0.25, soft: \"1 - mix.Fe\"}}\n"
         "sub_stacks:\n"
@@ -199,6 +199,10 @@ TEST(SampleCompile, WrittenSampleReadsBackToTheSameWave) {
     EXPECT_NE(written.find("length_unit: angstrom"), std::string::npos);
     EXPECT_NE(written.find("\"1 - mix.Fe\""), std::string::npos) << written;
     EXPECT_NE(written.find("other_program: {kept: [1, 2]}"), std::string::npos) << written;
+    // Numbers in their shortest exact form, entries in the order the file wrote them.
+    EXPECT_NE(written.find("vary: [7, 8.1]"), std::string::npos) << written;
+    EXPECT_LT(written.find("  soft:"), written.find("  Fe:")) << written;
+    EXPECT_LT(written.find("  P:"), written.find("  ML:")) << written;
 }
 
 }  // namespace
