@@ -11,107 +11,48 @@
 // them; one evaluation; and one Jacobian round of the same model at 26 000 points.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "fit/evaluation/evaluator.h"
+#include "bench/fit_setup.h"
 #include "fit/evaluation/jacobian.h"
-#include "fit/evaluation/model_call.h"
-#include "fit/methods/levenberg_marquardt.h"
-#include "host/num_cpus.h"
-#include "standin/declarations.h"
-#include "standin/standin_host.h"
 #include "summary_reporter.h"
-
-extern "C" int XOPMain(XOPRecord* record);
 
 namespace {
 
-// scale, sldFronting, sldBacking, background, roughnessBacking, then per layer
-// thickness, SLD, solvent, roughness (the cap first).
-const std::vector<double> kMeasured = {2,     1.29, 0.0, 2.07, 3e-7, 3.1, 240.0, 7.3, 0.0, 12.6,
-                                       245.6, 5.2,  0.0, 6.0};
-const std::vector<double> kStart = {1, 1.2, 0.0, 2.07, 1e-6, 8.0, 450.0, 6.0, 0.0, 6.0};
-constexpr double kDQPercent = 5.0;
+using tessan::bench::FitCase;
+using tessan::bench::FitSetup;
 
-struct MisfitSetup {
-    tessan::standin::Host host;
-    std::unique_ptr<tessan::standin::Plugin> plugin;
-    tessan::fit::Problem problem;
-    std::unique_ptr<tessan::fit::Evaluator> evaluator;
-
-    // `points` Q from 0.008 to 0.3 1/Å. False with the reason in *error.
-    bool make(bool allProcessors, size_t points, std::string* error) {
-        tessan::standin::Declarations declarations;
-        if (!tessan::standin::readDeclarationsFile(TESSAN_SOURCE_DIR "/plugin/tessan.xopres",
-                                                   &declarations, error))
-            return false;
-        plugin = tessan::standin::Plugin::attach(host, XOPMain, declarations);
-        if (!allProcessors) NUM_CPUS = 1;
-        std::string why;
-        const tessan::fit::FitFunction& function = *tessan::fit::findFitFunction("TessanAll", &why);
-        std::vector<double> q(points), model;
-        for (size_t i = 0; i < q.size(); ++i) q[i] = 0.008 + 0.292 * double(i) / double(points - 1);
-        tessan::fit::HostSide side;
-        side.dQPercent = kDQPercent;
-        if (tessan::fit::computeModel(*plugin, function, kMeasured, q, {}, side, &model)) {
-            *error = "the model failed";
-            return false;
-        }
-        tessan::fit::Measurement m;
-        m.function = &function;
-        m.q = q;
-        std::mt19937_64 engine(29);  // as the test fixture draws
-        std::normal_distribution<double> gauss(0.0, 1.0);
-        for (double value : model) {
-            const double dr = 0.03 * value + 1e-7;
-            m.r.push_back(value + dr * gauss(engine));
-            m.dr.push_back(dr);
-        }
-        m.coefficients = kStart;
-        m.hostSide = side;
-        const std::pair<const char*, std::pair<double, double>> varied[] = {
-            {"thickness1", {100, 1000}},     {"sld1", {1, 10}},  {"roughness1", {0, 30}},
-            {"roughnessBacking", {0, 30}}, {"scale", {0.1, 5}}, {"background", {0, 1e-4}}};
-        if (!problem.addMeasurement(m, error)) return false;
-        for (const auto& [name, bounds] : varied)
-            if (!problem.vary(name, bounds.first, bounds.second, error)) return false;
-        if (!problem.validate(error)) return false;
-        evaluator = std::make_unique<tessan::fit::Evaluator>(*plugin, problem,
-                                                             allProcessors ? 0 : 1);
-        return true;
-    }
-};
+FitCase misfit() {
+    FitCase c;
+    // scale, sldFronting, sldBacking, background, roughnessBacking, then per layer
+    // thickness, SLD, solvent, roughness (the cap first).
+    c.truth = {2, 1.29, 0.0, 2.07, 3e-7, 3.1, 240.0, 7.3, 0.0, 12.6, 245.6, 5.2, 0.0, 6.0};
+    c.truthSide.dQPercent = 5.0;
+    c.seed = 29;  // as the test fixture draws
+    c.start = {1, 1.2, 0.0, 2.07, 1e-6, 8.0, 450.0, 6.0, 0.0, 6.0};
+    c.startSide = c.truthSide;
+    c.varied = {{"thickness1", 100, 1000},    {"sld1", 1, 10},  {"roughness1", 0, 30},
+                {"roughnessBacking", 0, 30}, {"scale", 0.1, 5}, {"background", 0, 1e-4}};
+    return c;
+}
 
 // args: all processors (0/1)
 void MisfitLevenbergMarquardtFit(benchmark::State& state) {
-    MisfitSetup setup;
+    FitSetup setup;
     std::string error;
-    if (!setup.make(state.range(0) != 0, 260, &error)) {
+    if (!setup.make(misfit(), 260, state.range(0) != 0, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    tessan::fit::Summary summary;
-    for (auto _ : state) {
-        summary = tessan::fit::fitLevenbergMarquardt(*setup.evaluator, {});
-        if (summary.stop != tessan::fit::StopReason::Converged) {
-            state.SkipWithError(summary.message.c_str());
-            break;
-        }
-    }
-    state.counters["evaluations"] = double(summary.evaluations);
-    state.counters["iterations"] = summary.iterations;
-    state.counters["chi2_per_point"] = summary.chi2PerPoint();
-    state.counters["threads"] = summary.threads;
+    tessan::bench::runLevenbergMarquardt(state, setup);
 }
 
 // One evaluation of the 260 points on one thread, the unit of the fit's floor.
 void MisfitEvaluation(benchmark::State& state) {
-    MisfitSetup setup;
+    FitSetup setup;
     std::string error;
-    if (!setup.make(false, 260, &error)) {
+    if (!setup.make(misfit(), 260, false, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -126,9 +67,9 @@ void MisfitEvaluation(benchmark::State& state) {
 // The same evaluation cut into the parts of a team of all processors, the parts run one
 // after the other on the calling thread: what cutting the points costs.
 void MisfitEvaluationInParts(benchmark::State& state) {
-    MisfitSetup setup;
+    FitSetup setup;
     std::string error;
-    if (!setup.make(false, 260, &error)) {
+    if (!setup.make(misfit(), 260, false, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -147,9 +88,9 @@ void MisfitEvaluationInParts(benchmark::State& state) {
 // workers as far as it pays, or cut into parts over the evaluator's threads, as lm
 // evaluates its trial points. args: cut (0/1)
 void MisfitEvaluationAllProcessors(benchmark::State& state) {
-    MisfitSetup setup;
+    FitSetup setup;
     std::string error;
-    if (!setup.make(true, 260, &error)) {
+    if (!setup.make(misfit(), 260, true, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -170,9 +111,9 @@ void MisfitEvaluationAllProcessors(benchmark::State& state) {
 // differences (scale and background analytic: eight evaluations).
 // args: all processors (0/1)
 void MisfitJacobianRound26000(benchmark::State& state) {
-    MisfitSetup setup;
+    FitSetup setup;
     std::string error;
-    if (!setup.make(state.range(0) != 0, 26000, &error)) {
+    if (!setup.make(misfit(), 26000, state.range(0) != 0, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
