@@ -1,6 +1,6 @@
 #include "sample/language/orso_with_model.h"
 
-#include <cstdio>
+#include "fit/problem/number_text.h"
 
 namespace tessan::sample {
 
@@ -49,9 +49,8 @@ std::string orsoTextWithModel(const std::string& title, const std::string& probe
     const size_t rows = columns.empty() ? 0 : columns[0].values.size();
     for (size_t i = 0; i < rows; ++i) {
         for (size_t c = 0; c < columns.size(); ++c) {
-            char number[40];
-            std::snprintf(number, sizeof number, "%.17g", i < columns[c].values.size() ? columns[c].values[i] : 0.0);
-            out += (c ? " " : "") + std::string(number);
+            if (c) out += ' ';
+            out += fit::numberText(i < columns[c].values.size() ? columns[c].values[i] : 0.0);
         }
         out += '\n';
     }
