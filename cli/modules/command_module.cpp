@@ -16,7 +16,9 @@ int runInModule(const char* fileName, const char* what, const char* entry,
         err << "tessan-host: " << error << '\n';
         return kExitFunctionFailed;
     }
-    return run(&args, &out, &err);
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return run(static_cast<int>(argv.size()), argv.data(), sinkInto(out), sinkInto(err));
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 // caches that are never freed, so unloading would gain nothing). Each module exports
 // tessan_module_stamp(), which must return the program's own stamp, and one entry of C
 // linkage that lets no exception out (cli/modules/module_entries.h). The entries pass
-// the program's own C++ types by pointer: module and program are built together from
-// the same sources, which the stamp checks.
+// the program's own types by const pointer, which the module only reads, and take back
+// bytes through sinks (cli/modules/text_sink.h): the program's C++ runtime is its own,
+// a module's the system's. Module and program are built together from the same
+// sources, which the stamp checks.
 //
 // Threads: any thread; loading is serialised.
 #ifndef TESSAN_CLI_MODULES_COMPANION_MODULE_H

@@ -9,8 +9,8 @@ __attribute__((visibility("default"))) const char* tessan_module_stamp() {
     return TESSAN_MODULE_STAMP;
 }
 
-__attribute__((visibility("default"))) int tessan_fit_command(const std::vector<std::string>* args,
-                                                              std::ostream* out, std::ostream* err) {
-    return tessan::cli::runGuarded(tessan::cli::runFitCommand, *args, *out, *err);
+__attribute__((visibility("default"))) int tessan_fit_command(int argc, const char* const* argv,
+    tessan::cli::TextSink out, tessan::cli::TextSink err) {
+    return tessan::cli::runGuarded(tessan::cli::runFitCommand, argc, argv, out, err);
 }
 }

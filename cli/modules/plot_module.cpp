@@ -22,7 +22,9 @@ bool renderFigureInModule(const Figure& figure, PlotFormat format, std::string* 
                           std::string* error) {
     RenderFigureEntry render = renderEntry(error);
     if (render == nullptr) return false;
-    const int outcome = render(&figure, static_cast<int>(format), bytes, error);
+    bytes->clear();
+    error->clear();
+    const int outcome = render(&figure, static_cast<int>(format), sinkInto(bytes), sinkInto(error));
     if (outcome == kRenderOutOfMemory) throw std::bad_alloc();
     return outcome == kRendered;
 }

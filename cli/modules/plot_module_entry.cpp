@@ -13,19 +13,20 @@ __attribute__((visibility("default"))) const char* tessan_module_stamp() {
 }
 
 __attribute__((visibility("default"))) int tessan_render_figure(const tessan::cli::Figure* figure,
-                                                                int format, std::string* bytes,
-                                                                std::string* error) {
+                                                                int format, tessan::cli::TextSink picture,
+                                                                tessan::cli::TextSink error) {
     using namespace tessan::cli;
     try {
         try {
-            return renderFigure(*figure, static_cast<PlotFormat>(format), bytes, error)
-                       ? kRendered
-                       : kRenderFailed;
+            std::string bytes, why;
+            if (!renderFigure(*figure, static_cast<PlotFormat>(format), &bytes, &why))
+                return sendAll(error, why) ? kRenderFailed : kRenderOutOfMemory;
+            return sendAll(picture, bytes) ? kRendered : kRenderOutOfMemory;
         } catch (const std::bad_alloc&) {
             return kRenderOutOfMemory;
         } catch (const std::exception& failure) {
-            *error = std::string("cannot draw the plot: ") + failure.what();
-            return kRenderFailed;
+            return sendAll(error, std::string("cannot draw the plot: ") + failure.what()) ? kRenderFailed
+                                                                                          : kRenderOutOfMemory;
         }
     } catch (...) {
         // Even the message failed: memory ran out.

@@ -7,6 +7,7 @@
 #include "cli/commands/sample_input.h"
 #include "cli/modules/guarded_command.h"
 #include "cli/modules/module_entries.h"
+#include "cli/modules/sample_call_codec.h"
 
 extern "C" {
 
@@ -15,16 +16,20 @@ __attribute__((visibility("default"))) const char* tessan_module_stamp() {
 }
 
 __attribute__((visibility("default"))) int tessan_read_sample(
-    const tessan::cli::SampleRequest* request, tessan::cli::SampleCall* call, std::string* error) {
+    const tessan::cli::SampleRequest* request, tessan::cli::TextSink call, tessan::cli::TextSink error) {
     using namespace tessan::cli;
     try {
         try {
-            return readSampleCall(*request, call, error) ? kSampleRead : kSampleRefused;
+            SampleCall read;
+            std::string why;
+            if (!readSampleCall(*request, &read, &why))
+                return sendAll(error, why) ? kSampleRefused : kSampleOutOfMemory;
+            return sendAll(call, encodeSampleCall(read)) ? kSampleRead : kSampleOutOfMemory;
         } catch (const std::bad_alloc&) {
             return kSampleOutOfMemory;
         } catch (const std::exception& failure) {
-            *error = std::string("cannot read the sample ") + request->path + ": " + failure.what();
-            return kSampleRefused;
+            const std::string why = std::string("cannot read the sample ") + request->path + ": " + failure.what();
+            return sendAll(error, why) ? kSampleRefused : kSampleOutOfMemory;
         }
     } catch (...) {
         // Even the message failed: memory ran out.
@@ -32,8 +37,8 @@ __attribute__((visibility("default"))) int tessan_read_sample(
     }
 }
 
-__attribute__((visibility("default"))) int tessan_sample_command(
-    const std::vector<std::string>* args, std::ostream* out, std::ostream* err) {
-    return tessan::cli::runGuarded(tessan::cli::runSampleCommand, *args, *out, *err);
+__attribute__((visibility("default"))) int tessan_sample_command(int argc, const char* const* argv,
+    tessan::cli::TextSink out, tessan::cli::TextSink err) {
+    return tessan::cli::runGuarded(tessan::cli::runSampleCommand, argc, argv, out, err);
 }
 }

@@ -10,8 +10,8 @@ __attribute__((visibility("default"))) const char* tessan_module_stamp() {
     return TESSAN_MODULE_STAMP;
 }
 
-__attribute__((visibility("default"))) int tessan_serve_command(
-    const std::vector<std::string>* args, std::ostream* out, std::ostream* err) {
-    return tessan::cli::runGuarded(tessan::cli::runServeCommand, *args, *out, *err);
+__attribute__((visibility("default"))) int tessan_serve_command(int argc, const char* const* argv,
+    tessan::cli::TextSink out, tessan::cli::TextSink err) {
+    return tessan::cli::runGuarded(tessan::cli::runServeCommand, argc, argv, out, err);
 }
 }

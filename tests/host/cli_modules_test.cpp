@@ -41,6 +41,9 @@ struct Loading {
     std::vector<std::string> args;  // "SCRATCH/" starts a path in a scratch folder
     bool cairo, ceres;
     bool samples;  // the sample language's libraries, which the fitting module has too
+    // The shared C++ runtime, which the plug-in and every module need; the program has
+    // its own linked in (but in sanitizer builds).
+    bool cxxRuntime;
 };
 
 void PrintTo(const Loading& loading, std::ostream* out) { *out << loading.name; }
@@ -70,21 +73,22 @@ TEST_P(CliModuleLoading, ACommandLoadsOnlyTheLibrariesItUses) {
     EXPECT_EQ(loaded(run.err, "liblapack.so"), c.ceres);
     EXPECT_EQ(loaded(run.err, "libyaml-cpp.so"), c.samples);
     EXPECT_EQ(loaded(run.err, "libmuparser.so"), c.samples);
+    EXPECT_EQ(loaded(run.err, "libstdc++.so"), c.cxxRuntime || !TESSAN_PROGRAM_LINKS_CXX_RUNTIME);
 }
 
 const Loading kLoadings[] = {
-    {"Version", {"--version"}, false, false, false},
-    {"ReflectWithoutAPlot", {"reflect", "-o", "SCRATCH/r.txt"}, false, false, false},
-    {"Functions", {"functions"}, false, false, false},
-    {"Call", {"call", "TessanAll", "--coef", "FILM", "--x", "Q"}, false, false, false},
-    {"Sld", {"sld", "SiO2", "--density", "2.2"}, false, false, false},
-    {"ReflectWithAPlot", {"reflect", "--plot", "SCRATCH/r.png"}, true, false, false},
-    {"ReflectASample", {"reflect", "--sample", kSample, "-o", "SCRATCH/r.txt"}, false, false, true},
+    {"Version", {"--version"}, false, false, false, false},
+    {"ReflectWithoutAPlot", {"reflect", "-o", "SCRATCH/r.txt"}, false, false, false, true},
+    {"Functions", {"functions"}, false, false, false, true},
+    {"Call", {"call", "TessanAll", "--coef", "FILM", "--x", "Q"}, false, false, false, true},
+    {"Sld", {"sld", "SiO2", "--density", "2.2"}, false, false, false, false},
+    {"ReflectWithAPlot", {"reflect", "--plot", "SCRATCH/r.png"}, true, false, false, true},
+    {"ReflectASample", {"reflect", "--sample", kSample, "-o", "SCRATCH/r.txt"}, false, false, true, true},
     {"ReflectASampleToOrso", {"reflect", "--sample", kSample, "-o", "SCRATCH/r.ort"}, false, false,
-     true},
-    {"Sample", {"sample", kSample}, false, false, true},
-    {"FitWithoutAPlot", kFit, false, true, true},
-    {"FitWithAPlot", with(kFit, {"--plot", "SCRATCH/f.svg"}), true, true, true},
+     true, true},
+    {"Sample", {"sample", kSample}, false, false, true, true},
+    {"FitWithoutAPlot", kFit, false, true, true, true},
+    {"FitWithAPlot", with(kFit, {"--plot", "SCRATCH/f.svg"}), true, true, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliModuleLoading, ::testing::ValuesIn(kLoadings),
