@@ -41,8 +41,8 @@ struct Loading {
     std::vector<std::string> args;  // "SCRATCH/" starts a path in a scratch folder
     bool cairo, ceres;
     bool samples;  // the sample language's libraries, which the fitting module has too
-    // The shared C++ runtime, which the plug-in and every module need; the program has
-    // its own linked in (but in sanitizer builds).
+    // The shared C++ runtime, which the modules' libraries need; the program and the
+    // plug-in have theirs linked in (but in sanitizer builds).
     bool cxxRuntime;
 };
 
@@ -78,9 +78,9 @@ TEST_P(CliModuleLoading, ACommandLoadsOnlyTheLibrariesItUses) {
 
 const Loading kLoadings[] = {
     {"Version", {"--version"}, false, false, false, false},
-    {"ReflectWithoutAPlot", {"reflect", "-o", "SCRATCH/r.txt"}, false, false, false, true},
-    {"Functions", {"functions"}, false, false, false, true},
-    {"Call", {"call", "TessanAll", "--coef", "FILM", "--x", "Q"}, false, false, false, true},
+    {"ReflectWithoutAPlot", {"reflect", "-o", "SCRATCH/r.txt"}, false, false, false, false},
+    {"Functions", {"functions"}, false, false, false, false},
+    {"Call", {"call", "TessanAll", "--coef", "FILM", "--x", "Q"}, false, false, false, false},
     {"Sld", {"sld", "SiO2", "--density", "2.2"}, false, false, false, false},
     {"ReflectWithAPlot", {"reflect", "--plot", "SCRATCH/r.png"}, true, false, false, true},
     {"ReflectASample", {"reflect", "--sample", kSample, "-o", "SCRATCH/r.txt"}, false, false, true, true},
