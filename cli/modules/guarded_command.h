@@ -18,9 +18,9 @@ namespace tessan::cli {
 template <class Command>
 int runGuarded(Command command, int argc, const char* const* argv, TextSink outSink,
                TextSink errSink) {
-    SinkStream out(outSink, false), err(errSink, true);
-    int status;
     try {
+        SinkStream out(outSink, false), err(errSink, true);
+        int status;
         try {
             const std::vector<std::string> args(argv, argv + argc);
             status = command(args, out, err);
@@ -31,14 +31,14 @@ int runGuarded(Command command, int argc, const char* const* argv, TextSink outS
             err << "tessan-host: " << failure.what() << '\n';
             status = kExitUsage;
         }
+        out.flush();
+        // The program could not keep what the command wrote.
+        if (out.receiverOutOfMemory() || err.receiverOutOfMemory()) return kExitOutOfMemory;
+        return status;
     } catch (...) {
-        // Even the message failed: memory ran out.
-        status = kExitOutOfMemory;
+        // Even the streams or the message failed: memory ran out.
+        return kExitOutOfMemory;
     }
-    out.flush();
-    // The program could not keep what the command wrote.
-    if (out.receiverOutOfMemory() || err.receiverOutOfMemory()) return kExitOutOfMemory;
-    return status;
 }
 
 }  // namespace tessan::cli
