@@ -71,7 +71,7 @@ void bindSld(py::module_& module) {
                                [](const sample::SldResult& r) { return r.formulaUnitsPerA3 * 1000; },
                                "formula units per nm^3")
         .def_readonly("density_source", &sample::SldResult::densitySource,
-                      "'given', or where the density came from")
+                      "'given', 'from the number density given', or where the density came from")
         .def_readonly("wavelength", &sample::SldResult::wavelengthAngstrom, "Å")
         .def_property_readonly(
             "energy",

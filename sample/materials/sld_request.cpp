@@ -51,7 +51,7 @@ bool resolveDensity(const SldRequest& request, SldResult* result, std::string* e
         result->formulaUnitsPerA3 = *request.numberDensityPerNm3 / kCubicAngstromsPerNm3;
         result->massDensity =
             result->formulaUnitsPerA3 / numberDensityFromMass(result->formula, 1.0);
-        result->densitySource = "given";
+        result->densitySource = "from the number density given";
         return true;
     }
     DefaultDensity density;

@@ -29,7 +29,7 @@ struct SldResult {
     Probe probe = Probe::neutron;
     double massDensity = 0;         // g/cm^3
     double formulaUnitsPerA3 = 0;
-    std::string densitySource;      // "given", or where the default came from
+    std::string densitySource;      // "given", "from the number density given", or the default's source
     Sld sld{0, 0};                  // 1e-6 Å^-2, imag >= 0 is absorption
     double wavelengthAngstrom = 0;  // of the probe (neutrons: 1.798 Å unless given)
     double energyKeV = 0;           // X-rays; 0 for neutrons

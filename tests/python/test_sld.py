@@ -58,6 +58,9 @@ def test_the_result_unpacks_and_reports_its_inputs():
     real, imag = water
     assert (real, imag) == (water.real, water.imag)
     assert water.number_density == pytest.approx(33.0, rel=1e-15)
+    # The mass density is then derived, and says so.
+    assert water.density_source == "from the number density given"
+    assert tessan.sld("D2O", density=1.107).density_source == "given"
     assert water.energy == pytest.approx(12.398419843320026 / 1.5406, rel=1e-15)
     # Absorption alone: the intensity falls to 1/e over 1 / (2 λ ρ″).
     assert water.absorption_length == pytest.approx(1 / (2 * 1.5406 * imag * 1e-6), rel=1e-12)
