@@ -37,6 +37,19 @@ std::string objectiveText(const fit::Problem& problem) {
            " with R <= 0 left out\n";
 }
 
+// The columns are padded to their widths; a line ends at its last word.
+std::string withoutTrailingSpaces(const std::string& text) {
+    std::string trimmed;
+    trimmed.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n') {
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        }
+        trimmed += c;
+    }
+    return trimmed;
+}
+
 }  // namespace
 
 std::string fitReportText(const FitReport& report) {
@@ -161,7 +174,7 @@ std::string fitReportText(const FitReport& report) {
         }
         if (!post->warning.empty()) text += "warning: " + post->warning + "\n";
     }
-    return text;
+    return withoutTrailingSpaces(text);
 }
 
 }  // namespace tessan::cli

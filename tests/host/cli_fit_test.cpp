@@ -78,6 +78,7 @@ TEST_F(CliFit, WritesEveryOutputAndReflectRecomputesTheFittedModelExactly) {
                             "\nQ window      Q >= 0.012 \u00c5\u207b\u00b9: 59 of 60 points\n"}) {
         EXPECT_NE(fit.out.find(row), std::string::npos) << row << "\n" << fit.out;
     }
+    EXPECT_EQ(fit.out.find(" \n"), std::string::npos) << "a line ends in a space:\n" << fit.out;
 
     const nlohmann::json report = nlohmann::json::parse(files.read("fit.json"));
     EXPECT_EQ(report["function"], "TessanAll");
