@@ -15,6 +15,8 @@
 #include "formats/series_values.h"
 #include "fit/methods/joint_series_refusals.h"
 #include "formats/text_file.h"
+#include "fit/problem/bounds_check.h"
+#include "fit/problem/choice_check.h"
 #include "fit/problem/count_limits.h"
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/prior_check.h"
@@ -64,15 +66,21 @@ std::string text(const YAML::Node& node, const char* what) {
     return node.Scalar();
 }
 
-double number(const YAML::Node& node, const char* what) {
+// Any number YAML reads, .nan and .inf included, for checks that quote it.
+double anyNumber(const YAML::Node& node, const char* what) {
     if (node.IsScalar()) {
         try {
-            const double value = node.as<double>();
-            if (std::isfinite(value)) return value;
+            return node.as<double>();
         } catch (const YAML::BadConversion&) {
         }
     }
     refuse(node, std::string(what) + " must be a finite number");
+}
+
+double number(const YAML::Node& node, const char* what) {
+    const double value = anyNumber(node, what);
+    if (!std::isfinite(value)) refuse(node, std::string(what) + " must be a finite number, not " + fit::numberText(value));
+    return value;
 }
 
 bool flag(const YAML::Node& node, const char* what) {
@@ -126,9 +134,9 @@ DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
         if (!pair.IsSequence() || pair.size() != 2)
             refuse(pair, p.name + ": bounds are a pair [lower, upper]");
         p.varied = true;
-        p.lower = number(pair[0], "a lower bound");
-        p.upper = number(pair[1], "an upper bound");
-        if (!(p.lower < p.upper)) refuse(pair, p.name + ": the lower bound must lie below the upper");
+        p.lower = anyNumber(pair[0], "a lower bound");
+        p.upper = anyNumber(pair[1], "an upper bound");
+        if (std::string why = fit::boundsProblem(p.name, p.lower, p.upper); !why.empty()) refuse(pair, why);
     };
     if (given.IsScalar()) {
         p.value = number(given, "a parameter's value");
@@ -253,20 +261,21 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     if (node["q-offset"]) m.qOffset = number(node["q-offset"], "q-offset");
     if (node["dq"]) m.dq = number(node["dq"], "dq");
     if (node["dq-percent"]) m.dqPercent = number(node["dq-percent"], "dq-percent");
-    if (m.dq && m.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (m.dq && m.dqPercent) refuse(node["dq-percent"], fit::bothGiven("dq", "dq-percent"));
     if (std::string why = m.dq ? fit::resolutionProblem("dq", *m.dq) : ""; !why.empty()) refuse(node["dq"], why);
     if (std::string why = m.dqPercent ? fit::resolutionProblem("dq-percent", *m.dqPercent) : ""; !why.empty())
         refuse(node["dq-percent"], why);
     if (node["resolution"]) {
         const std::string kind = text(node["resolution"], "resolution");
-        if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");
+        if (std::string why = fit::choiceProblem("resolution", fit::resolutionChoices(), kind); !why.empty())
+            refuse(node["resolution"], why);
         m.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) m.unweighted = flag(node["unweighted"], "unweighted");
     if (node["objective"]) {
         const std::string objective = text(node["objective"], "objective");
-        if (objective != "chi2" && objective != "log")
-            refuse(node["objective"], "objective must be chi2 or log, not '" + objective + "'");
+        if (std::string why = fit::choiceProblem("objective", fit::objectiveChoices(), objective); !why.empty())
+            refuse(node["objective"], why);
         m.logObjective = objective == "log";
     }
     InstrumentSettings& instrument = m.instrument;
@@ -401,13 +410,14 @@ DescribedSeries series(const YAML::Node& node, const std::string& directory) {
     if (node["q-offset"]) s.qOffset = number(node["q-offset"], "q-offset");
     if (node["dq"]) s.dq = number(node["dq"], "dq");
     if (node["dq-percent"]) s.dqPercent = number(node["dq-percent"], "dq-percent");
-    if (s.dq && s.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (s.dq && s.dqPercent) refuse(node["dq-percent"], fit::bothGiven("dq", "dq-percent"));
     if (std::string why = s.dq ? fit::resolutionProblem("dq", *s.dq) : ""; !why.empty()) refuse(node["dq"], why);
     if (std::string why = s.dqPercent ? fit::resolutionProblem("dq-percent", *s.dqPercent) : ""; !why.empty())
         refuse(node["dq-percent"], why);
     if (node["resolution"]) {
         const std::string kind = text(node["resolution"], "resolution");
-        if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");
+        if (std::string why = fit::choiceProblem("resolution", fit::resolutionChoices(), kind); !why.empty())
+            refuse(node["resolution"], why);
         s.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) s.unweighted = flag(node["unweighted"], "unweighted");
@@ -431,7 +441,7 @@ bool parseFitDescription(const std::string& text, const std::string& source,
             d.function = tessan::cli::text(root["function"], "function");
             d.functionLine = lineOf(root["function"]);
         }
-        if (root["model"] && root["sample"]) refuse(root["sample"], "give model: or sample:, not both");
+        if (root["model"] && root["sample"]) refuse(root["sample"], fit::bothGiven("model:", "sample:"));
         if (root["sample"]) {
             d.sampleFile = existingFile(root["sample"], "the sample file", directory);
             d.modelLine = lineOf(root["sample"]);

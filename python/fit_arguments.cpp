@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fit/problem/choice_check.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side_check.h"
 #include "python/double_array.h"
@@ -62,6 +63,8 @@ fit::Measurement curveMeasurement(py::handle model, const CurveSettings& setting
     }
     throwIfProblem(fit::qOffsetProblem("q_offset", settings.qOffset));
     m.hostSide.qOffset = settings.qOffset;
+    if (!settings.dq.is_none() && !settings.dqPercent.is_none())
+        throw py::value_error(fit::bothGiven("dq", "dq_percent"));
     m.hostSide.dQ = optionalNumber(settings.dq, "dq", NAN);
     m.hostSide.dQPercent = optionalNumber(settings.dqPercent, "dq_percent", NAN);
     if (!settings.dq.is_none()) throwIfProblem(fit::resolutionProblem("dq", m.hostSide.dQ));
@@ -70,6 +73,8 @@ fit::Measurement curveMeasurement(py::handle model, const CurveSettings& setting
     m.hostSide.resolution = toResolution(settings.resolution);
     m.qMin = optionalNumber(settings.qMin, "q_min", -INFINITY);
     m.qMax = optionalNumber(settings.qMax, "q_max", INFINITY);
+    if (!settings.qMin.is_none()) throwIfProblem(fit::qLimitProblem("q_min", m.qMin));
+    if (!settings.qMax.is_none()) throwIfProblem(fit::qLimitProblem("q_max", m.qMax));
     m.unweighted = settings.unweighted;
     return m;
 }

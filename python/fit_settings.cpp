@@ -1,8 +1,8 @@
 #include "python/fit_settings.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "fit/problem/choice_check.h"
 #include "fit/problem/count_limits.h"
 #include "python/count_argument.h"
 #include "python/globals_argument.h"
@@ -11,26 +11,16 @@ namespace py = pybind11;
 
 namespace tessan::python {
 
-namespace {
-
-// A burn-in of none is allowed; it lies inside the steps.
-constexpr fit::CountRange kBurnRange{0, fit::kStepRange.highest};
-
-}  // namespace
-
 FitSettings toFitSettings(const std::string& method, const std::string& uncertainty,
                           py::handle seed, py::handle population,
                           py::handle maxEvaluations, py::handle threads, py::handle walkers,
                           py::handle steps, py::handle burn, py::handle thin, py::handle globals) {
     FitSettings s;
-    if (method != "lm" && method != "de" && method != "global" && method != "mcmc") {
-        throw py::value_error("method must be 'lm', 'de', 'global' or 'mcmc', not '" + method + "'");
-    }
+    if (std::string why = fit::choiceProblem("method", fit::methodChoices(), method); !why.empty())
+        throw py::value_error(why);
     s.method = method;
-    if (uncertainty != "gauss-newton" && uncertainty != "hessian") {
-        throw py::value_error("uncertainty must be 'gauss-newton' or 'hessian', not '" +
-                              uncertainty + "'");
-    }
+    if (std::string why = fit::choiceProblem("uncertainty", fit::uncertaintyChoices(), uncertainty); !why.empty())
+        throw py::value_error(why);
     s.hessian = uncertainty == "hessian";
     const bool mcmc = method == "mcmc";
     if (!mcmc && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none())) {
@@ -59,11 +49,9 @@ FitSettings toFitSettings(const std::string& method, const std::string& uncertai
     fit::EnsembleOptions& e = s.sampling.ensemble;
     if (!walkers.is_none()) e.walkers = static_cast<int>(toCount(walkers, "walkers", fit::kWalkerRange));
     if (!steps.is_none()) e.steps = static_cast<int64_t>(toCount(steps, "steps", fit::kStepRange));
-    // As the command line: 1000 steps of burn-in, at most a quarter of a shorter run.
-    e.burn = burn.is_none() ? std::min<int64_t>(e.burn, e.steps / 4)
-                            : static_cast<int64_t>(toCount(burn, "burn", kBurnRange));
+    e.burn = burn.is_none() ? fit::defaultBurn(e.steps) : static_cast<int64_t>(toCount(burn, "burn", fit::kBurnRange));
     if (!thin.is_none()) e.thin = static_cast<int64_t>(toCount(thin, "thin", fit::kStepRange));
-    if (e.burn >= e.steps) throw py::value_error("burn must be shorter than the steps of the run");
+    if (std::string why = fit::burnProblem("burn", "steps", e.burn, e.steps); !why.empty()) throw py::value_error(why);
     s.globals = toGlobals(globals);
     return s;
 }

@@ -98,10 +98,10 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
     (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
     (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
-    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de', 'global' or 'mcmc', not 'newton'"),
-    (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
+    (dict(vary=VARY, method="newton"), "method is lm, de, global or mcmc, not 'newton'"),
+    (dict(vary=VARY, dq=0.001, dq_percent=5), "give either dq or dq_percent, not both$"),
     (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
-    (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
+    (dict(vary=VARY, resolution="hwhm"), "resolution is fwhm or sigma, not 'hwhm'$"),
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be a whole number from 1 to 1000000000, not 0"),
     (dict(vary=VARY, method="de", population=3), "population must be a whole number from 5 to 100000, not 3"),
@@ -138,11 +138,11 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, prior={"roughness9": (4, 1)}), "unknown parameter 'roughness9'"),
     (dict(vary=VARY, prior={"sld1": (1.4, 0.1)}), "sld1 has a prior but is held"),
     (dict(vary=VARY, prior={"roughness1": 4}), r"prior\['roughness1'\] must be a pair"),
-    (dict(vary=VARY, uncertainty="bootstrap"), "uncertainty must be 'gauss-newton' or 'hessian'"),
+    (dict(vary=VARY, uncertainty="bootstrap"), "uncertainty is gauss-newton or hessian, not 'bootstrap'$"),
     # Angle settings belong to angle scans; a log fit is not sampled.
     (dict(vary=VARY, footprint="gaussian", beam_width=0.1, sample_length=10), "holds Q, not angles"),
     (dict(vary=VARY, objective="log", method="mcmc"), "method='mcmc' samples exp"),
-    (dict(vary=VARY, objective="l2"), "objective must be chi2 or log, not 'l2'"),
+    (dict(vary=VARY, objective="l2"), "objective is chi2 or log, not 'l2'$"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):

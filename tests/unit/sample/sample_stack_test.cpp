@@ -113,7 +113,7 @@ const Refusal kRefusals[] = {
     {"NegativeDensity", "stack: air | M 1 | Si\nmaterials: {M: {formula: Fe, mass_density: -7}}",
      "M.mass_density must not be negative"},
     {"StartOutsideVary", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: {magnitude: 9, vary: [1, 5]}}}",
-     "s.yaml:2: F.thickness: the start 9 lies outside its vary range"},
+     "s.yaml:2: F.thickness: the start 9 lies outside its bounds 1:5"},
     {"BadRepetitions", "stack: air | ML | Si\nsub_stacks: {ML: {repetitions: 1.5, stack: Fe 1}}",
      "ML.repetitions must be a whole number"},
     {"GroupAsBacking", "stack: air | 2 ( Fe 1 )", "must be single media"},
