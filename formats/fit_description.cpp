@@ -117,10 +117,10 @@ std::string resolvedPath(const std::string& directory, const std::string& path) 
     return (std::filesystem::path(directory) / path).string();
 }
 
+// Refused in the words the command line refuses the same file with, at the entry's line.
 std::string existingFile(const YAML::Node& node, const char* what, const std::string& directory) {
     const std::string path = resolvedPath(directory, text(node, what));
-    if (const std::string why = notARegularFile(path); !why.empty())
-        refuse(node, std::string(what) + " '" + path + "' " + why);
+    if (const std::string why = unreadableInput(path); !why.empty()) refuse(node, why);
     return path;
 }
 
