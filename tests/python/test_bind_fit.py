@@ -136,6 +136,8 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, q_offset=np.nan), "q_offset must be a finite number, not nan"),
     (dict(vary=VARY, globals={"Vfoo": 1}), "globals Vfoo: the plug-in reads no global 'Vfoo'"),
     (dict(vary=VARY, globals={"V_gausspoints": 1e9}), "at most 1024 points per Q"),
+    (dict(vary=VARY, globals={"V_gausspoints": 2.5}), "globals V_gausspoints=2.5: the smearing takes a whole number"),
+    (dict(vary=VARY, globals={"Vmulrep": 1.5}), "globals Vmulrep=1.5: the plug-in reads Vmulrep as a whole number$"),
     (dict(vary=VARY, globals={"V_gausspoints": -1}), "V_gausspoints: the smearing needs at least 1 point"),
     # Priors and uncertainties, in the words of tessan-host fit --prior.
     (dict(vary=VARY, prior={"roughness1": (4, 0)}),

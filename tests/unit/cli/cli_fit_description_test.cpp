@@ -175,6 +175,8 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
         {"negative dq", head + "    dq: -0.001\n", "fit.yaml:5: dq must be a finite width of 0 or more, not -0.001"},
         {"negative dq-percent", head + "    dq-percent: -5\n",
          "fit.yaml:5: dq-percent must be a finite width of 0 or more, not -5"},
+        {"points per Q not whole", "model: film.txt\nset: {V_gausspoints: 2.5}\n",
+         "fit.yaml:2: set: V_gausspoints=2.5: the smearing takes a whole number of points per Q"},
         {"spin pair without both files",
          "function: Tessan_bmagAll\nmodel: film.txt\nmeasurements:\n  - data: {up: d2o.dat}\n",
          "fit.yaml:4: a spin pair needs both data files"},
