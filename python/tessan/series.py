@@ -90,6 +90,17 @@ def _fit_chunk(task):
     return [_fit_one(model, data, vary, settings) for data in datasets]
 
 
+def _check_settings(settings, threads):
+    """Refuses, before any curve is read or fitted, the settings every curve's fit would
+    refuse, in tessan.fit's words, as tessan-host fit --series refuses its options."""
+    s = settings
+    _tessan._tessan._check_fit_settings(
+        s.get("q_offset") or 0.0, s.get("dq"), s.get("dq_percent"), s.get("resolution") or "fwhm",
+        s.get("q_min"), s.get("q_max"), s.get("method", "lm"), s.get("uncertainty", "gauss-newton"),
+        s.get("seed"), s.get("population"), s.get("max_evaluations"), threads, s.get("walkers"),
+        s.get("steps"), s.get("burn"), s.get("thin"), s.get("globals"), s.get("objective", "chi2"))
+
+
 def _warm_settings(model, settings, result):
     """The next fit's model and host-side starts from the previous fit's values: its
     coefficient wave, or for a sample the sample with its varied values as starts."""
@@ -218,14 +229,17 @@ def fit_series(model, datasets: _Sequence,
     strict: raise at the first curve that cannot be read or fitted, instead of
       recording why in SeriesResult.errors and going on.
     threads: the threads of each fit (default: all for warm starts, 1 for independent
-      fits, which fill the processors with fits).
+      fits, which fill the processors with fits; on the local processors no more run
+      at once than keeps their threads within what one fit may take).
     options: every other keyword of tessan.fit (function, method, q_offset, dq, q_min,
       max_evaluations, globals, ...); a joint fit takes function, the probe's four,
       q_offset, dq, dq_percent, q_min, q_max, unweighted, max_evaluations, globals and
       prior (not on a shared name, which would count once per curve).
 
     A fit that stops at its evaluation limit is kept (its stopped says so); one that
-    fails records its reason. Raises ValueError for values not one per dataset, no
+    fails records its reason. Raises ValueError, before any curve is read, for settings
+    every curve's fit would refuse (the method, its counts, globals, the host side, in
+    tessan.fit's words), values not one per dataset, no
     datasets or more than 100 000, an unknown start, start="warm" with a map, a chunk
     out of range, and with shared: a name that is not a varied parameter, a start or a
     map, or a method other than lm, in the words of tessan-host fit, and no curve that
@@ -251,6 +265,8 @@ def fit_series(model, datasets: _Sequence,
     if vary is None and not isinstance(model, _tessan.Sample):
         raise ValueError("vary is needed for a coefficient wave: {name: (lower, upper)}")
     settings = dict(options, resolution=resolution)
+    if not joint:
+        _check_settings(settings, threads)
     vary = None if vary is None else dict(vary)
     series_values = range(len(datasets)) if values is None else values
     if joint:
@@ -289,7 +305,9 @@ def fit_series(model, datasets: _Sequence,
                  for at in range(0, len(usable), chunk)]
         if map is None:
             workers = len(_os.sched_getaffinity(0)) if hasattr(_os, "sched_getaffinity") else _os.cpu_count()
-            with _ThreadPoolExecutor(max_workers=max(1, min(workers or 1, len(tasks) or 1))) as pool:
+            # Fits at once times each fit's threads stay within what one fit may take.
+            workers = min(workers or 1, _tessan._tessan._thread_limit() // settings["threads"])
+            with _ThreadPoolExecutor(max_workers=max(1, min(workers, len(tasks) or 1))) as pool:
                 outcomes = list(pool.map(_fit_chunk, tasks))
         else:
             outcomes = [o.result() if hasattr(o, "result") else o for o in map(_fit_chunk, tasks)]
