@@ -14,6 +14,7 @@
 
 #include "formats/series_values.h"
 #include "fit/methods/joint_series_refusals.h"
+#include "formats/number_text.h"
 #include "formats/text_file.h"
 #include "fit/problem/bounds_check.h"
 #include "fit/problem/choice_check.h"
@@ -66,13 +67,15 @@ std::string text(const YAML::Node& node, const char* what) {
     return node.Scalar();
 }
 
-// Any number YAML reads, .nan and .inf included, for checks that quote it.
+// Any number YAML reads, .nan and .inf included, or the command line's nan and inf, for
+// checks that quote it.
 double anyNumber(const YAML::Node& node, const char* what) {
     if (node.IsScalar()) {
         try {
             return node.as<double>();
         } catch (const YAML::BadConversion&) {
         }
+        if (double value = 0; parseNumber(node.Scalar(), &value)) return value;
     }
     refuse(node, std::string(what) + " must be a finite number");
 }

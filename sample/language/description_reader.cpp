@@ -9,6 +9,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "fit/problem/bounds_check.h"
+#include "fit/problem/number_text.h"
 #include "sample/language/units.h"
 
 namespace tessan::sample {
@@ -26,6 +27,7 @@ bool scalarNumber(const YAML::Node& node, double* value) {
     if (!node.IsScalar()) return false;
     const std::string& text = node.Scalar();
     if (text.empty()) return false;
+    if (fit::yamlSpecialNumber(text, value)) return true;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return false;

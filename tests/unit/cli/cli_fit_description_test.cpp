@@ -151,6 +151,8 @@ TEST_F(FitDescriptionFile, RefusedFilesSayWhyAndWhere) {
          "fit.yaml:6: thickness1: the lower bound 5 must be below the upper bound 1"},
         {"bound not a number", head + "parameters:\n  thickness1: [.nan, 5]\n",
          "fit.yaml:6: thickness1: bounds must be finite numbers, not nan:5"},
+        {"bound nan as typed on the command line", head + "parameters:\n  thickness1: [nan, 5]\n",
+         "fit.yaml:6: thickness1: bounds must be finite numbers, not nan:5"},
         {"bound infinite", head + "parameters:\n  thickness1: [1, .inf]\n",
          "fit.yaml:6: thickness1: bounds must be finite numbers, not 1:inf"},
         {"bounds too wide", head + "parameters:\n  thickness1: [-1e308, 1e308]\n",

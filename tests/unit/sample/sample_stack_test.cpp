@@ -114,6 +114,13 @@ const Refusal kRefusals[] = {
      "M.mass_density must not be negative"},
     {"StartOutsideVary", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: {magnitude: 9, vary: [1, 5]}}}",
      "s.yaml:2: F.thickness: the start 9 lies outside its bounds 1:5"},
+    // Bounds in the words of fit --vary and fit descriptions, as typed (nm here).
+    {"VaryReversed", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: {magnitude: 3, unit: nm, vary: [5, 1]}}}",
+     "s.yaml:2: F.thickness: the lower bound 5 must be below the upper bound 1"},
+    {"VaryNotANumber", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: {magnitude: 3, vary: [.nan, 5]}}}",
+     "s.yaml:2: F.thickness: bounds must be finite numbers, not nan:5"},
+    {"VaryInfinite", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: {magnitude: 3, vary: [1, inf]}}}",
+     "s.yaml:2: F.thickness: bounds must be finite numbers, not 1:inf"},
     {"BadRepetitions", "stack: air | ML | Si\nsub_stacks: {ML: {repetitions: 1.5, stack: Fe 1}}",
      "ML.repetitions must be a whole number"},
     {"GroupAsBacking", "stack: air | 2 ( Fe 1 )", "must be single media"},
