@@ -1,5 +1,6 @@
 #include "python/fit_settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "fit/problem/choice_check.h"
@@ -22,16 +23,17 @@ FitSettings toFitSettings(const std::string& method, const std::string& uncertai
     if (std::string why = fit::choiceProblem("uncertainty", fit::uncertaintyChoices(), uncertainty); !why.empty())
         throw py::value_error(why);
     s.hessian = uncertainty == "hessian";
-    const bool mcmc = method == "mcmc";
-    if (!mcmc && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none())) {
-        throw py::value_error("walkers, steps, burn and thin belong to method='mcmc'");
-    }
-    if (method != "de" && method != "global" && !population.is_none()) {
-        throw py::value_error("population belongs to method='de' or 'global'");
-    }
-    if (method == "lm" && !seed.is_none()) {
-        throw py::value_error("seed belongs to method='de', 'global' or 'mcmc'; lm draws no random numbers");
-    }
+    const auto uses = [&method](const std::vector<std::string>& methods) {
+        return std::find(methods.begin(), methods.end(), method) != methods.end();
+    };
+    if (!uses(fit::samplerMethods()) && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none()))
+        throw py::value_error(
+            fit::settingOfOtherMethods({"walkers", "steps", "burn", "thin"}, "method", fit::samplerMethods()));
+    if (!uses(fit::populationMethods()) && !population.is_none())
+        throw py::value_error(fit::settingOfOtherMethods({"population"}, "method", fit::populationMethods()));
+    if (!uses(fit::seedMethods()) && !seed.is_none())
+        throw py::value_error(fit::settingOfOtherMethods({"seed"}, "method", fit::seedMethods()) +
+                              "; lm draws no random numbers");
     if (!maxEvaluations.is_none()) {
         s.lm.maxEvaluations = s.de.maxEvaluations = s.global.maxEvaluations =
             static_cast<int64_t>(toCount(maxEvaluations, "max_evaluations", fit::kEvaluationRange));

@@ -1,5 +1,7 @@
 #include "cli/commands/fit_options.h"
 
+#include <algorithm>
+
 #include "cli/commands/instrument_options.h"
 
 #include "cli/commands/command_line.h"
@@ -142,7 +144,6 @@ void takePrior(const std::vector<std::string>& texts, std::vector<PriorOption>* 
 
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const FitOptions& options) {
-    const bool mcmc = options.method == "mcmc";
     if (std::string why = seriesCombinationProblem(options); !why.empty()) return why;
     if (!options.problemFile.empty()) {
         if (!options.modelFile.empty() || !options.dataFile.empty() || !options.varied.empty() ||
@@ -164,14 +165,23 @@ std::string combinationProblem(const FitOptions& options) {
         if (!options.series.given() && options.dataFile.empty())
             return "--data FILE is needed: the measurement to fit";
     }
-    if (!mcmc && (options.walkers || options.steps || options.burn || options.thin ||
-                  !options.chainFile.empty() || !options.profileBandFile.empty() ||
-                  !options.cornerFile.empty()))
-        return "--walkers, --steps, --burn, --thin, --chain, --profile-band and --corner belong "
-               "to --method mcmc";
-    if (mcmc && (options.population || options.maxGenerations))
-        return std::string(options.population ? "--population" : "--max-generations") +
-               " belongs to --method de";
+    const auto uses = [&options](const std::vector<std::string>& methods) {
+        return std::find(methods.begin(), methods.end(), options.method) != methods.end();
+    };
+    if (!uses(fit::samplerMethods()) &&
+        (options.walkers || options.steps || options.burn || options.thin || !options.chainFile.empty() ||
+         !options.profileBandFile.empty() || !options.cornerFile.empty()))
+        return fit::settingOfOtherMethods(
+            {"--walkers", "--steps", "--burn", "--thin", "--chain", "--profile-band", "--corner"}, "--method",
+            fit::samplerMethods());
+    if (options.population && !uses(fit::populationMethods()))
+        return fit::settingOfOtherMethods({"--population"}, "--method", fit::populationMethods());
+    // A global search evolves a fixed number of generations in each of its boxes.
+    if (options.maxGenerations && !uses(fit::generationMethods()))
+        return fit::settingOfOtherMethods({"--max-generations"}, "--method", fit::generationMethods());
+    if (options.seed && !uses(fit::seedMethods()))
+        return fit::settingOfOtherMethods({"--seed"}, "--method", fit::seedMethods()) +
+               "; lm draws no random numbers";
     // Counts within their ranges fit int64_t.
     if (options.burn)
         if (std::string why = fit::burnProblem("--burn", "--steps", static_cast<int64_t>(*options.burn),
@@ -187,11 +197,6 @@ std::string combinationProblem(const FitOptions& options) {
                                                {"--q-offset", "--dq", "--dq-percent"});
         !why.empty())
         return why;
-    if (options.method == "lm" && (options.seed || options.population || options.maxGenerations))
-        return std::string(options.seed         ? "--seed"
-                           : options.population ? "--population"
-                                                : "--max-generations") +
-               " belongs to --method de; lm draws no random numbers";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
         return "--plot " + options.plotFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";

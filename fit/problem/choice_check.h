@@ -31,12 +31,40 @@ inline const std::vector<std::string>& uncertaintyChoices() {
     return words;
 }
 
-// "fwhm or sigma", "lm, de, global or mcmc".
-inline std::string spokenList(const std::vector<std::string>& words) {
+// The methods that use each setting of a method: the seed of the random draws, the
+// population of an evolution, de's generation limit and the sampler's sizes.
+inline const std::vector<std::string>& seedMethods() {
+    static const std::vector<std::string> words = {"de", "global", "mcmc"};
+    return words;
+}
+inline const std::vector<std::string>& populationMethods() {
+    static const std::vector<std::string> words = {"de", "global"};
+    return words;
+}
+inline const std::vector<std::string>& generationMethods() {
+    static const std::vector<std::string> words = {"de"};
+    return words;
+}
+inline const std::vector<std::string>& samplerMethods() {
+    static const std::vector<std::string> words = {"mcmc"};
+    return words;
+}
+
+// "fwhm or sigma", "lm, de, global or mcmc"; "a, b and c" with "and".
+inline std::string spokenList(const std::vector<std::string>& words, std::string_view conjunction = "or") {
     std::string text;
     for (size_t i = 0; i < words.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+        text += (i == 0 ? "" : i + 1 == words.size() ? " " + std::string(conjunction) + " " : ", ") + words[i];
     return text;
+}
+
+// Settings given to a method that does not use them: "NAME belongs to METHOD A or B",
+// "NAME1, NAME2 and NAME3 belong to METHOD A", the names and METHOD spelled as the front
+// end spells them (--seed and --method, seed and method).
+inline std::string settingOfOtherMethods(const std::vector<std::string>& names, std::string_view method,
+                                         const std::vector<std::string>& methods) {
+    return spokenList(names, "and") + (names.size() == 1 ? " belongs to " : " belong to ") + std::string(method) +
+           " " + spokenList(methods);
 }
 
 // Empty when `typed` is one of `choices`, else "NAME is A, B or C, not 'TYPED'".

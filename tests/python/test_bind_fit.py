@@ -110,7 +110,7 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, q_max=np.inf), "q_max must be a finite number, not inf$"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be a whole number from 1 to 1000000000, not 0"),
     (dict(vary=VARY, method="de", population=3), "population must be a whole number from 5 to 100000, not 3"),
-    (dict(vary=VARY, seed=3), "seed belongs to method='de', 'global' or 'mcmc'"),
+    (dict(vary=VARY, seed=3), "seed belongs to method de, global or mcmc; lm draws no random numbers$"),
     (dict(vary=VARY, threads=0), "threads must be a whole number from 1 to [0-9]+, not 0"),
     # Counts as the command line reads them, never wrapped or cast.
     (dict(vary=VARY, method="de", population=0), "population must be a whole number from 5 to 100000, not 0$"),
@@ -127,8 +127,8 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, method="mcmc", steps=0), "steps must be a whole number from 1 to 1000000000, not 0"),
     (dict(vary=VARY, method="mcmc", steps=100, burn=100), "burn must be shorter than the steps of the run$"),
     (dict(vary=VARY, method="mcmc", thin=0), "thin must be a whole number from 1"),
-    (dict(vary=VARY, walkers=8), "walkers, steps, burn and thin belong to method='mcmc'"),
-    (dict(vary=VARY, method="mcmc", population=20), "population belongs to method='de'"),
+    (dict(vary=VARY, walkers=8), "walkers, steps, burn and thin belong to method mcmc$"),
+    (dict(vary=VARY, method="mcmc", population=20), "population belongs to method de or global$"),
     # The host side and the globals, refused as every route refuses them.
     (dict(vary=VARY, dq=-0.01), "dq must be a finite width of 0 or more, not -0.01"),
     (dict(vary=VARY, dq=np.nan), "dq must be a finite width of 0 or more, not nan"),

@@ -208,7 +208,7 @@ const FitRefusal kFitRefusals[] = {
     {"BurnNotWithinSteps", {{"method", "mcmc"}, {"options", {{"steps", 100}, {"burn", 100}}}}, 202,
      "--burn must be shorter than the --steps of the run\n"},
     {"PopulationWithMcmc", {{"method", "mcmc"}, {"options", {{"population", 20}}}}, 202,
-     "--population belongs to --method de"},
+     "--population belongs to --method de or global\n"},
     {"SampleBoundsReversed", {{"sample", {{"text", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: "
                                                     "{magnitude: 9, vary: [12, 5]}}}\n"}}}},
      202, "F.thickness: the lower bound 12 must be below the upper bound 5\n"},
