@@ -487,9 +487,11 @@ bool parseFitDescription(const std::string& text, const std::string& source,
             refuse(list ? list : root, "the description needs a list of measurements");
         const bool polarised = d.function == "Tessan_bmagAll";
         std::set<std::string> labels;
+        uint64_t curves = 0;
         for (const YAML::Node& node : list) {
             d.measurements.push_back(measurement(node, directory, polarised, !d.sampleFile.empty()));
             const DescribedMeasurement& m = d.measurements.back();
+            curves += std::max<uint64_t>(1, m.mixture.size());
             if (list.size() > 1 && m.label.empty())
                 throw Refusal{m.line, "with several measurements each needs a label"};
             if (!labels.insert(m.label).second)
@@ -499,6 +501,10 @@ bool parseFitDescription(const std::string& text, const std::string& source,
                     throw Refusal{c.line, "the label '" + c.label + "' is used twice"};
             }
         }
+        // Counted before any data file is read.
+        if (curves > fit::kMeasurementRange.highest)
+            refuse(list, fit::countOutOfRange("the measurements of a description (a mixture's components each one)",
+                                              fit::kMeasurementRange, std::to_string(curves)));
         if (root["parameters"]) d.parameters = parameters(root["parameters"]);
         checkNames(d);
     } catch (const Refusal& refusal) {
