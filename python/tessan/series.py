@@ -159,7 +159,7 @@ def _fit_jointly(model, datasets, read, errors, vary, shared, settings, threads,
     """The fits of a series with shared parameters, as one problem; None where a curve
     could not be read or its start evaluated, with the reason in `errors`."""
     settings = dict(settings)
-    host = {key: settings.pop(key, None) for key in ("q_offset", "dq", "dq_percent")}
+    host = {key: settings.pop(key, None) for key in ("q_offset", "dq", "dq_percent", "q_min", "q_max")}
     host.update(resolution=settings.pop("resolution"), theta_offset=None, dtheta=None,
                 beam_width=None, sample_length=None)
     compiled, function, globals = _tessan._resolved_model(
@@ -179,7 +179,7 @@ def _fit_jointly(model, datasets, read, errors, vary, shared, settings, threads,
     summary, outcomes = _tessan._tessan._fit_joint_series(
         compiled, curves, {} if vary is None else dict(vary), list(shared), function,
         0.0 if host["q_offset"] is None else host["q_offset"], host["dq"], host["dq_percent"],
-        host["resolution"] or "fwhm", settings.pop("q_min", None), settings.pop("q_max", None),
+        host["resolution"] or "fwhm", host["q_min"], host["q_max"],
         settings.pop("unweighted", False), settings.pop("max_evaluations", None), threads,
         globals, _tessan._priors(settings.pop("prior", None)))
     fits = [None] * len(read)
@@ -204,7 +204,8 @@ def fit_series(model, datasets: _Sequence,
     model: a tessan.Sample (its parameters are fitted, those with a vary range in the
       file and those in `vary`; probe, energy, wavelength and absorption in `options`
       say how it is seen), the starting coefficient wave, or the path of a model file
-      (its host comments give the starts of q_offset, dq, dq_percent and resolution),
+      (its host comments give the starts of q_offset, dq, dq_percent and resolution and
+      the Q window),
       as for tessan.fit.
     datasets: the curves in the order of the series: tessan.Data or paths of data
       files (read here, with `resolution`, before any fit).
@@ -282,6 +283,9 @@ def fit_series(model, datasets: _Sequence,
             settings["dq"], settings["dq_percent"] = host.get("dQ"), host.get("dQPercent")
         if settings.get("resolution") is None:
             settings["resolution"] = host.get("resolution")
+        for key, name in (("q_min", "qMin"), ("q_max", "qMax")):
+            if settings.get(key) is None:
+                settings[key] = host.get(name)
         model = coefficients
     if not isinstance(model, _tessan.Sample):
         model = _np.array(model, dtype=float)

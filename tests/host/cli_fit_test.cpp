@@ -247,6 +247,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
     const std::string badHost = files.write("host.txt", std::string(kStart) + "# host qOffst = 1\n");
+    const std::string nanWindow = files.write("window.txt", std::string(kStart) + "# host qMin = nan\n");
     const std::string vary = "thickness1=80:160";
     // A short angle scan: 2θ (degrees), counts.
     const std::string scan = files.write("scan.dat", "0.2 9000\n0.4 7000\n0.6 3000\n0.8 900\n1.0 300\n");
@@ -342,6 +343,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"2theta axis of Q data", {"--vary", vary, "--plot-axis", "2theta"}, "--plot-axis 2theta draws angle data"},
         {"host comment", {"--vary", vary, "--model", badHost},
          ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
+        {"host window nan", {"--vary", vary, "--model", nanWindow}, ":4: host qMin must be a finite number, not nan\n"},
         // Counts are read whole and range-checked, never wrapped or cut to fit.
         {"population wraps", {"--vary", vary, "--method", "de", "--population", "4294967301"},
          "--population must be a whole number from 5 to 100000, not 4294967301\n"},

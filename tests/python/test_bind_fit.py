@@ -84,6 +84,15 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     curve = tessan.reflectivity(hosted.coefficients, Q, 0.002, resolution="sigma", q_offset=0.0002)
     assert hosted.model_curve.tobytes() == curve.tobytes()
     assert tessan.fit(model_file, data, VARY, q_offset=0.0).values["qOffset"] == 0.0
+    # Its Q window too, as tessan-host fit --model takes it; q_max given replaces the file's.
+    with open(model_file, "a") as f:
+        f.write("# host qMax = 0.1\n")
+    assert tessan.fit(model_file, data, VARY).points == np.count_nonzero(Q <= 0.1)
+    assert tessan.fit(model_file, data, VARY, q_max=0.2).points == np.count_nonzero(Q <= 0.2)
+    with open(model_file, "a") as f:
+        f.write("# host qMin = nan\n")
+    with pytest.raises(ValueError, match=r"film.txt:6: host qMin must be a finite number, not nan$"):
+        tessan.fit(model_file, data, VARY)
     assert first.method == "de"
     assert np.array(list(first.values.values())).tobytes() == \
         np.array(list(again.values.values())).tobytes()
