@@ -1,6 +1,5 @@
 #include "python/fit_settings.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "fit/problem/choice_check.h"
@@ -23,9 +22,7 @@ FitSettings toFitSettings(const std::string& method, const std::string& uncertai
     if (std::string why = fit::choiceProblem("uncertainty", fit::uncertaintyChoices(), uncertainty); !why.empty())
         throw py::value_error(why);
     s.hessian = uncertainty == "hessian";
-    const auto uses = [&method](const std::vector<std::string>& methods) {
-        return std::find(methods.begin(), methods.end(), method) != methods.end();
-    };
+    const auto uses = [&method](const std::vector<std::string>& methods) { return fit::usedBy(methods, method); };
     if (!uses(fit::samplerMethods()) && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none()))
         throw py::value_error(
             fit::settingOfOtherMethods({"walkers", "steps", "burn", "thin"}, "method", fit::samplerMethods()));

@@ -1,7 +1,5 @@
 #include "cli/commands/fit_options.h"
 
-#include <algorithm>
-
 #include "cli/commands/instrument_options.h"
 
 #include "cli/commands/command_line.h"
@@ -166,7 +164,7 @@ std::string combinationProblem(const FitOptions& options) {
             return "--data FILE is needed: the measurement to fit";
     }
     const auto uses = [&options](const std::vector<std::string>& methods) {
-        return std::find(methods.begin(), methods.end(), options.method) != methods.end();
+        return fit::usedBy(methods, options.method);
     };
     if (!uses(fit::samplerMethods()) &&
         (options.walkers || options.steps || options.burn || options.thin || !options.chainFile.empty() ||

@@ -50,6 +50,13 @@ inline const std::vector<std::string>& samplerMethods() {
     return words;
 }
 
+// Whether `method` is one of `methods`.
+inline bool usedBy(const std::vector<std::string>& methods, std::string_view method) {
+    for (const std::string& m : methods)
+        if (m == method) return true;
+    return false;
+}
+
 // "fwhm or sigma", "lm, de, global or mcmc"; "a, b and c" with "and".
 inline std::string spokenList(const std::vector<std::string>& words, std::string_view conjunction = "or") {
     std::string text;
