@@ -14,7 +14,10 @@
 
 #include "formats/series_values.h"
 #include "fit/methods/joint_series_refusals.h"
+#include "formats/number_text.h"
 #include "formats/text_file.h"
+#include "fit/problem/bounds_check.h"
+#include "fit/problem/choice_check.h"
 #include "fit/problem/count_limits.h"
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/prior_check.h"
@@ -64,15 +67,23 @@ std::string text(const YAML::Node& node, const char* what) {
     return node.Scalar();
 }
 
-double number(const YAML::Node& node, const char* what) {
+// Any number YAML reads, .nan and .inf included, or the command line's nan and inf, for
+// checks that quote it.
+double anyNumber(const YAML::Node& node, const char* what) {
     if (node.IsScalar()) {
         try {
-            const double value = node.as<double>();
-            if (std::isfinite(value)) return value;
+            return node.as<double>();
         } catch (const YAML::BadConversion&) {
         }
+        if (double value = 0; parseNumber(node.Scalar(), &value)) return value;
     }
     refuse(node, std::string(what) + " must be a finite number");
+}
+
+double number(const YAML::Node& node, const char* what) {
+    const double value = anyNumber(node, what);
+    if (!std::isfinite(value)) refuse(node, std::string(what) + " must be a finite number, not " + fit::numberText(value));
+    return value;
 }
 
 bool flag(const YAML::Node& node, const char* what) {
@@ -109,10 +120,10 @@ std::string resolvedPath(const std::string& directory, const std::string& path) 
     return (std::filesystem::path(directory) / path).string();
 }
 
+// Refused in the words the command line refuses the same file with, at the entry's line.
 std::string existingFile(const YAML::Node& node, const char* what, const std::string& directory) {
     const std::string path = resolvedPath(directory, text(node, what));
-    if (const std::string why = notARegularFile(path); !why.empty())
-        refuse(node, std::string(what) + " '" + path + "' " + why);
+    if (const std::string why = unreadableInput(path); !why.empty()) refuse(node, why);
     return path;
 }
 
@@ -126,9 +137,9 @@ DescribedParameter parameter(const YAML::Node& key, const YAML::Node& given) {
         if (!pair.IsSequence() || pair.size() != 2)
             refuse(pair, p.name + ": bounds are a pair [lower, upper]");
         p.varied = true;
-        p.lower = number(pair[0], "a lower bound");
-        p.upper = number(pair[1], "an upper bound");
-        if (!(p.lower < p.upper)) refuse(pair, p.name + ": the lower bound must lie below the upper");
+        p.lower = anyNumber(pair[0], "a lower bound");
+        p.upper = anyNumber(pair[1], "an upper bound");
+        if (std::string why = fit::boundsProblem(p.name, p.lower, p.upper); !why.empty()) refuse(pair, why);
     };
     if (given.IsScalar()) {
         p.value = number(given, "a parameter's value");
@@ -253,20 +264,21 @@ DescribedMeasurement measurement(const YAML::Node& node, const std::string& dire
     if (node["q-offset"]) m.qOffset = number(node["q-offset"], "q-offset");
     if (node["dq"]) m.dq = number(node["dq"], "dq");
     if (node["dq-percent"]) m.dqPercent = number(node["dq-percent"], "dq-percent");
-    if (m.dq && m.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (m.dq && m.dqPercent) refuse(node["dq-percent"], fit::bothGiven("dq", "dq-percent"));
     if (std::string why = m.dq ? fit::resolutionProblem("dq", *m.dq) : ""; !why.empty()) refuse(node["dq"], why);
     if (std::string why = m.dqPercent ? fit::resolutionProblem("dq-percent", *m.dqPercent) : ""; !why.empty())
         refuse(node["dq-percent"], why);
     if (node["resolution"]) {
         const std::string kind = text(node["resolution"], "resolution");
-        if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");
+        if (std::string why = fit::choiceProblem("resolution", fit::resolutionChoices(), kind); !why.empty())
+            refuse(node["resolution"], why);
         m.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) m.unweighted = flag(node["unweighted"], "unweighted");
     if (node["objective"]) {
         const std::string objective = text(node["objective"], "objective");
-        if (objective != "chi2" && objective != "log")
-            refuse(node["objective"], "objective must be chi2 or log, not '" + objective + "'");
+        if (std::string why = fit::choiceProblem("objective", fit::objectiveChoices(), objective); !why.empty())
+            refuse(node["objective"], why);
         m.logObjective = objective == "log";
     }
     InstrumentSettings& instrument = m.instrument;
@@ -401,13 +413,14 @@ DescribedSeries series(const YAML::Node& node, const std::string& directory) {
     if (node["q-offset"]) s.qOffset = number(node["q-offset"], "q-offset");
     if (node["dq"]) s.dq = number(node["dq"], "dq");
     if (node["dq-percent"]) s.dqPercent = number(node["dq-percent"], "dq-percent");
-    if (s.dq && s.dqPercent) refuse(node["dq-percent"], "give dq or dq-percent, not both");
+    if (s.dq && s.dqPercent) refuse(node["dq-percent"], fit::bothGiven("dq", "dq-percent"));
     if (std::string why = s.dq ? fit::resolutionProblem("dq", *s.dq) : ""; !why.empty()) refuse(node["dq"], why);
     if (std::string why = s.dqPercent ? fit::resolutionProblem("dq-percent", *s.dqPercent) : ""; !why.empty())
         refuse(node["dq-percent"], why);
     if (node["resolution"]) {
         const std::string kind = text(node["resolution"], "resolution");
-        if (kind != "fwhm" && kind != "sigma") refuse(node["resolution"], "resolution is fwhm or sigma, not '" + kind + "'");
+        if (std::string why = fit::choiceProblem("resolution", fit::resolutionChoices(), kind); !why.empty())
+            refuse(node["resolution"], why);
         s.resolution = kind == "fwhm" ? ResolutionKind::Fwhm : ResolutionKind::Sigma;
     }
     if (node["unweighted"]) s.unweighted = flag(node["unweighted"], "unweighted");
@@ -431,7 +444,7 @@ bool parseFitDescription(const std::string& text, const std::string& source,
             d.function = tessan::cli::text(root["function"], "function");
             d.functionLine = lineOf(root["function"]);
         }
-        if (root["model"] && root["sample"]) refuse(root["sample"], "give model: or sample:, not both");
+        if (root["model"] && root["sample"]) refuse(root["sample"], fit::bothGiven("model:", "sample:"));
         if (root["sample"]) {
             d.sampleFile = existingFile(root["sample"], "the sample file", directory);
             d.modelLine = lineOf(root["sample"]);
@@ -474,9 +487,11 @@ bool parseFitDescription(const std::string& text, const std::string& source,
             refuse(list ? list : root, "the description needs a list of measurements");
         const bool polarised = d.function == "Tessan_bmagAll";
         std::set<std::string> labels;
+        uint64_t curves = 0;
         for (const YAML::Node& node : list) {
             d.measurements.push_back(measurement(node, directory, polarised, !d.sampleFile.empty()));
             const DescribedMeasurement& m = d.measurements.back();
+            curves += std::max<uint64_t>(1, m.mixture.size());
             if (list.size() > 1 && m.label.empty())
                 throw Refusal{m.line, "with several measurements each needs a label"};
             if (!labels.insert(m.label).second)
@@ -486,6 +501,10 @@ bool parseFitDescription(const std::string& text, const std::string& source,
                     throw Refusal{c.line, "the label '" + c.label + "' is used twice"};
             }
         }
+        // Counted before any data file is read.
+        if (curves > fit::kMeasurementRange.highest)
+            refuse(list, fit::countOutOfRange("the measurements of a description (a mixture's components each one)",
+                                              fit::kMeasurementRange, std::to_string(curves)));
         if (root["parameters"]) d.parameters = parameters(root["parameters"]);
         checkNames(d);
     } catch (const Refusal& refusal) {

@@ -1,5 +1,7 @@
 #include "formats/global_setting.h"
 
+#include <cmath>
+
 #include "formats/number_text.h"
 
 namespace tessan::cli {
@@ -32,6 +34,10 @@ std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals, const 
         if (global.first != "V_gausspoints") continue;
         if (!(global.second >= 1))
             return std::string(origin) + " V_gausspoints: the smearing needs at least 1 point per Q";
+        // The plug-in would drop the fraction without a word.
+        if (global.second != std::floor(global.second))
+            return std::string(origin) + " V_gausspoints=" + formatNumber(global.second) +
+                   ": the smearing takes a whole number of points per Q";
         if (global.second > kMaxGaussPoints) {
             return std::string(origin) + " V_gausspoints=" + formatNumber(global.second) + ": at most " +
                    formatNumber(kMaxGaussPoints) +
@@ -50,6 +56,10 @@ std::string globalsProblem(const std::vector<GlobalSetting>& globals, const char
             return std::string(origin) + " " + global.first + ": the plug-in reads no global '" + global.first +
                    "'; it reads Vmullayers, Vappendlayer, Vmulrep and V_gausspoints";
         }
+        // Layer counts, a layer's place and copies: the plug-in drops a fraction.
+        if (global.first != "V_gausspoints" && !(std::isfinite(global.second) && global.second == std::floor(global.second)))
+            return std::string(origin) + " " + global.first + "=" + formatNumber(global.second) +
+                   ": the plug-in reads " + global.first + " as a whole number";
     }
     return gaussPointsProblem(globals, origin);
 }

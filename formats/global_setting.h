@@ -19,12 +19,14 @@ bool parseGlobalSetting(const std::string& text, GlobalSetting* global, std::str
 // plug-in itself takes whatever a host passes.
 constexpr double kMaxGaussPoints = 1024;
 
-// What is wrong with a --set V_gausspoints, empty when nothing is. `origin` names where
-// the setting was given, at the start of the message.
+// What is wrong with a --set V_gausspoints (fewer than 1 point, a fraction of one, more
+// than kMaxGaussPoints), empty when nothing is. `origin` names where the setting was
+// given, at the start of the message.
 std::string gaussPointsProblem(const std::vector<GlobalSetting>& globals, const char* origin = "--set");
 
-// Why the plug-in cannot use these globals: a name it does not read, or what
-// gaussPointsProblem says; empty when it can.
+// Why the plug-in cannot use these globals: a name it does not read, a Vmullayers,
+// Vappendlayer or Vmulrep that is not a whole number, or what gaussPointsProblem says;
+// empty when it can.
 std::string globalsProblem(const std::vector<GlobalSetting>& globals, const char* origin = "--set");
 
 }  // namespace tessan::cli

@@ -37,6 +37,7 @@ bool parseHostComment(const std::string& comment, const std::string& where, Mode
         if (convention == "sigma") side->resolution = fit::Resolution::Sigma;
     } else if (name == "qMin" || name == "qMax") {
         (name == "qMin" ? side->qMin : side->qMax) = number;
+        why = fit::qLimitProblem("host " + name, number);
     } else if (name == "thetaOffset") {
         why = fit::qOffsetProblem("host thetaOffset", number);
         side->thetaOffset = number;

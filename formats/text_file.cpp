@@ -221,6 +221,14 @@ std::string notARegularFile(const std::string& path) {
     return kind == nullptr ? "is not a regular file" : std::string("is ") + kind + ", not a file";
 }
 
+std::string unreadableInput(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "cannot read '" + path + "': " + std::strerror(errno);
+    if (S_ISREG(info.st_mode)) return "";
+    if (S_ISDIR(info.st_mode)) return "cannot read '" + path + "': " + std::strerror(EISDIR);
+    return "cannot read '" + path + "': it " + notARegularFile(path);
+}
+
 void prepareText(std::string* text) {
     if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
     normaliseLineEnds(text);

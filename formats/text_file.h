@@ -35,6 +35,12 @@ bool forEachFileLine(const std::string& path,
 // FIFO, not a file", ...
 std::string notARegularFile(const std::string& path);
 
+// Empty when PATH names a regular file (after links); else why a file named as input is
+// refused before it is read, in readTextFile's words where it has them ("cannot read
+// 'PATH': No such file or directory", "cannot read 'PATH': Is a directory"), and for
+// what a read would wait on or never end: "cannot read 'PATH': it is a FIFO, not a file".
+std::string unreadableInput(const std::string& path);
+
 // What readTextFile does to the bytes it read: the byte-order mark and CR line ends.
 void prepareText(std::string* text);
 

@@ -115,6 +115,8 @@ py::tuple readModel(const std::string& path) {
     if (side.qOffset) host["qOffset"] = *side.qOffset;
     if (side.dQ) host["dQ"] = *side.dQ;
     if (side.dQPercent) host["dQPercent"] = *side.dQPercent;
+    if (side.qMin) host["qMin"] = *side.qMin;
+    if (side.qMax) host["qMax"] = *side.qMax;
     if (side.resolution) host["resolution"] = *side.resolution == fit::Resolution::Sigma ? "sigma" : "fwhm";
     if (side.thetaOffset) host["thetaOffset"] = *side.thetaOffset;
     if (side.dTheta) host["dTheta"] = *side.dTheta;

@@ -11,6 +11,7 @@
 #include "fit/methods/joint_series.h"
 #include "fit/methods/joint_series_refusals.h"
 #include "fit/problem/count_limits.h"
+#include "cli/model/scan_reading.h"
 #include "fit/results/summary.h"
 #include "formats/series_values.h"
 #include "python/bindings.h"
@@ -29,6 +30,28 @@ void checkSeriesCurves(size_t curves) {
     if (curves < fit::kSeriesCurveRange.lowest || curves > fit::kSeriesCurveRange.highest)
         throw py::value_error(
             fit::countOutOfRange("the curves of a series", fit::kSeriesCurveRange, std::to_string(curves)));
+}
+
+// What separate fits of a series would each refuse, refused once before any of them:
+// the method and its counts, the globals and the host-side settings, in tessan.fit's
+// words, as the command line refuses its options before it reads a curve.
+void checkFitSettings(double qOffset, py::handle dq, py::handle dqPercent, const std::string& resolution,
+                      py::handle qMin, py::handle qMax, const std::string& method, const std::string& uncertainty,
+                      py::handle seed, py::handle population, py::handle maxEvaluations, py::handle threads,
+                      py::handle walkers, py::handle steps, py::handle burn, py::handle thin, py::handle globals,
+                      const std::string& objective) {
+    toFitSettings(method, uncertainty, seed, population, maxEvaluations, threads, walkers, steps, burn, thin, globals);
+    CurveSettings curve;
+    curve.qOffset = qOffset;
+    curve.dq = dq;
+    curve.dqPercent = dqPercent;
+    curve.resolution = resolution;
+    curve.qMin = qMin;
+    curve.qMax = qMax;
+    checkCurveSettings(curve);
+    fit::Objective parsed;
+    std::string error;
+    if (!cli::parseObjective(objective, &parsed, &error)) throw py::value_error(error);
 }
 
 py::object numberOrNone(double value) {
@@ -100,6 +123,13 @@ void bindSeries(py::module_& module) {
         "ValueError unless there is one series value per curve, in the words of tessan-host fit.");
     module.def("_check_series_curves", &checkSeriesCurves, py::arg("curves"),
                "ValueError for a series of no curves or more than the command line takes.");
+    module.def("_check_fit_settings", &checkFitSettings, py::arg("q_offset"), py::arg("dq"), py::arg("dq_percent"),
+               py::arg("resolution"), py::arg("q_min"), py::arg("q_max"), py::arg("method"), py::arg("uncertainty"),
+               py::arg("seed"), py::arg("population"), py::arg("max_evaluations"), py::arg("threads"),
+               py::arg("walkers"), py::arg("steps"), py::arg("burn"), py::arg("thin"), py::arg("globals"),
+               py::arg("objective"), "ValueError for settings tessan.fit refuses whatever the curve.");
+    module.def("_thread_limit", [] { return fit::threadRange().highest; },
+               "The most threads a fit or the fits of a series may take at once.");
     module.def("_joint_with_separate_fits", &fit::jointWithSeparateFits, py::arg("shared"), py::arg("separate"),
                "The words that refuse a joint fit asked for with settings of separate fits.");
     module.def("_joint_by_other_method", &fit::jointByOtherMethod, py::arg("shared"), py::arg("method"),

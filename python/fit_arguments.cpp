@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fit/problem/choice_check.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side_check.h"
 #include "python/double_array.h"
@@ -46,11 +47,24 @@ double optionalNumber(py::handle value, const char* argument, double absent) {
     return py::cast<double>(value);
 }
 
+void checkCurveSettings(const CurveSettings& settings) {
+    throwIfProblem(fit::qOffsetProblem("q_offset", settings.qOffset));
+    if (!settings.dq.is_none() && !settings.dqPercent.is_none())
+        throw py::value_error(fit::bothGiven("dq", "dq_percent"));
+    if (!settings.dq.is_none()) throwIfProblem(fit::resolutionProblem("dq", optionalNumber(settings.dq, "dq", NAN)));
+    if (!settings.dqPercent.is_none())
+        throwIfProblem(fit::resolutionProblem("dq_percent", optionalNumber(settings.dqPercent, "dq_percent", NAN)));
+    toResolution(settings.resolution);
+    if (!settings.qMin.is_none()) throwIfProblem(fit::qLimitProblem("q_min", optionalNumber(settings.qMin, "q_min", NAN)));
+    if (!settings.qMax.is_none()) throwIfProblem(fit::qLimitProblem("q_max", optionalNumber(settings.qMax, "q_max", NAN)));
+}
+
 fit::Measurement curveMeasurement(py::handle model, const CurveSettings& settings) {
     std::string error;
     fit::Measurement m;
     m.function = fit::findFitFunction(settings.function, &error);
     if (m.function == nullptr) throw py::value_error("function: " + error);
+    checkCurveSettings(settings);
     m.coefficientModel = compiledSampleOf(model);
     if (m.coefficientModel) {
         m.coefficients.assign(py::len(model.attr("coefficients")), 0.0);
@@ -60,13 +74,9 @@ fit::Measurement curveMeasurement(py::handle model, const CurveSettings& setting
     } else {
         m.coefficients = toVector(model, "model");
     }
-    throwIfProblem(fit::qOffsetProblem("q_offset", settings.qOffset));
     m.hostSide.qOffset = settings.qOffset;
     m.hostSide.dQ = optionalNumber(settings.dq, "dq", NAN);
     m.hostSide.dQPercent = optionalNumber(settings.dqPercent, "dq_percent", NAN);
-    if (!settings.dq.is_none()) throwIfProblem(fit::resolutionProblem("dq", m.hostSide.dQ));
-    if (!settings.dqPercent.is_none())
-        throwIfProblem(fit::resolutionProblem("dq_percent", m.hostSide.dQPercent));
     m.hostSide.resolution = toResolution(settings.resolution);
     m.qMin = optionalNumber(settings.qMin, "q_min", -INFINITY);
     m.qMax = optionalNumber(settings.qMax, "q_max", INFINITY);

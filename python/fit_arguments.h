@@ -31,6 +31,11 @@ struct CurveSettings {
     bool unweighted = false;
 };
 
+// ValueError for host-side settings no curve can be fitted with: an offset, resolution
+// or Q limit that cannot be used, dq with dq_percent, an unknown resolution. The
+// function is not looked at (a sample chooses its own).
+void checkCurveSettings(const CurveSettings& settings);
+
 // The measurement of `model` (an array in the function's layout, or a compiled sample,
 // which recomputes the wave from its own parameters), without data. ValueError for an
 // unknown function, an offset or resolution that cannot be used.

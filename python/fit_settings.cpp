@@ -1,8 +1,8 @@
 #include "python/fit_settings.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "fit/problem/choice_check.h"
 #include "fit/problem/count_limits.h"
 #include "python/count_argument.h"
 #include "python/globals_argument.h"
@@ -11,37 +11,26 @@ namespace py = pybind11;
 
 namespace tessan::python {
 
-namespace {
-
-// A burn-in of none is allowed; it lies inside the steps.
-constexpr fit::CountRange kBurnRange{0, fit::kStepRange.highest};
-
-}  // namespace
-
 FitSettings toFitSettings(const std::string& method, const std::string& uncertainty,
                           py::handle seed, py::handle population,
                           py::handle maxEvaluations, py::handle threads, py::handle walkers,
                           py::handle steps, py::handle burn, py::handle thin, py::handle globals) {
     FitSettings s;
-    if (method != "lm" && method != "de" && method != "global" && method != "mcmc") {
-        throw py::value_error("method must be 'lm', 'de', 'global' or 'mcmc', not '" + method + "'");
-    }
+    if (std::string why = fit::choiceProblem("method", fit::methodChoices(), method); !why.empty())
+        throw py::value_error(why);
     s.method = method;
-    if (uncertainty != "gauss-newton" && uncertainty != "hessian") {
-        throw py::value_error("uncertainty must be 'gauss-newton' or 'hessian', not '" +
-                              uncertainty + "'");
-    }
+    if (std::string why = fit::choiceProblem("uncertainty", fit::uncertaintyChoices(), uncertainty); !why.empty())
+        throw py::value_error(why);
     s.hessian = uncertainty == "hessian";
-    const bool mcmc = method == "mcmc";
-    if (!mcmc && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none())) {
-        throw py::value_error("walkers, steps, burn and thin belong to method='mcmc'");
-    }
-    if (method != "de" && method != "global" && !population.is_none()) {
-        throw py::value_error("population belongs to method='de' or 'global'");
-    }
-    if (method == "lm" && !seed.is_none()) {
-        throw py::value_error("seed belongs to method='de', 'global' or 'mcmc'; lm draws no random numbers");
-    }
+    const auto uses = [&method](const std::vector<std::string>& methods) { return fit::usedBy(methods, method); };
+    if (!uses(fit::samplerMethods()) && !(walkers.is_none() && steps.is_none() && burn.is_none() && thin.is_none()))
+        throw py::value_error(
+            fit::settingOfOtherMethods({"walkers", "steps", "burn", "thin"}, "method", fit::samplerMethods()));
+    if (!uses(fit::populationMethods()) && !population.is_none())
+        throw py::value_error(fit::settingOfOtherMethods({"population"}, "method", fit::populationMethods()));
+    if (!uses(fit::seedMethods()) && !seed.is_none())
+        throw py::value_error(fit::settingOfOtherMethods({"seed"}, "method", fit::seedMethods()) +
+                              "; lm draws no random numbers");
     if (!maxEvaluations.is_none()) {
         s.lm.maxEvaluations = s.de.maxEvaluations = s.global.maxEvaluations =
             static_cast<int64_t>(toCount(maxEvaluations, "max_evaluations", fit::kEvaluationRange));
@@ -59,11 +48,9 @@ FitSettings toFitSettings(const std::string& method, const std::string& uncertai
     fit::EnsembleOptions& e = s.sampling.ensemble;
     if (!walkers.is_none()) e.walkers = static_cast<int>(toCount(walkers, "walkers", fit::kWalkerRange));
     if (!steps.is_none()) e.steps = static_cast<int64_t>(toCount(steps, "steps", fit::kStepRange));
-    // As the command line: 1000 steps of burn-in, at most a quarter of a shorter run.
-    e.burn = burn.is_none() ? std::min<int64_t>(e.burn, e.steps / 4)
-                            : static_cast<int64_t>(toCount(burn, "burn", kBurnRange));
+    e.burn = burn.is_none() ? fit::defaultBurn(e.steps) : static_cast<int64_t>(toCount(burn, "burn", fit::kBurnRange));
     if (!thin.is_none()) e.thin = static_cast<int64_t>(toCount(thin, "thin", fit::kStepRange));
-    if (e.burn >= e.steps) throw py::value_error("burn must be shorter than the steps of the run");
+    if (std::string why = fit::burnProblem("burn", "steps", e.burn, e.steps); !why.empty()) throw py::value_error(why);
     s.globals = toGlobals(globals);
     return s;
 }

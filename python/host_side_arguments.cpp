@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fit/problem/choice_check.h"
 #include "fit/problem/host_side_check.h"
 #include "python/double_array.h"
 
@@ -12,7 +13,7 @@ namespace tessan::python {
 fit::Resolution toResolution(const std::string& resolution) {
     if (resolution == "fwhm") return fit::Resolution::Fwhm;
     if (resolution == "sigma") return fit::Resolution::Sigma;
-    throw py::value_error("resolution must be 'fwhm' or 'sigma', not '" + resolution + "'");
+    throw py::value_error(fit::choiceProblem("resolution", fit::resolutionChoices(), resolution));
 }
 
 namespace {
@@ -51,7 +52,7 @@ HostSideArguments toHostSide(py::handle dq, double qOffset, py::handle dqPercent
     host.side.qOffset = qOffset;
     host.side.resolution = toResolution(resolution);
     if (!dqPercent.is_none()) {
-        if (!dq.is_none()) throw py::value_error("give dq or dq_percent, not both");
+        if (!dq.is_none()) throw py::value_error(fit::bothGiven("dq", "dq_percent"));
         if (!toScalar(dqPercent, "dq_percent", &host.side.dQPercent)) {
             throw py::value_error("dq_percent must be a number");
         }

@@ -2,6 +2,7 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/misuse.h"
+#include "fit/problem/choice_check.h"
 #include "formats/number_text.h"
 
 namespace tessan::cli {
@@ -35,14 +36,6 @@ std::string helpLine(const CLI::Option& option) {
         if (c == '\n') line += indent;
     }
     return line + "\n";
-}
-
-// "fwhm or sigma", "a, b or c".
-std::string spokenList(const std::vector<std::string>& words) {
-    std::string text;
-    for (size_t i = 0; i < words.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return text;
 }
 
 }  // namespace
@@ -111,13 +104,9 @@ CLI::Option* CommandLine::choice(const std::string& names, std::string* value,
                                  const std::string& description) {
     std::string name = firstName(names);
     auto take = [name, value, choices](const std::string& text) {
-        for (const std::string& choice : choices) {
-            if (text == choice) {
-                *value = text;
-                return;
-            }
-        }
-        throw CLI::ValidationError(name + " is " + spokenList(choices) + ", not '" + text + "'");
+        if (std::string why = fit::choiceProblem(name, choices, text); !why.empty())
+            throw CLI::ValidationError(why);
+        *value = text;
     };
     std::string shown;
     for (const std::string& choice : choices) shown += (shown.empty() ? "" : "|") + choice;
@@ -192,8 +181,7 @@ std::string CommandLine::explain(const CLI::ParseError& error) const {
     if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
         size_t at = what.find(" excludes ");
         if (at != std::string::npos)
-            return "give either " + what.substr(0, at) + " or " + what.substr(at + 10) +
-                   ", not both";
+            return fit::bothGiven(what.substr(0, at), what.substr(at + 10));
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return what;
     std::string name = what.substr(0, what.find_first_of(": "));

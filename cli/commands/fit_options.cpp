@@ -6,6 +6,8 @@
 #include "cli/commands/sample_input.h"
 #include "formats/number_text.h"
 #include "cli/plots/plot_format.h"
+#include "fit/methods/ensemble_sampler.h"
+#include "fit/problem/choice_check.h"
 #include "fit/problem/host_side_check.h"
 #include "fit/problem/count_limits.h"
 
@@ -140,7 +142,6 @@ void takePrior(const std::vector<std::string>& texts, std::vector<PriorOption>* 
 
 // What no single option can tell; empty when nothing is wrong.
 std::string combinationProblem(const FitOptions& options) {
-    const bool mcmc = options.method == "mcmc";
     if (std::string why = seriesCombinationProblem(options); !why.empty()) return why;
     if (!options.problemFile.empty()) {
         if (!options.modelFile.empty() || !options.dataFile.empty() || !options.varied.empty() ||
@@ -162,32 +163,38 @@ std::string combinationProblem(const FitOptions& options) {
         if (!options.series.given() && options.dataFile.empty())
             return "--data FILE is needed: the measurement to fit";
     }
-    if (!mcmc && (options.walkers || options.steps || options.burn || options.thin ||
-                  !options.chainFile.empty() || !options.profileBandFile.empty() ||
-                  !options.cornerFile.empty()))
-        return "--walkers, --steps, --burn, --thin, --chain, --profile-band and --corner belong "
-               "to --method mcmc";
-    if (mcmc && (options.population || options.maxGenerations))
-        return std::string(options.population ? "--population" : "--max-generations") +
-               " belongs to --method de";
-    if (options.walkers && (*options.walkers < 2 || *options.walkers % 2 != 0))
-        return "--walkers needs an even number of at least 2 (and twice the varied parameters)";
-    if (options.burn && *options.burn >= options.steps.value_or(5000))
-        return "--burn must be shorter than the --steps of the run";
+    const auto uses = [&options](const std::vector<std::string>& methods) {
+        return fit::usedBy(methods, options.method);
+    };
+    if (!uses(fit::samplerMethods()) &&
+        (options.walkers || options.steps || options.burn || options.thin || !options.chainFile.empty() ||
+         !options.profileBandFile.empty() || !options.cornerFile.empty()))
+        return fit::settingOfOtherMethods(
+            {"--walkers", "--steps", "--burn", "--thin", "--chain", "--profile-band", "--corner"}, "--method",
+            fit::samplerMethods());
+    if (options.population && !uses(fit::populationMethods()))
+        return fit::settingOfOtherMethods({"--population"}, "--method", fit::populationMethods());
+    // A global search evolves a fixed number of generations in each of its boxes.
+    if (options.maxGenerations && !uses(fit::generationMethods()))
+        return fit::settingOfOtherMethods({"--max-generations"}, "--method", fit::generationMethods());
+    if (options.seed && !uses(fit::seedMethods()))
+        return fit::settingOfOtherMethods({"--seed"}, "--method", fit::seedMethods()) +
+               "; lm draws no random numbers";
+    // Counts within their ranges fit int64_t.
+    if (options.burn)
+        if (std::string why = fit::burnProblem("--burn", "--steps", static_cast<int64_t>(*options.burn),
+                                               static_cast<int64_t>(options.steps.value_or(fit::EnsembleOptions().steps)));
+            !why.empty())
+            return why;
     if (!options.cornerFile.empty() && !plotFormatFor(options.cornerFile))
         return "--corner " + options.cornerFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";
-    if (options.dq && options.dqPercent)
-        return "--dq and --dq-percent are two ways to give one resolution; use one of them";
+    for (const auto& [name, limit] : {std::pair{"--q-min", options.qMin}, std::pair{"--q-max", options.qMax}})
+        if (std::string why = limit ? fit::qLimitProblem(name, *limit) : ""; !why.empty()) return why;
     if (std::string why = fit::hostSideProblem(options.qOffset, options.dq, options.dqPercent,
                                                {"--q-offset", "--dq", "--dq-percent"});
         !why.empty())
         return why;
-    if (options.method == "lm" && (options.seed || options.population || options.maxGenerations))
-        return std::string(options.seed         ? "--seed"
-                           : options.population ? "--population"
-                                                : "--max-generations") +
-               " belongs to --method de; lm draws no random numbers";
     if (!options.plotFile.empty() && !plotFormatFor(options.plotFile))
         return "--plot " + options.plotFile +
                ": the name's extension chooses the format: .svg, .pdf or .png";
@@ -229,7 +236,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                 "any number of times. Every other parameter is held at its model\n"
                 "value")
         ->take_all();
-    line.choice("--method", &parsed.method, {"lm", "de", "global", "mcmc"},
+    line.choice("--method", &parsed.method, fit::methodChoices(),
                 "lm: Levenberg-Marquardt from the start (default); de:\n"
                 "differential evolution over the bounds, then lm, for films\n"
                 "with many minima; global: for thick layers, starts placed by\n"
@@ -255,7 +262,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                                          "a constant relative resolution, 100 dQ/Q at the Q\n"
                                          "where the model is computed");
     dq->excludes(dqPercent);
-    line.choice("--resolution", &parsed.resolution, {"fwhm", "sigma"},
+    line.choice("--resolution", &parsed.resolution, fit::resolutionChoices(),
                 "how --dq, --dq-percent and the data's dQ column are meant: a full\n"
                 "width at half maximum (default for constants, plain columns and\n"
                 "Igor Text) or a standard deviation (default for ORSO columns)");
@@ -264,7 +271,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
     line.flag("--unweighted", &parsed.unweighted,
               "fit data without a dR column, every dR taken as 1 (the report says so)");
     declareInstrumentOptions(&line, &parsed.instrument);
-    line.choice("--objective", &parsed.objective, {"chi2", "log"},
+    line.choice("--objective", &parsed.objective, fit::objectiveChoices(),
                 "chi2 (default): sum(((R - model)/dR)^2); log: sum((log10 R -\n"
                 "log10 model)^2) unweighted, for data whose errors are not to be\n"
                 "trusted; points with R <= 0 are left out and counted, and sigma is\n"
@@ -311,7 +318,7 @@ std::optional<int> parseFitOptions(const std::vector<std::string>& args, FitOpti
                 "a Gaussian prior on the varied parameter NAME (known from\n"
                 "elsewhere): one more residual (value - MEAN)/SD; any number of times")
         ->take_all();
-    line.choice("--uncertainty", &parsed.uncertainty, {"gauss-newton", "hessian"},
+    line.choice("--uncertainty", &parsed.uncertainty, fit::uncertaintyChoices(),
                 "gauss-newton: sigma from (J^T W J)^-1 and scaled by sqrt(chi^2/(n-p))\n"
                 "(default); hessian: also sigma from the full Hessian of chi^2\n"
                 "(at most 2p^2 + 2p more evaluations)");

@@ -267,8 +267,7 @@ int runProblemFit(const FitOptions& options, std::ostream& out, std::ostream& er
     sampling.ensemble.walkers = static_cast<int>(options.walkers.value_or(sampling.ensemble.walkers));
     // The counts were range-checked as they were read, so each fits its field.
     if (options.steps) sampling.ensemble.steps = static_cast<int64_t>(*options.steps);
-    sampling.ensemble.burn = options.burn ? static_cast<int64_t>(*options.burn)
-                                          : std::min<int64_t>(sampling.ensemble.burn, sampling.ensemble.steps / 4);
+    sampling.ensemble.burn = options.burn ? static_cast<int64_t>(*options.burn) : fit::defaultBurn(sampling.ensemble.steps);
     sampling.ensemble.thin = static_cast<int64_t>(options.thin.value_or(1));
     sampling.ensemble.seed = options.seed.value_or(1);
 

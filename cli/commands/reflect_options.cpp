@@ -6,6 +6,7 @@
 #include "cli/model/reflect_functions.h"
 #include "formats/number_text.h"
 #include "cli/plots/plot_format.h"
+#include "fit/problem/choice_check.h"
 #include "fit/problem/host_side_check.h"
 
 namespace tessan::cli {
@@ -137,7 +138,7 @@ std::optional<int> parseReflectOptions(const std::vector<std::string>& args,
         "  Igor Text (.itx), the first waves in order are Q R [dR [dQ]].\n"
         "The model is computed at the data's Q values. With a dQ column,\n"
         "TessanAll and Tessan_imagAll smear it with a Gaussian resolution.");
-    line.choice("--resolution", &resolution, {"fwhm", "sigma"},
+    line.choice("--resolution", &resolution, fit::resolutionChoices(),
                 "how to read the data's dQ, --dq and --dq-percent: a full width at\n"
                 "half maximum (default for constants, plain columns and Igor Text)\n"
                 "or a standard deviation (default for ORSO, whose sQz is one unless\n"

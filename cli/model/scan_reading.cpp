@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/problem/choice_check.h"
 #include "formats/column_data.h"
 
 namespace tessan::cli {
@@ -85,7 +86,7 @@ bool parseObjective(const std::string& text, fit::Objective* objective, std::str
     if (text == "chi2") *objective = fit::Objective::ChiSquared;
     else if (text == "log") *objective = fit::Objective::Log;
     else {
-        *error = "objective must be chi2 or log, not '" + text + "'";
+        *error = fit::choiceProblem("objective", fit::objectiveChoices(), text);
         return false;
     }
     return true;

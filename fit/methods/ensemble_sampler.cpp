@@ -80,6 +80,13 @@ double EnsembleOptions::keptBytes(int parameters) const {
     return static_cast<double>(keptSteps()) * walkers * (parameters + 1.0) * sizeof(double);
 }
 
+int64_t defaultBurn(int64_t steps) { return std::min<int64_t>(EnsembleOptions().burn, steps / 4); }
+
+std::string burnProblem(std::string_view burnName, std::string_view stepsName, int64_t burn, int64_t steps) {
+    if (burn < steps) return "";
+    return std::string(burnName) + " must be shorter than the " + std::string(stepsName) + " of the run";
+}
+
 std::string EnsembleOptions::invalidReason(int parameters) const {
     if (parameters < 1) return "nothing to sample: no parameter is varied";
     if (walkers % 2 != 0 || walkers < 2 * parameters)

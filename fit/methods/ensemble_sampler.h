@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fit/results/autocorrelation.h"
@@ -53,6 +54,14 @@ struct EnsembleOptions {
     // kept chain above kKeptChainBytes is refused before any work.
     std::string invalidReason(int parameters) const;
 };
+
+// The burn-in when none is given: 1000 steps, at most a quarter of a shorter run.
+int64_t defaultBurn(int64_t steps);
+
+// Empty when a burn-in of `burn` steps leaves steps of a run of `steps` to keep; else
+// "BURN must be shorter than the STEPS of the run", the names as the front end spells
+// them (--burn, burn).
+std::string burnProblem(std::string_view burnName, std::string_view stepsName, int64_t burn, int64_t steps);
 
 // The most memory the kept chain may take: 2 GiB.
 inline constexpr double kKeptChainBytes = 2.0 * 1024 * 1024 * 1024;

@@ -50,6 +50,9 @@ constexpr CountRange kProfilePointRange{2, 1000000};
 constexpr CountRange kWavelengthLineRange{1, 16};
 // Curves of a series (each its own data in memory and its own fit).
 constexpr CountRange kSeriesCurveRange{1, 100000};
+// Measurements of a fit description, each component of a mixed area counted as one
+// (each its own data in memory and its own plug-in call per evaluation).
+constexpr CountRange kMeasurementRange{1, 100000};
 
 // "NAME must be a whole number from LO to HI, not TYPED"; `name` as the front end spells
 // it (--population, population).

@@ -32,6 +32,10 @@ inline std::string qOffsetProblem(std::string_view name, double value) {
     return std::string(name) + " must be a finite number, not " + numberText(value);
 }
 
+// A limit of the Q window (1/Å) as given: a finite number (a limit not given is no
+// limit). Empty when it is one, else "NAME must be a finite number, not V".
+inline std::string qLimitProblem(std::string_view name, double value) { return qOffsetProblem(name, value); }
+
 // A length of an angle scan's footprint (mm, beamWidth, sampleLength): finite and above
 // 0. Empty when it is one, else "NAME must be a positive number of mm, not V".
 inline std::string lengthProblem(std::string_view name, double value) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace tessan::fit {
 
@@ -14,6 +15,27 @@ inline std::string numberText(double value) {
     char text[32];
     const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+}
+
+// YAML's spellings of the special values (.nan, .inf, -.inf, +.inf, in lower, title or
+// upper case), which the YAML readers accept beside the command line's nan and inf, so
+// that a bound typed either way is refused in the same words.
+inline bool yamlSpecialNumber(std::string_view text, double* value) {
+    for (std::string_view nan : {".nan", ".NaN", ".NAN"}) {
+        if (text == nan) {
+            *value = std::nan("");
+            return true;
+        }
+    }
+    const bool minus = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    for (std::string_view inf : {".inf", ".Inf", ".INF"}) {
+        if (text == inf) {
+            *value = minus ? -HUGE_VAL : HUGE_VAL;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tessan::fit

@@ -549,24 +549,12 @@ bool Problem::validate(std::string* error) const {
                 return false;
             }
         }
-        if (!std::isfinite(p.lower) || !std::isfinite(p.upper)) {
-            *error = p.name + ": bounds must be finite numbers, not " + numberText(p.lower) + ":" +
-                     numberText(p.upper);
+        if (std::string why = boundsProblem(p.name, p.lower, p.upper); !why.empty()) {
+            *error = why;
             return false;
         }
-        if (!(p.lower < p.upper)) {
-            *error = p.name + ": the lower bound " + numberText(p.lower) +
-                     " must be below the upper bound " + numberText(p.upper);
-            return false;
-        }
-        if (!(p.upper - p.lower <= kWidestBounds)) {
-            *error = p.name + ": the bounds may be at most " + numberText(kWidestBounds) +
-                     " apart, not " + numberText(p.lower) + ":" + numberText(p.upper);
-            return false;
-        }
-        if (!(p.value >= p.lower && p.value <= p.upper)) {
-            *error = p.name + ": the start " + numberText(p.value) + " lies outside its bounds " +
-                     numberText(p.lower) + ":" + numberText(p.upper);
+        if (std::string why = startProblem(p.name, p.value, p.lower, p.upper); !why.empty()) {
+            *error = why;
             return false;
         }
     }

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fit/problem/bounds_check.h"
 #include "fit/problem/coefficient_model.h"
 #include "fit/problem/fit_function.h"
 #include "fit/problem/host_side.h"
@@ -123,11 +124,6 @@ struct Parameter {
     bool derived = false;  // an expression of other parameters of its model: never varied
     GaussianPrior prior;  // none unless given
 };
-
-// The widest bounds a varied parameter may have, upper - lower, in its own unit. Up to
-// this a fit behaves the same however wide the bounds (its steps follow the value);
-// wider ones, near the largest double, leave no room to compute with.
-constexpr double kWidestBounds = 1e300;
 
 // Setting up a problem of N measurements takes time and memory linear in N: names and
 // labels are looked up in hash tables, sharing compacts the table once per name, and

@@ -276,9 +276,9 @@ def _resolved_model(model, vary, function, globals, host, footprint=None, probe=
     """(model, function, globals) as the compiled part takes them: a tessan.Sample
     compiled for the probe (it chooses the function and adds its block's globals), a
     model file read, or the coefficient wave given. `host` holds the host's starts by
-    keyword (q_offset, dq, dq_percent, resolution, and for an angle scan theta_offset,
-    dtheta, beam_width, sample_length); those that are None are filled from the
-    sample's or the model file's values."""
+    keyword (q_offset, dq, dq_percent, resolution, the Q window q_min and q_max, and for
+    an angle scan theta_offset, dtheta, beam_width, sample_length); those that are None
+    are filled from the sample's or the model file's values."""
     if isinstance(model, Sample):
         # Its parameters are fitted; the file's vary ranges, then `vary`, say which.
         model = model._compile(probe, energy, wavelength, absorption)
@@ -299,7 +299,8 @@ def _resolved_model(model, vary, function, globals, host, footprint=None, probe=
             host["dq"], host["dq_percent"] = values.get("dQ"), values.get("dQPercent")
         if host["resolution"] is None:
             host["resolution"] = values.get("resolution")
-        for key, name in (("theta_offset", "thetaOffset"), ("dtheta", "dTheta")):
+        for key, name in (("theta_offset", "thetaOffset"), ("dtheta", "dTheta"), ("q_min", "qMin"),
+                          ("q_max", "qMax")):
             if host[key] is None:
                 host[key] = values.get(name)
         if footprint not in (None, "none"):
@@ -399,7 +400,8 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
       the starting coefficient wave (an array in the layout of `function`, see
       tessan.layout), or the path of a model file as tessan-host reads it (numbers,
       '#' comments, the host's settings in '# host qOffset = ...' comments, which are
-      the starts of q_offset, dq, dq_percent and resolution not given here).
+      the starts of q_offset, dq, dq_percent and resolution, and the Q window q_min,
+      q_max, not given here, as tessan-host fit --model takes them).
     data: a tessan.Data, or the path of a data file (read as tessan.read_data reads
       it, with `resolution` when given; its dQ column, if any, smears the model unless
       dq or dq_percent is given). For function="Tessan_bmagAll" a spin pair,
@@ -442,9 +444,10 @@ def fit(model, data, vary: _Optional[_Mapping[str, _Tuple[float, float]]] = None
     data_resolution = resolution  # a data file's column follows only what is given here
     host = {"q_offset": q_offset, "dq": dq, "dq_percent": dq_percent, "resolution": resolution,
             "theta_offset": theta_offset, "dtheta": dtheta, "beam_width": beam_width,
-            "sample_length": sample_length}
+            "sample_length": sample_length, "q_min": q_min, "q_max": q_max}
     model, function, globals = _resolved_model(model, vary, function, globals, host, footprint,
                                                probe, energy, wavelength, absorption)
+    q_min, q_max = host["q_min"], host["q_max"]
     q_offset, dq, dq_percent, resolution = (host[k] for k in ("q_offset", "dq", "dq_percent",
                                                                 "resolution"))
     theta_offset, dtheta, beam_width, sample_length = (

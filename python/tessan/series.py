@@ -90,6 +90,17 @@ def _fit_chunk(task):
     return [_fit_one(model, data, vary, settings) for data in datasets]
 
 
+def _check_settings(settings, threads):
+    """Refuses, before any curve is read or fitted, the settings every curve's fit would
+    refuse, in tessan.fit's words, as tessan-host fit --series refuses its options."""
+    s = settings
+    _tessan._tessan._check_fit_settings(
+        s.get("q_offset") or 0.0, s.get("dq"), s.get("dq_percent"), s.get("resolution") or "fwhm",
+        s.get("q_min"), s.get("q_max"), s.get("method", "lm"), s.get("uncertainty", "gauss-newton"),
+        s.get("seed"), s.get("population"), s.get("max_evaluations"), threads, s.get("walkers"),
+        s.get("steps"), s.get("burn"), s.get("thin"), s.get("globals"), s.get("objective", "chi2"))
+
+
 def _warm_settings(model, settings, result):
     """The next fit's model and host-side starts from the previous fit's values: its
     coefficient wave, or for a sample the sample with its varied values as starts."""
@@ -148,7 +159,7 @@ def _fit_jointly(model, datasets, read, errors, vary, shared, settings, threads,
     """The fits of a series with shared parameters, as one problem; None where a curve
     could not be read or its start evaluated, with the reason in `errors`."""
     settings = dict(settings)
-    host = {key: settings.pop(key, None) for key in ("q_offset", "dq", "dq_percent")}
+    host = {key: settings.pop(key, None) for key in ("q_offset", "dq", "dq_percent", "q_min", "q_max")}
     host.update(resolution=settings.pop("resolution"), theta_offset=None, dtheta=None,
                 beam_width=None, sample_length=None)
     compiled, function, globals = _tessan._resolved_model(
@@ -168,7 +179,7 @@ def _fit_jointly(model, datasets, read, errors, vary, shared, settings, threads,
     summary, outcomes = _tessan._tessan._fit_joint_series(
         compiled, curves, {} if vary is None else dict(vary), list(shared), function,
         0.0 if host["q_offset"] is None else host["q_offset"], host["dq"], host["dq_percent"],
-        host["resolution"] or "fwhm", settings.pop("q_min", None), settings.pop("q_max", None),
+        host["resolution"] or "fwhm", host["q_min"], host["q_max"],
         settings.pop("unweighted", False), settings.pop("max_evaluations", None), threads,
         globals, _tessan._priors(settings.pop("prior", None)))
     fits = [None] * len(read)
@@ -193,7 +204,8 @@ def fit_series(model, datasets: _Sequence,
     model: a tessan.Sample (its parameters are fitted, those with a vary range in the
       file and those in `vary`; probe, energy, wavelength and absorption in `options`
       say how it is seen), the starting coefficient wave, or the path of a model file
-      (its host comments give the starts of q_offset, dq, dq_percent and resolution),
+      (its host comments give the starts of q_offset, dq, dq_percent and resolution and
+      the Q window),
       as for tessan.fit.
     datasets: the curves in the order of the series: tessan.Data or paths of data
       files (read here, with `resolution`, before any fit).
@@ -218,14 +230,17 @@ def fit_series(model, datasets: _Sequence,
     strict: raise at the first curve that cannot be read or fitted, instead of
       recording why in SeriesResult.errors and going on.
     threads: the threads of each fit (default: all for warm starts, 1 for independent
-      fits, which fill the processors with fits).
+      fits, which fill the processors with fits; on the local processors no more run
+      at once than keeps their threads within what one fit may take).
     options: every other keyword of tessan.fit (function, method, q_offset, dq, q_min,
       max_evaluations, globals, ...); a joint fit takes function, the probe's four,
       q_offset, dq, dq_percent, q_min, q_max, unweighted, max_evaluations, globals and
       prior (not on a shared name, which would count once per curve).
 
     A fit that stops at its evaluation limit is kept (its stopped says so); one that
-    fails records its reason. Raises ValueError for values not one per dataset, no
+    fails records its reason. Raises ValueError, before any curve is read, for settings
+    every curve's fit would refuse (the method, its counts, globals, the host side, in
+    tessan.fit's words), values not one per dataset, no
     datasets or more than 100 000, an unknown start, start="warm" with a map, a chunk
     out of range, and with shared: a name that is not a varied parameter, a start or a
     map, or a method other than lm, in the words of tessan-host fit, and no curve that
@@ -251,6 +266,8 @@ def fit_series(model, datasets: _Sequence,
     if vary is None and not isinstance(model, _tessan.Sample):
         raise ValueError("vary is needed for a coefficient wave: {name: (lower, upper)}")
     settings = dict(options, resolution=resolution)
+    if not joint:
+        _check_settings(settings, threads)
     vary = None if vary is None else dict(vary)
     series_values = range(len(datasets)) if values is None else values
     if joint:
@@ -266,6 +283,9 @@ def fit_series(model, datasets: _Sequence,
             settings["dq"], settings["dq_percent"] = host.get("dQ"), host.get("dQPercent")
         if settings.get("resolution") is None:
             settings["resolution"] = host.get("resolution")
+        for key, name in (("q_min", "qMin"), ("q_max", "qMax")):
+            if settings.get(key) is None:
+                settings[key] = host.get(name)
         model = coefficients
     if not isinstance(model, _tessan.Sample):
         model = _np.array(model, dtype=float)
@@ -289,7 +309,9 @@ def fit_series(model, datasets: _Sequence,
                  for at in range(0, len(usable), chunk)]
         if map is None:
             workers = len(_os.sched_getaffinity(0)) if hasattr(_os, "sched_getaffinity") else _os.cpu_count()
-            with _ThreadPoolExecutor(max_workers=max(1, min(workers or 1, len(tasks) or 1))) as pool:
+            # Fits at once times each fit's threads stay within what one fit may take.
+            workers = min(workers or 1, _tessan._tessan._thread_limit() // settings["threads"])
+            with _ThreadPoolExecutor(max_workers=max(1, min(workers, len(tasks) or 1))) as pool:
                 outcomes = list(pool.map(_fit_chunk, tasks))
         else:
             outcomes = [o.result() if hasattr(o, "result") else o for o in map(_fit_chunk, tasks)]

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include <yaml-cpp/yaml.h>
 
+#include "fit/problem/bounds_check.h"
+#include "fit/problem/number_text.h"
 #include "sample/language/units.h"
 
 namespace tessan::sample {
@@ -26,6 +27,7 @@ bool scalarNumber(const YAML::Node& node, double* value) {
     if (!node.IsScalar()) return false;
     const std::string& text = node.Scalar();
     if (text.empty()) return false;
+    if (fit::yamlSpecialNumber(text, value)) return true;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return false;
@@ -51,9 +53,15 @@ public:
         if (!node.IsScalar()) fail(node, what + " must be text");
         return node.Scalar();
     }
-    double number(const YAML::Node& node, const std::string& what) const {
+    // Any number, .nan and .inf included, for checks that quote it.
+    double anyNumber(const YAML::Node& node, const std::string& what) const {
         double v = 0.0;
-        if (!scalarNumber(node, &v) || !std::isfinite(v)) fail(node, what + " must be a finite number");
+        if (!scalarNumber(node, &v)) fail(node, what + " must be a finite number");
+        return v;
+    }
+    double number(const YAML::Node& node, const std::string& what) const {
+        const double v = anyNumber(node, what);
+        if (!std::isfinite(v)) fail(node, what + " must be a finite number, not " + fit::numberText(v));
         return v;
     }
 
@@ -106,14 +114,16 @@ public:
                 if (!vary.IsSequence() || vary.size() != 2)
                     fail(vary, what + ": vary must be [lower, upper]");
                 v.varied = true;
-                v.lower = this->number(vary[0], "vary's lower bound") * f;
-                v.upper = this->number(vary[1], "vary's upper bound") * f;
-                if (!(v.lower < v.upper)) fail(vary, what + ": vary needs lower < upper");
+                // Checked as typed, in the unit the file gives them.
+                const double lower = anyNumber(vary[0], "vary's lower bound");
+                const double upper = anyNumber(vary[1], "vary's upper bound");
+                if (std::string why = fit::boundsProblem(what, lower, upper); !why.empty()) fail(vary, why);
+                v.lower = lower * f;
+                v.upper = upper * f;
                 if (!v.expression.empty())
                     fail(vary, what + " is an expression of other parameters and cannot vary");
-                if (v.value < v.lower || v.value > v.upper)
-                    fail(vary, what + ": the start " + shortNumber(v.value / f) +
-                                   " lies outside its vary range");
+                if (std::string why = fit::startProblem(what, number, lower, upper); !why.empty())
+                    fail(vary, why);
             }
             if (YAML::Node e = node["error"]) {
                 YAML::Node ev = e.IsMap() ? e["error_value"] : e;
@@ -135,12 +145,6 @@ public:
         if (!mayBeNegative && v.expression.empty() && v.value < 0)
             fail(node, what + " must not be negative");
         return v;
-    }
-
-    static std::string shortNumber(double v) {
-        std::ostringstream s;
-        s << v;
-        return s.str();
     }
 
     void readGlobals(const YAML::Node& g) {

@@ -54,7 +54,12 @@ bool fitArguments(EndpointContext& context, const json& body, std::vector<std::s
     }
     // The private folder's data folder first: a dropped file is shown by its own name.
     files->shownRelative = {folder + "/data/", folder + "/", context.root.path() + "/"};
-    const std::string method = body.value("method", std::string("lm"));
+    const json methodValue = body.value("method", json("lm"));
+    if (!methodValue.is_string()) {
+        *error = "method must be a text: lm, de, global or mcmc";
+        return false;
+    }
+    const std::string method = methodValue.get<std::string>();
     *args = {"--sample", samplePath, "--data", dataPath, "--method", method};
     if (!context.pluginPath.empty()) args->insert(args->end(), {"--plugin", context.pluginPath});
     files->report = folder + "/report.json";
@@ -74,7 +79,12 @@ bool fitArguments(EndpointContext& context, const json& body, std::vector<std::s
         for (const char* key : {"energy", "wavelength"})
             if (probe.contains(key) && !probe[key].is_null())
                 args->insert(args->end(), {std::string("--") + key, typed(probe[key])});
-        if (probe.value("noAbsorption", false)) args->push_back("--no-absorption");
+        const json noAbsorption = probe.value("noAbsorption", json(false));
+        if (!noAbsorption.is_boolean()) {
+            *error = "noAbsorption must be true or false";
+            return false;
+        }
+        if (noAbsorption.get<bool>()) args->push_back("--no-absorption");
     }
     // The method's options, in the command line's names and through its checks.
     static const std::pair<const char*, const char*> kOptions[] = {
@@ -85,6 +95,18 @@ bool fitArguments(EndpointContext& context, const json& body, std::vector<std::s
     if (!options.is_object()) {
         *error = "options must be an object";
         return false;
+    }
+    // A misspelt count would otherwise be dropped and the fit run on its default, where
+    // the command line refuses an unknown option.
+    for (const auto& [key, value] : options.items()) {
+        bool known = false;
+        for (const auto& option : kOptions) known = known || key == option.first;
+        if (!known) {
+            std::string keys;
+            for (const auto& option : kOptions) keys += (keys.empty() ? "" : ", ") + std::string(option.first);
+            *error = "unknown key '" + key + "' in options; the keys are " + keys;
+            return false;
+        }
     }
     for (const auto& [key, flag] : kOptions)
         if (options.contains(key) && !options[key].is_null()) args->insert(args->end(), {flag, typed(options[key])});

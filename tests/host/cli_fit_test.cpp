@@ -248,6 +248,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
     const std::string nanModel = files.write("nan.txt", "1 1 0 2.07 2e-7 3\n120 nan 0 4\n");
     const std::string noDr = files.write("nodr.dat", "0.01 1\n0.02 0.5\n0.03 0.1\n");
     const std::string badHost = files.write("host.txt", std::string(kStart) + "# host qOffst = 1\n");
+    const std::string nanWindow = files.write("window.txt", std::string(kStart) + "# host qMin = nan\n");
     const std::string vary = "thickness1=80:160";
     // A short angle scan: 2θ (degrees), counts.
     const std::string scan = files.write("scan.dat", "0.2 9000\n0.4 7000\n0.6 3000\n0.8 900\n1.0 300\n");
@@ -292,6 +293,11 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"negative dq-percent", {"--vary", vary, "--dq-percent=-5"},
          "--dq-percent must be a finite width of 0 or more, not -5"},
         {"q-offset nan", {"--vary", vary, "--q-offset", "nan"}, "--q-offset must be a finite number, not nan"},
+        {"q-min nan", {"--vary", vary, "--q-min", "nan"}, "--q-min must be a finite number, not nan\n"},
+        {"method unknown", {"--vary", vary, "--method", "newton"}, "--method is lm, de, global or mcmc, not 'newton'\n"},
+        {"resolution unknown", {"--vary", vary, "--resolution", "hwhm"}, "--resolution is fwhm or sigma, not 'hwhm'\n"},
+        {"burn not within the steps", {"--vary", vary, "--method", "mcmc", "--steps", "100", "--burn", "100"},
+         "--burn must be shorter than the --steps of the run\n"},
         {"amplitude", {"--vary", vary, "--function", "parrattReflectance"},
          "returns the real part of the reflection amplitude, not a reflectivity"},
         {"spin pair", {"--vary", vary, "--function", "Tessan_bmagAll"}, "two spin states"},
@@ -303,7 +309,9 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
          "--plot " + path("no/fit.svg") + ": the folder '" + path("no") + "' does not exist"},
         {"output a directory", {"--vary", vary, "-o", files.path()},
          "-o: cannot write '" + files.path() + "': Is a directory"},
-        {"seed with lm", {"--vary", vary, "--seed", "3"}, "--seed belongs to --method de"},
+        {"seed with lm", {"--vary", vary, "--seed", "3"},
+         "--seed belongs to --method de, global or mcmc; lm draws no random numbers\n"},
+        {"population with lm", {"--vary", vary, "--population", "20"}, "--population belongs to --method de or global\n"},
         {"unknown global", {"--vary", vary, "--set", "Vfoo=1"}, "reads no global 'Vfoo'"},
         {"missing data", {"--vary", vary, "--data", path("none.dat")}, "cannot read"},
         {"prior sd not positive", {"--vary", vary, "--prior", "thickness1=120:0"},
@@ -336,6 +344,7 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"2theta axis of Q data", {"--vary", vary, "--plot-axis", "2theta"}, "--plot-axis 2theta draws angle data"},
         {"host comment", {"--vary", vary, "--model", badHost},
          ":4: unknown host setting 'qOffst'; they are qOffset, dQ, dQPercent, qMin, qMax"},
+        {"host window nan", {"--vary", vary, "--model", nanWindow}, ":4: host qMin must be a finite number, not nan\n"},
         // Counts are read whole and range-checked, never wrapped or cut to fit.
         {"population wraps", {"--vary", vary, "--method", "de", "--population", "4294967301"},
          "--population must be a whole number from 5 to 100000, not 4294967301\n"},
@@ -350,7 +359,9 @@ TEST_F(CliFit, RefusesBadInputWithExit2BeforeAnyWorkAndWritesNothing) {
         {"no generations", {"--vary", vary, "--method", "de", "--max-generations", "0"},
          "--max-generations must be a whole number from 1 to 10000000, not 0\n"},
         {"generations with lm", {"--vary", vary, "--max-generations", "5"},
-         "--max-generations belongs to --method de"},
+         "--max-generations belongs to --method de\n"},
+        {"generations with global", {"--vary", vary, "--method", "global", "--max-generations", "5"},
+         "--max-generations belongs to --method de\n"},
         {"evaluations below a population",
          {"--vary", vary, "--method", "de", "--population", "20", "--max-evaluations", "10"},
          "tessan-host fit: --method de: the evaluation limit must allow at least one population\n"},

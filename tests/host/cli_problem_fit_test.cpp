@@ -135,7 +135,7 @@ TEST(CliProblemFit, RefusesBadDescriptionsAndMixedOptions) {
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--walkers", "8"},
          "belong to --method mcmc"},
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--walkers", "3"},
-         "--walkers needs an even number"},
+         "tessan-host fit: --method mcmc: walkers must be even and at least twice the 1 varied parameters (2), not 3"},
         {{"--model", model, "--data", data, "--vary", "thickness2=50:200", "--method", "mcmc", "--steps",
           "1000000000", "--walkers", "64"},
          "tessan-host fit: --method mcmc: the kept chain (999999000 steps of 64 walkers) would take 954 GiB, "

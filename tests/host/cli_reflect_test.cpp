@@ -431,6 +431,8 @@ TEST_F(CliReflect, WrongInputIsRefusedWithTheFileAndLineAndLeavesNoOutput) {
         {{"--set", "Vmulrepp=2"}, "the plug-in reads no global 'Vmulrepp'"},
         {{"--set", "V_gausspoints=0"}, "at least 1 point"},
         {{"--set", "V_gausspoints=1e6"}, "at most 1024 points per Q"},
+        {{"--set", "V_gausspoints=2.5"}, "--set V_gausspoints=2.5: the smearing takes a whole number of points per Q\n"},
+        {{"--set", "Vmulrep=2.5"}, "--set Vmulrep=2.5: the plug-in reads Vmulrep as a whole number\n"},
         {{"--model", shortModel}, "(it holds 10 numbers; 2 layers need 6 + 4 \u00d7 2 = 14)"},
         {{"--set", "V_gausspoints"}, "--set needs NAME=VALUE"},
         // The plug-in would take |dQ|, and a NaN would smear nothing.

@@ -84,6 +84,15 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     curve = tessan.reflectivity(hosted.coefficients, Q, 0.002, resolution="sigma", q_offset=0.0002)
     assert hosted.model_curve.tobytes() == curve.tobytes()
     assert tessan.fit(model_file, data, VARY, q_offset=0.0).values["qOffset"] == 0.0
+    # Its Q window too, as tessan-host fit --model takes it; q_max given replaces the file's.
+    with open(model_file, "a") as f:
+        f.write("# host qMax = 0.1\n")
+    assert tessan.fit(model_file, data, VARY).points == np.count_nonzero(Q <= 0.1)
+    assert tessan.fit(model_file, data, VARY, q_max=0.2).points == np.count_nonzero(Q <= 0.2)
+    with open(model_file, "a") as f:
+        f.write("# host qMin = nan\n")
+    with pytest.raises(ValueError, match=r"film.txt:6: host qMin must be a finite number, not nan$"):
+        tessan.fit(model_file, data, VARY)
     assert first.method == "de"
     assert np.array(list(first.values.values())).tobytes() == \
         np.array(list(again.values.values())).tobytes()
@@ -93,19 +102,24 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary={"thickness9": (1, 2)}), "unknown parameter 'thickness9'; the parameters are"),
     (dict(vary={"layerCount": (1, 2)}), "layerCount is the number of layers"),
     (dict(vary={}), "nothing"),
-    (dict(vary={"thickness1": (200, 50)}), "thickness1"),
-    (dict(vary={"thickness1": (50, np.inf)}), "thickness1"),
+    # Bounds and starts in the words of tessan-host fit --vary and of fit descriptions.
+    (dict(vary={"thickness1": (200, 50)}), "thickness1: the lower bound 200 must be below the upper bound 50$"),
+    (dict(vary={"thickness1": (50, np.inf)}), "thickness1: bounds must be finite numbers, not 50:inf$"),
+    (dict(vary={"thickness1": (np.nan, 200)}), "thickness1: bounds must be finite numbers, not nan:200$"),
+    (dict(vary={"thickness1": (-1e308, 1e308)}), "thickness1: the bounds may be at most 1e[+]300 apart"),
     (dict(vary={"thickness1": 50}), r"vary\['thickness1'\] must be a pair"),
-    (dict(vary={"thickness1": (130, 200)}), "thickness1"),  # the start lies outside
+    (dict(vary={"thickness1": (130, 200)}), "thickness1: the start .* lies outside its bounds 130:200$"),
     (dict(vary=VARY, function="parrattReflectance"), "function: parrattReflectance returns"),
-    (dict(vary=VARY, method="newton"), "method must be 'lm', 'de', 'global' or 'mcmc', not 'newton'"),
-    (dict(vary=VARY, dq=0.001, dq_percent=5), "dQ"),
+    (dict(vary=VARY, method="newton"), "method is lm, de, global or mcmc, not 'newton'"),
+    (dict(vary=VARY, dq=0.001, dq_percent=5), "give either dq or dq_percent, not both$"),
     (dict(vary={**VARY, "dQ": (1e-4, 1e-3)}), "dQ"),
-    (dict(vary=VARY, resolution="hwhm"), "resolution must be 'fwhm' or 'sigma'"),
+    (dict(vary=VARY, resolution="hwhm"), "resolution is fwhm or sigma, not 'hwhm'$"),
     (dict(vary=VARY, q_min=1.0), "no point lies inside the Q window"),
+    (dict(vary=VARY, q_min=np.nan), "q_min must be a finite number, not nan$"),
+    (dict(vary=VARY, q_max=np.inf), "q_max must be a finite number, not inf$"),
     (dict(vary=VARY, max_evaluations=0), "max_evaluations must be a whole number from 1 to 1000000000, not 0"),
     (dict(vary=VARY, method="de", population=3), "population must be a whole number from 5 to 100000, not 3"),
-    (dict(vary=VARY, seed=3), "seed belongs to method='de', 'global' or 'mcmc'"),
+    (dict(vary=VARY, seed=3), "seed belongs to method de, global or mcmc; lm draws no random numbers$"),
     (dict(vary=VARY, threads=0), "threads must be a whole number from 1 to [0-9]+, not 0"),
     # Counts as the command line reads them, never wrapped or cast.
     (dict(vary=VARY, method="de", population=0), "population must be a whole number from 5 to 100000, not 0$"),
@@ -120,10 +134,10 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, method="mcmc", walkers=7), "method='mcmc': walkers must be even and at least twice"),
     (dict(vary=VARY, method="mcmc", walkers=10**6), "walkers must be a whole number from 2 to 100000"),
     (dict(vary=VARY, method="mcmc", steps=0), "steps must be a whole number from 1 to 1000000000, not 0"),
-    (dict(vary=VARY, method="mcmc", steps=100, burn=100), "burn must be shorter than the steps"),
+    (dict(vary=VARY, method="mcmc", steps=100, burn=100), "burn must be shorter than the steps of the run$"),
     (dict(vary=VARY, method="mcmc", thin=0), "thin must be a whole number from 1"),
-    (dict(vary=VARY, walkers=8), "walkers, steps, burn and thin belong to method='mcmc'"),
-    (dict(vary=VARY, method="mcmc", population=20), "population belongs to method='de'"),
+    (dict(vary=VARY, walkers=8), "walkers, steps, burn and thin belong to method mcmc$"),
+    (dict(vary=VARY, method="mcmc", population=20), "population belongs to method de or global$"),
     # The host side and the globals, refused as every route refuses them.
     (dict(vary=VARY, dq=-0.01), "dq must be a finite width of 0 or more, not -0.01"),
     (dict(vary=VARY, dq=np.nan), "dq must be a finite width of 0 or more, not nan"),
@@ -131,6 +145,8 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, q_offset=np.nan), "q_offset must be a finite number, not nan"),
     (dict(vary=VARY, globals={"Vfoo": 1}), "globals Vfoo: the plug-in reads no global 'Vfoo'"),
     (dict(vary=VARY, globals={"V_gausspoints": 1e9}), "at most 1024 points per Q"),
+    (dict(vary=VARY, globals={"V_gausspoints": 2.5}), "globals V_gausspoints=2.5: the smearing takes a whole number"),
+    (dict(vary=VARY, globals={"Vmulrep": 1.5}), "globals Vmulrep=1.5: the plug-in reads Vmulrep as a whole number$"),
     (dict(vary=VARY, globals={"V_gausspoints": -1}), "V_gausspoints: the smearing needs at least 1 point"),
     # Priors and uncertainties, in the words of tessan-host fit --prior.
     (dict(vary=VARY, prior={"roughness1": (4, 0)}),
@@ -138,11 +154,11 @@ def test_host_side_parameters_window_and_files(data, tmp_path):
     (dict(vary=VARY, prior={"roughness9": (4, 1)}), "unknown parameter 'roughness9'"),
     (dict(vary=VARY, prior={"sld1": (1.4, 0.1)}), "sld1 has a prior but is held"),
     (dict(vary=VARY, prior={"roughness1": 4}), r"prior\['roughness1'\] must be a pair"),
-    (dict(vary=VARY, uncertainty="bootstrap"), "uncertainty must be 'gauss-newton' or 'hessian'"),
+    (dict(vary=VARY, uncertainty="bootstrap"), "uncertainty is gauss-newton or hessian, not 'bootstrap'$"),
     # Angle settings belong to angle scans; a log fit is not sampled.
     (dict(vary=VARY, footprint="gaussian", beam_width=0.1, sample_length=10), "holds Q, not angles"),
     (dict(vary=VARY, objective="log", method="mcmc"), "method='mcmc' samples exp"),
-    (dict(vary=VARY, objective="l2"), "objective must be chi2 or log, not 'l2'"),
+    (dict(vary=VARY, objective="l2"), "objective is chi2 or log, not 'l2'$"),
 ])
 def test_problems_that_cannot_be_fitted_raise_value_error(data, kwargs, message):
     with pytest.raises(ValueError, match=message):

@@ -176,8 +176,30 @@ def test_curves_that_cannot_be_fitted_are_named_and_the_series_goes_on(curves, t
     ({"shared": ["thickness9"]}, "shared parameter thickness9: unknown parameter 'thickness9'"),
     ({"shared": ["sld1"]}, "shared parameter sld1 is held"),
     ({"shared": ["scale"], "prior": {"scale": (1, 0.1)}}, "a shared parameter's prior would count once per curve"),
+    # What every curve's fit would refuse is refused once, before any curve is fitted.
+    ({"threads": 0}, "threads must be a whole number from 1 to"),
+    ({"start": "independent", "method": "newton"}, "method is lm, de, global or mcmc, not 'newton'"),
+    ({"method": "de", "population": 3}, "population must be a whole number from 5 to 100000, not 3"),
+    ({"dq": -1.0}, "dq must be a finite width of 0 or more, not -1"),
+    ({"globals": {"V_gausspoints": 0}}, "globals V_gausspoints: the smearing needs at least 1 point per Q"),
 ], ids=["no vary", "values", "start", "warm with map", "chunk", "shared with map", "shared with a start",
-        "shared by de", "shared with hessian", "shared unknown", "shared held", "shared prior"])
+        "shared by de", "shared with hessian", "shared unknown", "shared held", "shared prior",
+        "threads", "method", "population", "dq", "globals"])
 def test_refuses_settings_that_cannot_be_used(curves, arguments, words):
     with pytest.raises(ValueError, match=re.escape(words)):
         tessan.fit_series(START, curves, **{"vary": VARY, **arguments})
+
+
+def test_local_independent_fits_take_no_more_threads_than_one_fit_may(curves, monkeypatch):
+    # Each fit on the most threads one fit may take: one fit at a time.
+    pools = []
+    real_pool = tessan.series._ThreadPoolExecutor
+
+    def recording_pool(max_workers):
+        pools.append(max_workers)
+        return real_pool(max_workers=max_workers)
+
+    monkeypatch.setattr(tessan.series, "_ThreadPoolExecutor", recording_pool)
+    limit = tessan._tessan._thread_limit()
+    series = tessan.fit_series(START, curves, VARY, start="independent", threads=limit)
+    assert pools == [1] and all(f is not None for f in series.fits)

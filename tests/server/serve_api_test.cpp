@@ -183,6 +183,61 @@ TEST_P(WorkbenchRoot, RefusesPathsOutOfTheFolder) {
 INSTANTIATE_TEST_SUITE_P(Paths, WorkbenchRoot, ::testing::ValuesIn(kOutside),
                          [](const ::testing::TestParamInfo<OutsidePath>& info) { return std::string(info.param.name); });
 
+// Fits the server refuses: what its request cannot say as the command line's options
+// at once (400), the rest through the command line's own checks, in its words, as the
+// fit's result (exit 2). Each row changes the request of an lm fit of the example.
+struct FitRefusal {
+    const char* name;
+    json change;  // merged into the request
+    int status;   // 400, or 202 with the fit's exit 2
+    std::string words;
+};
+
+const FitRefusal kFitRefusals[] = {
+    {"UnknownOptionKey", {{"options", {{"populaton", 20}}}}, 400,
+     "unknown key 'populaton' in options; the keys are seed, population, maxEvaluations, walkers, steps, burn, thin, "
+     "threads"},
+    {"MethodNotText", {{"method", 5}}, 400, "method must be a text: lm, de, global or mcmc"},
+    {"NoAbsorptionNotBoolean", {{"probe", {{"noAbsorption", "yes"}}}}, 400, "noAbsorption must be true or false"},
+    {"MethodUnknown", {{"method", "newton"}}, 202, "--method is lm, de, global or mcmc, not 'newton'\n"},
+    {"ThreadsNotWhole", {{"options", {{"threads", 2.5}}}}, 202, "--threads must be a whole number from 1 to "},
+    {"EvaluationsZero", {{"options", {{"maxEvaluations", 0}}}}, 202,
+     "--max-evaluations must be a whole number from 1 to 1000000000, not 0\n"},
+    {"WalkersOdd", {{"method", "mcmc"}, {"options", {{"walkers", 7}}}}, 202,
+     "--method mcmc: walkers must be even and at least twice the 4 varied parameters (8), not 7\n"},
+    {"BurnNotWithinSteps", {{"method", "mcmc"}, {"options", {{"steps", 100}, {"burn", 100}}}}, 202,
+     "--burn must be shorter than the --steps of the run\n"},
+    {"PopulationWithMcmc", {{"method", "mcmc"}, {"options", {{"population", 20}}}}, 202,
+     "--population belongs to --method de or global\n"},
+    {"SampleBoundsReversed", {{"sample", {{"text", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: "
+                                                    "{magnitude: 9, vary: [12, 5]}}}\n"}}}},
+     202, "F.thickness: the lower bound 12 must be below the upper bound 5\n"},
+    {"SampleStartOutside", {{"sample", {{"text", "stack: air | F | Si\nlayers: {F: {material: Fe, thickness: "
+                                                  "{magnitude: 9, vary: [1, 5]}}}\n"}}}},
+     202, "F.thickness: the start 9 lies outside its bounds 1:5\n"},
+};
+
+void PrintTo(const FitRefusal& c, std::ostream* out) { *out << c.name; }
+
+class WorkbenchFitRefusal : public Workbench, public ::testing::WithParamInterface<FitRefusal> {};
+
+TEST_P(WorkbenchFitRefusal, InTheCommandLinesWords) {
+    const FitRefusal& r = GetParam();
+    json request = {{"sample", startSample()}, {"data", {{"path", "multilayer.dat"}}}, {"method", "lm"}};
+    request.update(r.change);
+    const json answer = post("/api/fit", request, r.status);
+    if (r.status == 400) {
+        EXPECT_EQ(answer["error"], r.words);
+        return;
+    }
+    const json result = followFit()["result"];
+    EXPECT_EQ(result["exit"], 2) << result.dump();
+    EXPECT_NE(result["messages"].get<std::string>().find(r.words), std::string::npos) << result["messages"];
+}
+
+INSTANTIATE_TEST_SUITE_P(Fits, WorkbenchFitRefusal, ::testing::ValuesIn(kFitRefusals),
+                         [](const ::testing::TestParamInfo<FitRefusal>& info) { return std::string(info.param.name); });
+
 TEST_F(Workbench, RefusesMalformedAndOversizeBodies) {
     auto client = server_->client();
     auto malformed = client->Post("/api/model", "{\"sample\": ", "application/json");
